@@ -1,0 +1,188 @@
+#pragma once
+
+#include "platform/fields.h"
+#include "platform/listbox.h"
+#include "platform/popup.h"
+#include "platform/shapes.h"
+#include "platform/toolkit.h"
+#include "store/cardstore.h"
+#include "store/preferences.h"
+
+#include <QFrame>
+#include <QMainWindow>
+#include <QPushButton>
+
+// The one document window. It owns all program state: the card store, the
+// open register, the display and print settings and the flags its handlers
+// share. Handlers nest: setting a field's text or a popup's row runs that
+// control's change handler before the setter returns.
+class MainWin : public QMainWindow
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(MainWin)
+
+public:
+    static MainWin *instance();
+    static bool exists();
+
+    MainWin();
+    ~MainWin() override;
+
+    // --- controls (object names match these) ---------------------------
+    QWidget *Canvas = nullptr; // the window's content area
+    Shape *RoundRectangle2 = nullptr;
+    TextArea *Textarea = nullptr;
+    Shape *RoundRectangle1 = nullptr;
+    TextField *Rubrik = nullptr;
+    Shape *Rectangle1 = nullptr;
+    Label *StaticText1 = nullptr;
+    Label *StaticText2 = nullptr;
+    Popup *TabPop = nullptr;
+    Popup *RubPop = nullptr;
+    TextField *Hiddenfield = nullptr;
+    Label *info = nullptr;
+    ListBox Sorter;
+    QFrame *Separator1 = nullptr;
+    Arrow *NewArrow = nullptr;
+    Arrow *SaveArrow = nullptr;
+    Arrow *UpArrow = nullptr;
+    Arrow *DownArrow = nullptr;
+    QPushButton *NewButt = nullptr;
+    QPushButton *SearchButton = nullptr;
+    QPushButton *RemoveButton = nullptr;
+    QPushButton *SaveButton = nullptr;
+    QPushButton *PrintButton = nullptr;
+    Shape *Rectangle2 = nullptr;
+
+    Timer Timer1{150};
+    Timer Timer2{1500};
+    Timer PrintTimer{250};
+
+    // --- card store and register ---------------------------------------
+    CardStore Store;
+    QString FilePath;
+    QString RegName;
+    bool xchanged = false;
+    QString LastFile;
+    int Lastindex = 0;
+    int LastRubrik = 0;
+
+    // --- display and print settings ------------------------------------
+    int TxtSize = 0;
+    QString TxtStil;
+    int UpperMarg = 0;
+    int LeftMarg = 0;
+    QByteArray Psetting;
+    int PrintWhat = 0;
+    int LastPrinted = 0;
+
+    // --- shared flags ---------------------------------------------------
+    QString SearchWord;
+    bool Search = false;
+    bool Selection = false;
+    QString Query;
+    bool OverTab = false;
+    int CurField = 0;
+    bool InTextArea = false;
+    bool NewPost = false;
+    bool JustBuilding = false;
+    bool RubOverride = false;
+    int LastTab = 0;
+    QString Importfil;
+    QString urlstr;
+
+    // --- window lifecycle (mainwin.cpp) ---------------------------------
+    void Event_Open();
+    void Event_Resized();
+    bool Event_CancelClose();
+    void Event_Close();
+    void setTitleFromStore();
+
+    // --- files (mainwin_files.cpp) ---------------------------------------
+    void LoadRegister(const FileItem &item);
+    // Writes the preferences, then the register when it has a name and was
+    // changed. False when the register could not be written.
+    bool SaveSettings();
+    void LoadSettings();
+    // Where the register of FilePath is written.
+    QString registerPath() const { return registerPathFor(FilePath); }
+    static QString registerPathFor(const QString &filePath);
+    QString preferencesPath() const;
+
+    // --- tab and headline lists (mainwin_lists.cpp) --------------------
+    void BuildTabPop();
+    void BuildRubPop();
+
+    // --- editing and saving (mainwin_editing.cpp) ----------------------
+    void Textarea_TextChange();
+    void Rubrik_TextChange();
+    bool Textarea_KeyDown(QChar key);
+    bool Rubrik_KeyDown(QChar key);
+    void Textarea_GotFocus();
+    void Textarea_LostFocus();
+    void Rubrik_GotFocus();
+    void Rubrik_LostFocus();
+    void Textarea_MouseMove(int x, int y);
+    void Rubrik_MouseMove(int x, int y);
+    void Textarea_MouseExit();
+    void Rubrik_MouseExit();
+    void NewButt_Action();
+    void SaveButton_Action();
+    void RemoveButton_Action();
+    void SearchButton_Action();
+    void PrintButton_Action();
+    void FunctionNew();
+    void FunctionSave();
+    void FunctionQuickSave();
+    void FunctionRemove();
+    void Update();
+    void showUnsavedIndication();
+    void showSavedIndication();
+    int currentSlot() const;
+
+    // --- navigation (mainwin_navigation.cpp) ---------------------------
+    void TabPop_Change();
+    void RubPop_Change();
+    void TabPop_MouseMove();
+    void TabPop_MouseExit();
+
+    // --- type-to-find (mainwin_typetofind.cpp) -------------------------
+    bool Hiddenfield_KeyDown(QChar key);
+    void Hiddenfield_GotFocus();
+    void Hiddenfield_LostFocus();
+    void Timer2_Action();
+    bool StaticText1_MouseDown(int x, int y);
+    bool Event_MouseDown(int x, int y);
+
+    // --- search (search/mainwin_search.cpp) ----------------------------
+    void FunctionSearch();
+    void requestSearch();
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    // Layout (mainwin_layout.cpp).
+    enum Anchor { Left = 1, Top = 2, Right = 4, Bottom = 8 };
+    struct Placement {
+        QWidget *control;
+        QRect design;
+        int anchors;
+    };
+    void createControls();
+    void wireHandlers();
+    template<typename Control>
+    Control *place(Control *control, const char *name, QRect design, int anchors);
+    void layoutControls();
+    void loadCardIntoFields(int slot);
+    void selectSearchWord(int slot);
+    void showCapacityMessage();
+    void reportUnmappable(const QString &what, const QString &characters);
+    bool writeRegister();
+    bool writePreferences();
+    QList<Placement> m_placements;
+    bool m_closing = false;
+    bool m_preferencesProblemShown = false;
+};

@@ -1,0 +1,287 @@
+// Noticing edits, and the four card operations: new, save, quick save, remove.
+#include "browser/mainwin.h"
+#include "dialogs/removewin.h"
+#include "dialogs/savewin.h"
+#include "store/cardstring.h"
+
+namespace {
+const QColor FocusBorder(100, 155, 255);
+const QColor PlainBorder(127, 127, 127);
+
+void showFocusFrame(Shape *frame, bool focused)
+{
+    frame->setBorderWidth(focused ? 2 : 1);
+    frame->setBorderColor(focused ? FocusBorder : PlainBorder);
+}
+} // namespace
+
+int MainWin::currentSlot() const
+{
+    bool ok = false;
+    const int slot = info->text().toInt(&ok);
+    return ok ? slot : 0;
+}
+
+void MainWin::showUnsavedIndication()
+{
+    SaveButton->setEnabled(true);
+    RemoveButton->setEnabled(false);
+    SaveArrow->setVisible(true);
+    NewArrow->setVisible(false);
+}
+
+void MainWin::showSavedIndication()
+{
+    SaveButton->setEnabled(false);
+    RemoveButton->setEnabled(true);
+    SaveArrow->setVisible(false);
+    NewArrow->setVisible(true);
+}
+
+void MainWin::Textarea_TextChange()
+{
+    if (!InTextArea || Rubrik->fieldText().isEmpty())
+        return;
+    const QString joined = Rubrik->fieldText() + card::Delta + Textarea->fieldText();
+    if (joined != Store.slot(currentSlot())) {
+        showUnsavedIndication();
+        xchanged = true;
+    } else {
+        showSavedIndication();
+    }
+}
+
+void MainWin::Rubrik_TextChange()
+{
+    if (CurField != 1)
+        return;
+    const QString headline = Rubrik->fieldText();
+    const QString joined = headline + card::Delta + Textarea->fieldText();
+    if (joined != Store.slot(currentSlot())) {
+        // Several pasted lines: the first stays the headline, the rest
+        // becomes the whole text.
+        const qsizetype lineBreak = headline.indexOf(card::LineBreak);
+        if (lineBreak >= 0) {
+            Rubrik->setFieldText(headline.left(lineBreak));
+            Textarea->setInsertionPoint(0);
+            Textarea->setFieldText(QString());
+            Textarea->setTextStyle(TxtStil, TxtSize);
+            Textarea->insertText(headline.mid(lineBreak + 1));
+        }
+    }
+    if (!Rubrik->fieldText().isEmpty()) {
+        xchanged = true;
+        showUnsavedIndication();
+    } else {
+        showSavedIndication();
+    }
+}
+
+bool MainWin::Textarea_KeyDown(QChar key)
+{
+    InTextArea = true;
+    if (key == keys::Enter) {
+        if (SaveButton->isEnabled()) {
+            SaveButton->setEnabled(false);
+            FunctionSave();
+        } else {
+            FunctionNew();
+        }
+        // The editor has just been blanked for the next card; a line break
+        // left in it would start that card with an empty line.
+        return true;
+    }
+    if (key == keys::Tab) {
+        Hiddenfield->setFocus(Qt::TabFocusReason);
+        return true;
+    }
+    return false;
+}
+
+bool MainWin::Rubrik_KeyDown(QChar key)
+{
+    if (key == keys::Enter) {
+        if (SaveButton->isEnabled()) {
+            SaveButton->setEnabled(false);
+            FunctionSave();
+        } else {
+            FunctionNew();
+        }
+        return true;
+    }
+    if (key == keys::Return || key == keys::Tab) {
+        Textarea->setFocus(Qt::TabFocusReason);
+        return true;
+    }
+    return false;
+}
+
+void MainWin::Rubrik_GotFocus()
+{
+    CurField = 1;
+    showFocusFrame(RoundRectangle1, true);
+}
+
+void MainWin::Rubrik_LostFocus()
+{
+    CurField = 0;
+    showFocusFrame(RoundRectangle1, false);
+}
+
+void MainWin::Textarea_GotFocus()
+{
+    CurField = 2;
+    InTextArea = true;
+    showFocusFrame(RoundRectangle2, true);
+}
+
+void MainWin::Textarea_LostFocus()
+{
+    CurField = 0;
+    InTextArea = false;
+    showFocusFrame(RoundRectangle2, false);
+}
+
+void MainWin::Rubrik_MouseMove(int, int)
+{
+    Rubrik->setCursor(Qt::IBeamCursor);
+}
+
+void MainWin::Rubrik_MouseExit()
+{
+    Rubrik->unsetCursor();
+}
+
+void MainWin::Textarea_MouseMove(int x, int)
+{
+    Textarea->viewport()->setCursor(x > Textarea->width() ? Qt::ArrowCursor : Qt::IBeamCursor);
+}
+
+void MainWin::Textarea_MouseExit()
+{
+    Textarea->viewport()->setCursor(Qt::ArrowCursor);
+}
+
+void MainWin::FunctionNew()
+{
+    TabPop->setListIndex(-1);
+    RubPop->setEnabled(false);
+    RubPop->setListIndex(-1);
+    Rubrik->setFieldText(QString());
+    Textarea->setFieldText(QString());
+    Rubrik->setFocus(Qt::OtherFocusReason);
+    RemoveButton->setEnabled(false);
+}
+
+void MainWin::showCapacityMessage()
+{
+    toolkit::showProblem(this, tr("The register is full: this card was not saved."),
+                         tr("A register holds at most %1 cards, removed cards included until the register "
+                            "is opened again. Start a new register for further cards.")
+                             .arg(CardStore::Capacity));
+}
+
+void MainWin::FunctionSave()
+{
+    if (info->text().isEmpty() && Store.isFull()) {
+        showCapacityMessage();
+        showUnsavedIndication();
+        return;
+    }
+    JustBuilding = true;
+    if (info->text().isEmpty()) {
+        info->setText(QString::number(Store.allocate()));
+        setTitleFromStore();
+    }
+    Update();
+    BuildTabPop();
+    TabPop->setListIndex(-1);
+    RubPop->setEnabled(false);
+    info->clear();
+    Rubrik->setFieldText(QString());
+    Textarea->setFieldText(QString());
+    Rubrik->setFocus(Qt::OtherFocusReason);
+    RubPop->setListIndex(-1);
+    PrintButton->setEnabled(true);
+    SaveButton->setEnabled(false);
+    SaveArrow->setVisible(false);
+    NewArrow->setVisible(true);
+    xchanged = true;
+    JustBuilding = false;
+    SaveSettings();
+}
+
+void MainWin::FunctionQuickSave()
+{
+    SaveButton->setEnabled(false);
+    if (info->text().isEmpty()) {
+        if (Store.isFull()) {
+            showCapacityMessage();
+            return;
+        }
+        info->setText(QString::number(Store.allocate()));
+        setTitleFromStore();
+    }
+    Update();
+    BuildTabPop();
+    Rubrik->setFieldText(QString());
+    Textarea->setFieldText(QString());
+    info->clear();
+}
+
+void MainWin::FunctionRemove()
+{
+    const int slot = currentSlot();
+    if (info->text().isEmpty() || slot < 1 || slot > Store.Poster)
+        return;
+    const int countBefore = Store.PostCnt;
+    Store.remove(slot);
+    BuildTabPop();
+    RubPop->deleteAllRows();
+    RubPop->setEnabled(false);
+    RemoveButton->setEnabled(false);
+    Rubrik->setFieldText(QString());
+    Textarea->setFieldText(QString());
+    info->clear();
+    xchanged = true;
+    if (countBefore == 1)
+        PrintButton->setEnabled(false);
+    setTitleFromStore();
+}
+
+void MainWin::Update()
+{
+    const int slot = currentSlot();
+    if (slot < 1 || slot > Store.Poster)
+        return;
+    Store.Post[slot] = card::compose(Rubrik->fieldText(), Textarea->fieldText());
+}
+
+void MainWin::NewButt_Action()
+{
+    NewPost = true;
+    if (SaveButton->isEnabled())
+        SaveWin::instance()->exec();
+    FunctionNew();
+}
+
+void MainWin::SaveButton_Action()
+{
+    SaveButton->setEnabled(false);
+    FunctionSave();
+}
+
+void MainWin::RemoveButton_Action()
+{
+    RemoveWin::instance()->open();
+}
+
+void MainWin::SearchButton_Action()
+{
+    requestSearch();
+}
+
+void MainWin::PrintButton_Action()
+{
+    toolkit::showProblem(this, tr("Printing is not available in this version of Pinafile."));
+}

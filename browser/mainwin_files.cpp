@@ -1,0 +1,179 @@
+// Reading and writing the register and preferences files.
+#include "browser/mainwin.h"
+#include "dialogs/namewin.h"
+#include "dialogs/savewin.h"
+#include "store/cardstring.h"
+#include "store/registerfile.h"
+
+#include <QDir>
+#include <QGuiApplication>
+#include <QScreen>
+
+namespace {
+QString removedName()
+{
+    return QString(card::Delta);
+}
+
+// Keeps a remembered window on a screen and no smaller than allowed.
+QRect onScreen(QRect wanted, QSize minimum)
+{
+    wanted.setWidth(qMax(wanted.width(), minimum.width()));
+    wanted.setHeight(qMax(wanted.height(), minimum.height()));
+    const QList<QScreen *> screens = QGuiApplication::screens();
+    for (const QScreen *screen : screens) {
+        if (screen->availableGeometry().intersects(wanted))
+            return wanted;
+    }
+    if (const QScreen *primary = QGuiApplication::primaryScreen()) {
+        const QRect area = primary->availableGeometry();
+        wanted.moveTopLeft(area.topLeft());
+        wanted.setWidth(qMin(wanted.width(), qMax(area.width(), minimum.width())));
+        wanted.setHeight(qMin(wanted.height(), qMax(area.height(), minimum.height())));
+    }
+    return wanted;
+}
+} // namespace
+
+QString MainWin::registerPathFor(const QString &filePath)
+{
+    if (QDir::isAbsolutePath(filePath))
+        return filePath;
+    // A bare name typed for a new register lands in the documents folder.
+    return QDir(toolkit::documentsFolder()).filePath(filePath);
+}
+
+QString MainWin::preferencesPath() const
+{
+    return QDir(toolkit::preferencesFolder()).filePath(QString::fromLatin1(preferences::FileName));
+}
+
+void MainWin::LoadRegister(const FileItem &item)
+{
+    // Read and check everything first: a file that cannot be loaded must
+    // leave the open register exactly as it was.
+    QByteArray bytes;
+    QString error;
+    if (!item.readAll(&bytes, &error)) {
+        toolkit::showProblem(this, tr("The register “%1” could not be opened.").arg(item.name()),
+                             tr("%1\n\nReason: %2").arg(item.absolutePath(), error));
+        return;
+    }
+    const QList<QString> cards = registerfile::parse(bytes);
+    if (cards.size() > CardStore::Capacity) {
+        toolkit::showProblem(this, tr("The register “%1” was not opened.").arg(item.name()),
+                             tr("It holds %1 cards, and a register can hold at most %2.")
+                                 .arg(cards.size())
+                                 .arg(CardStore::Capacity));
+        return;
+    }
+
+    if (!FilePath.isEmpty() && SaveButton->isEnabled())
+        SaveWin::instance()->exec();
+    if (FilePath.isEmpty() && Store.PostCnt > 0)
+        NameWIn::instance()->exec();
+    // The register on screen must be safe on disk before it is replaced.
+    if (!SaveSettings())
+        return;
+
+    FilePath = item.absolutePath();
+    Store.fill(cards);
+    BuildTabPop();
+    if (Lastindex >= 1 && QString::compare(FilePath, LastFile, Qt::CaseInsensitive) == 0) {
+        TabPop->setListIndex(Lastindex);
+        RubPop->setListIndex(LastRubrik);
+    } else {
+        TabPop->setListIndex(1);
+    }
+    Store.PostCnt = Store.Poster;
+    RegName = item.name();
+    setTitleFromStore();
+    PrintButton->setEnabled(true);
+}
+
+bool MainWin::SaveSettings()
+{
+    writePreferences();
+    if (FilePath.isEmpty() || FilePath == removedName() || !xchanged)
+        return true;
+    return writeRegister();
+}
+
+bool MainWin::writeRegister()
+{
+    QList<registerfile::Unmappable> unmappable;
+    const QByteArray bytes = registerfile::serialize(Store, &unmappable);
+    const FileItem file(registerPath());
+    const QString error = file.writeAll(bytes, {filecodes::RegisterType, filecodes::Creator});
+    if (!error.isEmpty()) {
+        toolkit::showProblem(this, tr("The register “%1” could not be saved.").arg(file.name()),
+                             tr("%1\n\nReason: %2\n\nYour cards are still open in Pinafile; the file on disk "
+                                "is as it was before.")
+                                 .arg(file.absolutePath(), error));
+        return false;
+    }
+    for (const registerfile::Unmappable &problem : std::as_const(unmappable)) {
+        reportUnmappable(tr("the card “%1” (card %2)").arg(problem.headline).arg(problem.slot),
+                         problem.characters);
+    }
+    return true;
+}
+
+void MainWin::reportUnmappable(const QString &what, const QString &characters)
+{
+    toolkit::showProblem(this, tr("Some characters of %1 could not be saved.").arg(what),
+                         tr("A register file cannot hold these characters: %1\nThey were saved as “?”. "
+                            "The card on screen still shows them until the register is opened again.")
+                             .arg(characters));
+}
+
+bool MainWin::writePreferences()
+{
+    Preferences prefs;
+    prefs.window = geometry();
+    prefs.Lastindex = TabPop->listIndex();
+    prefs.LastRubrik = RubPop->listIndex();
+    prefs.LastFile = FilePath;
+    prefs.TxtSize = TxtSize;
+    prefs.TxtStil = TxtStil;
+    prefs.LeftMarg = LeftMarg;
+    prefs.UpperMarg = UpperMarg;
+    prefs.Psetting = Psetting;
+    const FileItem file(preferencesPath());
+    const QString error = file.writeAll(preferences::serialize(prefs),
+                                        {filecodes::PreferencesType, filecodes::Creator});
+    if (error.isEmpty())
+        return true;
+    // Every save writes the preferences; one message a run is enough.
+    if (!m_preferencesProblemShown) {
+        m_preferencesProblemShown = true;
+        toolkit::showProblem(this, tr("Pinafile could not save its preferences."),
+                             tr("%1\n\nReason: %2").arg(file.absolutePath(), error));
+    }
+    return false;
+}
+
+void MainWin::LoadSettings()
+{
+    const FileItem file(preferencesPath());
+    if (file.exists()) {
+        QByteArray bytes;
+        QString error;
+        if (file.readAll(&bytes, &error)) {
+            const Preferences prefs = preferences::parse(bytes);
+            setGeometry(onScreen(prefs.window, minimumSize()));
+            Lastindex = prefs.Lastindex;
+            LastRubrik = prefs.LastRubrik;
+            LastFile = prefs.LastFile;
+            TxtSize = prefs.TxtSize;
+            TxtStil = prefs.TxtStil;
+            LeftMarg = prefs.LeftMarg;
+            UpperMarg = prefs.UpperMarg;
+            Psetting = prefs.Psetting;
+        } else {
+            toolkit::showProblem(this, tr("Pinafile could not read its preferences and starts with its defaults."),
+                                 tr("%1\n\nReason: %2").arg(file.absolutePath(), error));
+        }
+    }
+    RubPop->setEnabled(false);
+}

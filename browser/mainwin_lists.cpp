@@ -1,0 +1,75 @@
+// The tab list and the headline list, rebuilt from the store each time.
+#include "browser/mainwin.h"
+#include "store/cardstring.h"
+
+namespace {
+bool sameText(const QString &a, const QString &b)
+{
+    return QString::compare(a, b, Qt::CaseInsensitive) == 0;
+}
+
+QString doubledAmpersands(QString text)
+{
+    return text.replace(u'&', QStringLiteral("&&"));
+}
+} // namespace
+
+void MainWin::BuildTabPop()
+{
+    TabPop->deleteAllRows();
+    Sorter.deleteAllRows();
+    QString previous;
+    for (int i = 1; i <= Store.Poster; ++i) {
+        const QString &cardString = Store.Post[i];
+        if (card::isRemoved(cardString))
+            continue;
+        const QString first = cardString.left(1);
+        if (!sameText(first, previous)) {
+            Sorter.addRow(first.toUpper(), QString::number(i));
+            previous = first;
+        }
+    }
+    Sorter.sortByColumn(0);
+    previous.clear();
+    QStringList tabs;
+    for (int row = 0; row < Sorter.listCount(); ++row) {
+        const QString tab = Sorter.cell(row, 0);
+        if (!sameText(tab, previous)) {
+            tabs.append(tab);
+            previous = tab;
+        }
+    }
+    for (const QString &tab : std::as_const(tabs))
+        TabPop->addRow(tab);
+    const bool anyTab = TabPop->rowCount() > 0;
+    TabPop->setEnabled(anyTab);
+    RubPop->setEnabled(anyTab);
+    SearchButton->setEnabled(anyTab);
+    if (anyTab)
+        TabPop->insertRow(0, QStringLiteral("?"));
+}
+
+void MainWin::BuildRubPop()
+{
+    RubPop->deleteAllRows();
+    Sorter.deleteAllRows();
+    const QString tab = TabPop->selectedText();
+    for (int i = 1; i <= Store.Poster; ++i) {
+        const QString &cardString = Store.Post[i];
+        if (card::isRemoved(cardString))
+            continue;
+        if (sameText(cardString.left(1), tab))
+            Sorter.addRow(card::headline(cardString), QString::number(i));
+    }
+    Sorter.sortByColumn(0);
+    QString previous;
+    for (int row = 0; row < Sorter.listCount(); ++row) {
+        const QString headline = Sorter.cell(row, 0);
+        if (!sameText(headline, previous)) {
+            RubPop->addRow(doubledAmpersands(headline));
+            previous = headline;
+        }
+    }
+    if (RubPop->rowCount() > 0)
+        RubPop->setListIndex(0);
+}

@@ -1,0 +1,117 @@
+// Moving between cards with the tab and headline popups.
+#include "browser/mainwin.h"
+#include "dialogs/savewin.h"
+#include "search/searchwin.h"
+#include "store/cardstring.h"
+
+void MainWin::TabPop_Change()
+{
+    const bool pointerOverTab = OverTab;
+    if (!RubOverride) {
+        if (TabPop->selectedText() == QStringLiteral("?") && TabPop->listIndex() >= 0 && pointerOverTab)
+            Search = true;
+        if (SaveButton->isEnabled())
+            SaveWin::instance()->exec();
+        if (Search) {
+            SearchWin::instance()->show();
+            SearchWin::instance()->raise();
+        } else {
+            info->clear();
+            if (Selection) {
+                setTitleFromStore();
+                Selection = false;
+            }
+            if (TabPop->listIndex() < 0) {
+                if (pointerOverTab)
+                    RubPop->deleteAllRows();
+            } else {
+                LastTab = TabPop->listIndex();
+                SearchWord.clear();
+                BuildRubPop();
+                SaveButton->setEnabled(false);
+                SaveArrow->setVisible(false);
+                NewArrow->setVisible(true);
+            }
+        }
+    }
+    RubOverride = false;
+    Textarea->scrollToTop();
+}
+
+void MainWin::RubPop_Change()
+{
+    if (!JustBuilding) {
+        if (RubPop->listIndex() < 0) {
+            RubPop->setEnabled(false);
+        } else {
+            if (SaveButton->isEnabled())
+                SaveWin::instance()->exec();
+            const QString wanted = RubPop->selectedText();
+            for (int i = 1; i <= Store.Poster; ++i) {
+                const QString &cardString = Store.Post[i];
+                if (card::isRemoved(cardString) || card::deltaIndex(cardString) < 0)
+                    continue;
+                if (QString::compare(card::headline(cardString), wanted, Qt::CaseInsensitive) == 0) {
+                    loadCardIntoFields(i);
+                    break;
+                }
+            }
+            RemoveButton->setEnabled(true);
+            RubPop->setEnabled(true);
+            PrintButton->setEnabled(true);
+        }
+        SaveButton->setEnabled(false);
+        SaveArrow->setVisible(false);
+        NewArrow->setVisible(true);
+        const int row = RubPop->listIndex();
+        UpArrow->setVisible(row > 0);
+        DownArrow->setVisible(row < RubPop->rowCount() - 1);
+    }
+    Textarea->scrollToTop();
+}
+
+void MainWin::loadCardIntoFields(int slot)
+{
+    const QString &cardString = Store.Post[slot];
+    Rubrik->setFieldText(QString());
+    Textarea->setInsertionPoint(0);
+    Rubrik->insert(card::headline(cardString));
+    Textarea->setFieldText(QString());
+    Textarea->setTextStyle(TxtStil, TxtSize);
+    Textarea->insertText(card::text(cardString));
+    if (!SearchWord.isEmpty() && SearchWord != QStringLiteral(" ")) {
+        selectSearchWord(slot);
+    } else {
+        Textarea->setInsertionPoint(0);
+        Hiddenfield->setFocus(Qt::OtherFocusReason);
+    }
+    info->setText(QString::number(slot));
+}
+
+void MainWin::selectSearchWord(int slot)
+{
+    const QString &cardString = Store.Post[slot];
+    const qsizetype k = card::deltaIndex(cardString);
+    const qsizetype j = cardString.indexOf(SearchWord, 0, Qt::CaseInsensitive);
+    const int length = static_cast<int>(SearchWord.size());
+    if (j > k) {
+        Textarea->setFocus(Qt::OtherFocusReason);
+        const qsizetype at = Textarea->fieldText().indexOf(SearchWord, 0, Qt::CaseInsensitive);
+        Textarea->select(static_cast<int>(at), at < 0 ? 0 : length);
+    } else {
+        Rubrik->setFocus(Qt::OtherFocusReason);
+        // Not found at all (the all-cards marker): nothing is selected.
+        const qsizetype at = Rubrik->fieldText().indexOf(SearchWord, 0, Qt::CaseInsensitive);
+        Rubrik->select(static_cast<int>(at), at < 0 ? 0 : length);
+    }
+}
+
+void MainWin::TabPop_MouseMove()
+{
+    OverTab = true;
+}
+
+void MainWin::TabPop_MouseExit()
+{
+    OverTab = false;
+}

@@ -1,0 +1,65 @@
+#include "dialogs/dialoglayout.h"
+#include "browser/mainwin.h"
+
+#include <QPainter>
+
+namespace dialoglayout {
+
+void setUp(QDialog *dialog, const char *objectName, const QString &title, QSize size, bool closeBox)
+{
+    dialog->setObjectName(QString::fromLatin1(objectName));
+    dialog->setWindowTitle(title);
+    dialog->setFixedSize(size);
+    Qt::WindowFlags flags = Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint;
+    if (closeBox)
+        flags |= Qt::WindowCloseButtonHint;
+    dialog->setWindowFlags(flags);
+}
+
+void placeOverMainWindow(QDialog *dialog)
+{
+    if (!MainWin::exists())
+        return;
+    const QRect main = MainWin::instance()->geometry();
+    dialog->move(main.x() + (main.width() - dialog->width()) / 2, main.y() + main.height() / 2);
+}
+
+QLabel *label(QDialog *dialog, const char *name, const QString &text, QRect where)
+{
+    auto *label = new QLabel(text, dialog);
+    label->setObjectName(QString::fromLatin1(name));
+    label->setGeometry(where);
+    label->setWordWrap(true);
+    label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    return label;
+}
+
+QPushButton *button(QDialog *dialog, const char *name, const QString &caption, QRect where)
+{
+    auto *button = new QPushButton(caption, dialog);
+    button->setObjectName(QString::fromLatin1(name));
+    button->setGeometry(where);
+    button->setAccessibleName(caption);
+    button->setAutoDefault(false);
+    return button;
+}
+
+QLineEdit *field(QDialog *dialog, const char *name, QRect where)
+{
+    auto *field = new QLineEdit(dialog);
+    field->setObjectName(QString::fromLatin1(name));
+    field->setGeometry(where);
+    QPalette palette = field->palette();
+    palette.setColor(QPalette::Base, QColor(0xFF, 0xFF, 0xE1));
+    palette.setColor(QPalette::Text, Qt::black);
+    field->setPalette(palette);
+    return field;
+}
+
+void paintIcon(QDialog *dialog, toolkit::Icon icon, QPoint at)
+{
+    QPainter painter(dialog);
+    painter.drawPixmap(at, toolkit::icon(icon));
+}
+
+} // namespace dialoglayout

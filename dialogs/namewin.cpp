@@ -1,0 +1,72 @@
+#include "dialogs/namewin.h"
+#include "browser/mainwin.h"
+#include "dialogs/dialoglayout.h"
+#include "store/cardstring.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QMessageBox>
+
+NameWIn::NameWIn()
+    : SingleDialog(MainWin::exists() ? MainWin::instance() : nullptr)
+{
+    dialoglayout::setUp(this, "NameWIn", tr("Create new file"), {329, 136});
+    StaticText1 = dialoglayout::label(
+        this, "StaticText1", tr("Your new file needs a name in order to be saved. Type a name below..."),
+        {67, 17, 234, 36});
+    EditField1 = dialoglayout::field(this, "EditField1", {65, 58, 236, 22});
+    EditField1->setAccessibleName(tr("File name"));
+    OKButton = dialoglayout::button(this, "OKButton", tr("Save"), {217, 95, 82, 21});
+    CancelButton = dialoglayout::button(this, "CancelButton", tr("Don't save"), {71, 95, 86, 21});
+    OKButton->setDefault(true);
+    connect(OKButton, &QPushButton::clicked, this, &QDialog::accept);
+    connect(CancelButton, &QPushButton::clicked, this, &QDialog::reject);
+}
+
+void NameWIn::Event_Open()
+{
+    dialoglayout::placeOverMainWindow(this);
+}
+
+void NameWIn::paintEvent(QPaintEvent *)
+{
+    dialoglayout::paintIcon(this, toolkit::Icon::Stop, {20, 15});
+}
+
+bool NameWIn::mayUseName()
+{
+    const QString typed = EditField1->text();
+    if (typed.isEmpty() || typed == QString(card::Delta))
+        return true;
+    const QString path = MainWin::registerPathFor(typed);
+    if (!QFileInfo::exists(path))
+        return true;
+    // Replacing another file silently would lose it.
+    QMessageBox ask(QMessageBox::Warning, tr("Create new file"),
+                    tr("A file named “%1” already exists.").arg(QFileInfo(path).fileName()),
+                    QMessageBox::NoButton, this);
+    ask.setInformativeText(tr("%1\n\nReplace it with the new register?").arg(QDir::toNativeSeparators(path)));
+    QPushButton *replace = ask.addButton(tr("Replace"), QMessageBox::DestructiveRole);
+    QPushButton *other = ask.addButton(tr("Choose Another Name"), QMessageBox::RejectRole);
+    ask.setDefaultButton(other);
+    ask.exec();
+    return ask.clickedButton() == replace;
+}
+
+void NameWIn::done(int result)
+{
+    if (!mayUseName()) {
+        EditField1->setFocus();
+        EditField1->selectAll();
+        return;
+    }
+    SingleDialog::done(result);
+}
+
+void NameWIn::Event_Close()
+{
+    MainWin *main = MainWin::instance();
+    main->FilePath = EditField1->text();
+    if (main->FilePath.isEmpty())
+        main->FilePath = QString(card::Delta);
+}

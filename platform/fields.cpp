@@ -1,0 +1,285 @@
+#include "platform/fields.h"
+
+#include <QFocusEvent>
+#include <QKeyEvent>
+#include <QMimeData>
+#include <QScrollBar>
+#include <QTextBlock>
+
+namespace keys {
+
+QChar characterOf(const QKeyEvent *event)
+{
+    // Shortcuts with Ctrl or Alt belong to the menus and the editors.
+    if (event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))
+        return {};
+    switch (event->key()) {
+    case Qt::Key_Enter: return Enter;
+    case Qt::Key_Return: return Return;
+    case Qt::Key_Tab:
+    case Qt::Key_Backtab: return Tab;
+    case Qt::Key_Up: return Up;
+    case Qt::Key_Down: return Down;
+    case Qt::Key_Left: return QChar(28);
+    case Qt::Key_Right: return QChar(29);
+    case Qt::Key_Backspace: return QChar(8);
+    case Qt::Key_Delete: return QChar(127);
+    case Qt::Key_Escape: return QChar(27);
+    default: break;
+    }
+    const QString text = event->text();
+    return text.isEmpty() ? QChar() : text.at(0);
+}
+
+} // namespace keys
+
+namespace {
+QString withCarriageReturns(QString text)
+{
+    text.replace(QStringLiteral("\r\n"), QStringLiteral("\r"));
+    text.replace(u'\n', u'\r');
+    text.replace(QChar::ParagraphSeparator, u'\r');
+    text.replace(QChar::LineSeparator, u'\r');
+    return text;
+}
+
+QString withNewlines(QString text)
+{
+    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    text.replace(u'\r', u'\n');
+    return text;
+}
+
+// Runs a key through the handler; true when it consumed the key.
+bool handleKey(const FieldHandlers &handlers, QKeyEvent *event)
+{
+    const QChar key = keys::characterOf(event);
+    if (key.isNull() || !handlers.onKeyDown)
+        return false;
+    if (!handlers.onKeyDown(key))
+        return false;
+    event->accept();
+    return true;
+}
+
+bool isTabPress(QEvent *event)
+{
+    if (event->type() != QEvent::KeyPress)
+        return false;
+    const int key = static_cast<QKeyEvent *>(event)->key();
+    return key == Qt::Key_Tab || key == Qt::Key_Backtab;
+}
+
+// Focus that only moves to a popup's list, and back, is not a change of field.
+bool countsAsFocusChange(const QFocusEvent *event)
+{
+    return event->reason() != Qt::PopupFocusReason;
+}
+
+void run(const std::function<void()> &handler)
+{
+    if (handler)
+        handler();
+}
+} // namespace
+
+TextField::TextField(QWidget *parent)
+    : QLineEdit(parent)
+{
+    setMouseTracking(true);
+    connect(this, &QLineEdit::textChanged, this, &TextField::textMayHaveChanged);
+}
+
+QString TextField::fieldText() const
+{
+    return withCarriageReturns(text());
+}
+
+void TextField::setFieldText(const QString &text)
+{
+    setText(text);
+}
+
+void TextField::select(int start, int length)
+{
+    const int size = text().size();
+    start = qBound(0, start, size);
+    length = qBound(0, length, size - start);
+    setSelection(start, length);
+}
+
+int TextField::selStart() const
+{
+    return hasSelectedText() ? selectionStart() : cursorPosition();
+}
+
+void TextField::textMayHaveChanged()
+{
+    const QString now = text();
+    if (now == m_lastText)
+        return;
+    m_lastText = now;
+    run(onTextChange);
+}
+
+bool TextField::event(QEvent *event)
+{
+    // Tab is a key like any other here; the handlers decide where focus goes.
+    if (isTabPress(event)) {
+        keyPressEvent(static_cast<QKeyEvent *>(event));
+        return true;
+    }
+    return QLineEdit::event(event);
+}
+
+void TextField::keyPressEvent(QKeyEvent *event)
+{
+    if (handleKey(*this, event))
+        return;
+    if (event->key() == Qt::Key_Tab || event->key() == Qt::Key_Backtab)
+        return;
+    QLineEdit::keyPressEvent(event);
+}
+
+void TextField::focusInEvent(QFocusEvent *event)
+{
+    QLineEdit::focusInEvent(event);
+    if (countsAsFocusChange(event))
+        run(onGotFocus);
+}
+
+void TextField::focusOutEvent(QFocusEvent *event)
+{
+    QLineEdit::focusOutEvent(event);
+    if (countsAsFocusChange(event))
+        run(onLostFocus);
+}
+
+void TextField::mouseMoveEvent(QMouseEvent *event)
+{
+    if (onMouseMove)
+        onMouseMove(event->position().toPoint().x(), event->position().toPoint().y());
+    QLineEdit::mouseMoveEvent(event);
+}
+
+void TextField::leaveEvent(QEvent *event)
+{
+    run(onMouseExit);
+    QLineEdit::leaveEvent(event);
+}
+
+TextArea::TextArea(QWidget *parent)
+    : QPlainTextEdit(parent)
+{
+    setMouseTracking(true);
+    viewport()->setMouseTracking(true);
+    connect(this, &QPlainTextEdit::textChanged, this, &TextArea::textMayHaveChanged);
+}
+
+QString TextArea::fieldText() const
+{
+    // The raw text keeps non-breaking spaces, which toPlainText() flattens.
+    return withCarriageReturns(document()->toRawText());
+}
+
+void TextArea::setFieldText(const QString &text)
+{
+    setPlainText(withNewlines(text));
+}
+
+void TextArea::insertText(const QString &text)
+{
+    insertPlainText(withNewlines(text));
+}
+
+void TextArea::select(int start, int length)
+{
+    QTextCursor cursor = textCursor();
+    const int size = document()->characterCount() - 1;
+    start = qBound(0, start, size);
+    length = qBound(0, length, size - start);
+    cursor.setPosition(start);
+    cursor.setPosition(start + length, QTextCursor::KeepAnchor);
+    setTextCursor(cursor);
+}
+
+int TextArea::selStart() const
+{
+    return textCursor().selectionStart();
+}
+
+int TextArea::selLength() const
+{
+    const QTextCursor cursor = textCursor();
+    return cursor.selectionEnd() - cursor.selectionStart();
+}
+
+void TextArea::scrollToTop()
+{
+    verticalScrollBar()->setValue(0);
+}
+
+void TextArea::setTextStyle(const QString &family, int pointSize)
+{
+    QFont font(family);
+    font.setPointSize(pointSize);
+    setFont(font);
+}
+
+void TextArea::textMayHaveChanged()
+{
+    // QPlainTextEdit reports format changes too; only the text counts.
+    const QString now = document()->toRawText();
+    if (now == m_lastText)
+        return;
+    m_lastText = now;
+    run(onTextChange);
+}
+
+bool TextArea::event(QEvent *event)
+{
+    if (isTabPress(event)) {
+        keyPressEvent(static_cast<QKeyEvent *>(event));
+        return true;
+    }
+    return QPlainTextEdit::event(event);
+}
+
+void TextArea::keyPressEvent(QKeyEvent *event)
+{
+    if (handleKey(*this, event))
+        return;
+    QPlainTextEdit::keyPressEvent(event);
+}
+
+void TextArea::focusInEvent(QFocusEvent *event)
+{
+    QPlainTextEdit::focusInEvent(event);
+    if (countsAsFocusChange(event))
+        run(onGotFocus);
+}
+
+void TextArea::focusOutEvent(QFocusEvent *event)
+{
+    QPlainTextEdit::focusOutEvent(event);
+    if (countsAsFocusChange(event))
+        run(onLostFocus);
+}
+
+bool TextArea::viewportEvent(QEvent *event)
+{
+    if (event->type() == QEvent::MouseMove && onMouseMove) {
+        const QPoint at = static_cast<QMouseEvent *>(event)->position().toPoint();
+        onMouseMove(at.x(), at.y());
+    } else if (event->type() == QEvent::Leave) {
+        run(onMouseExit);
+    }
+    return QPlainTextEdit::viewportEvent(event);
+}
+
+void TextArea::insertFromMimeData(const QMimeData *source)
+{
+    // Pasted CR LF would otherwise become two line breaks.
+    if (source->hasText())
+        insertText(withCarriageReturns(source->text()));
+}

@@ -1,0 +1,93 @@
+#pragma once
+
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <functional>
+
+// What the key handlers of the fields receive: one character, with the
+// control keys the program cares about mapped to their classic codes.
+namespace keys {
+inline constexpr QChar Enter{3};
+inline constexpr QChar Tab{9};
+inline constexpr QChar Return{13};
+inline constexpr QChar Up{30};
+inline constexpr QChar Down{31};
+// The key as one character; a null QChar for keys the handlers never see.
+QChar characterOf(const QKeyEvent *event);
+} // namespace keys
+
+// Handlers shared by both kinds of field. Text set by code runs the change
+// handler, nested, exactly when the text actually changes, just as an edit
+// by the user does.
+struct FieldHandlers {
+    std::function<void()> onTextChange;
+    std::function<bool(QChar)> onKeyDown; // true: the key is consumed
+    std::function<void()> onGotFocus;
+    std::function<void()> onLostFocus;
+    std::function<void(int, int)> onMouseMove;
+    std::function<void()> onMouseExit;
+};
+
+// A one-line field. Line breaks in its text read as CR.
+class TextField : public QLineEdit, public FieldHandlers
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(TextField)
+
+public:
+    explicit TextField(QWidget *parent = nullptr);
+
+    QString fieldText() const;
+    void setFieldText(const QString &text);
+    // A start outside the text (-1 included) is clipped to it.
+    void select(int start, int length);
+    int selStart() const;
+    int selLength() const { return selectedText().size(); }
+
+protected:
+    bool event(QEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    void focusInEvent(QFocusEvent *event) override;
+    void focusOutEvent(QFocusEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void leaveEvent(QEvent *event) override;
+
+private:
+    void textMayHaveChanged();
+    QString m_lastText;
+};
+
+// A multi-line plain text area. Line breaks in its text are CR, as in a card.
+class TextArea : public QPlainTextEdit, public FieldHandlers
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(TextArea)
+
+public:
+    explicit TextArea(QWidget *parent = nullptr);
+
+    QString fieldText() const;
+    void setFieldText(const QString &text);
+    // Replaces the selection (or inserts at the insertion point).
+    void insertText(const QString &text);
+    void select(int start, int length);
+    void setInsertionPoint(int position) { select(position, 0); }
+    int selStart() const;
+    int selLength() const;
+    void scrollToTop();
+    // Font for text typed or inserted from now on; the area is unstyled,
+    // so this is the font of all of its text.
+    void setTextStyle(const QString &family, int pointSize);
+
+protected:
+    bool event(QEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    void focusInEvent(QFocusEvent *event) override;
+    void focusOutEvent(QFocusEvent *event) override;
+    bool viewportEvent(QEvent *event) override;
+    void insertFromMimeData(const QMimeData *source) override;
+
+private:
+    void textMayHaveChanged();
+    QString m_lastText;
+};

@@ -1,0 +1,87 @@
+#include "platform/popup.h"
+
+#include <QAbstractItemView>
+#include <QEvent>
+#include <QSignalBlocker>
+
+namespace {
+QString shownText(QString text)
+{
+    return text.replace(QStringLiteral("&&"), QStringLiteral("&"));
+}
+} // namespace
+
+Popup::Popup(QWidget *parent)
+    : QComboBox(parent)
+{
+    setMouseTracking(true);
+    setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    installEventFilter(this);
+    view()->viewport()->installEventFilter(this);
+    view()->setMouseTracking(true);
+    connect(this, &QComboBox::activated, this, &Popup::userPicked);
+}
+
+void Popup::addRow(const QString &text)
+{
+    insertRow(count(), text);
+}
+
+void Popup::insertRow(int position, const QString &text)
+{
+    // QComboBox selects row 0 when the first row arrives; the selection
+    // must stay what it was.
+    const QSignalBlocker blocker(this);
+    const bool wasEmptySelection = currentIndex() < 0;
+    insertItem(position, shownText(text));
+    if (wasEmptySelection)
+        setCurrentIndex(-1);
+}
+
+void Popup::deleteAllRows()
+{
+    const QSignalBlocker blocker(this);
+    clear();
+}
+
+void Popup::setListIndex(int row)
+{
+    if (row < -1 || row >= count())
+        return;
+    {
+        const QSignalBlocker blocker(this);
+        setCurrentIndex(row);
+    }
+    runChange();
+}
+
+void Popup::userPicked(int)
+{
+    runChange();
+}
+
+void Popup::runChange()
+{
+    if (onChange)
+        onChange();
+}
+
+bool Popup::eventFilter(QObject *watched, QEvent *event)
+{
+    switch (event->type()) {
+    case QEvent::MouseMove:
+    case QEvent::HoverMove:
+    case QEvent::Enter:
+        if (onMouseMove)
+            onMouseMove();
+        break;
+    case QEvent::Leave:
+        // Opening the list moves the pointer over the list, not away.
+        if (watched == this && !view()->isVisible() && onMouseExit)
+            onMouseExit();
+        break;
+    default:
+        break;
+    }
+    return QComboBox::eventFilter(watched, event);
+}

@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QComboBox>
+#include <functional>
+
+// A popup menu whose change handler runs for the user's picks and, nested
+// and every time, whenever code sets the selected row. Filling and emptying
+// run no handler and leave the selection as it was.
+class Popup : public QComboBox
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(Popup)
+
+public:
+    explicit Popup(QWidget *parent = nullptr);
+
+    // A row text may hold "&&", shown and read back as one "&".
+    void addRow(const QString &text);
+    void insertRow(int position, const QString &text);
+    void deleteAllRows();
+    int rowCount() const { return count(); }
+    QString rowText(int row) const { return itemText(row); }
+    QString selectedText() const { return currentText(); }
+
+    int listIndex() const { return currentIndex(); }
+    // -1 clears the selection; a row that does not exist is not selected.
+    void setListIndex(int row);
+
+    std::function<void()> onChange;
+    std::function<void()> onMouseMove;
+    std::function<void()> onMouseExit;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void userPicked(int row);
+    void runChange();
+};

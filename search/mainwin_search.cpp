@@ -1,0 +1,51 @@
+// Finding every card that holds a text.
+#include "browser/mainwin.h"
+#include "dialogs/savewin.h"
+#include "search/searchwin.h"
+#include "store/cardstring.h"
+
+void MainWin::requestSearch()
+{
+    Search = true;
+    if (SaveButton->isEnabled())
+        SaveWin::instance()->exec();
+    SearchWin *window = SearchWin::instance();
+    window->show();
+    window->raise();
+    window->activateWindow();
+}
+
+void MainWin::FunctionSearch()
+{
+    RubPop->deleteAllRows();
+    Sorter.deleteAllRows();
+    TabPop->setListIndex(-1);
+    const bool everyCard = SearchWord == QString(card::AllCards);
+    for (int i = 1; i <= Store.Poster; ++i) {
+        const QString &cardString = Store.Post[i];
+        if (card::isRemoved(cardString))
+            continue;
+        if (everyCard || cardString.contains(SearchWord, Qt::CaseInsensitive))
+            Sorter.addRow(card::headline(cardString), QString::number(i));
+    }
+    Sorter.sortByColumn(0);
+    QString previous;
+    for (int row = 0; row < Sorter.listCount(); ++row) {
+        const QString headline = Sorter.cell(row, 0);
+        if (QString::compare(headline, previous, Qt::CaseInsensitive) != 0) {
+            RubPop->addRow(headline);
+            previous = headline;
+        }
+    }
+    setWindowTitle(QStringLiteral(" %1 (%2 av %3) ").arg(RegName).arg(RubPop->rowCount()).arg(Store.PostCnt));
+    Selection = true;
+    if (RubPop->rowCount() == 0) {
+        RemoveButton->setEnabled(false);
+        RubPop->setEnabled(false);
+        Rubrik->setFieldText(QString());
+        Textarea->setFieldText(QString());
+        info->clear();
+    } else {
+        RubPop->setListIndex(0);
+    }
+}

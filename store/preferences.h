@@ -1,0 +1,38 @@
+#pragma once
+
+#include <QByteArray>
+#include <QRect>
+#include <QString>
+
+// What the program remembers between runs.
+struct Preferences {
+    static constexpr int DefaultWidth = 592;
+    static constexpr int DefaultHeight = 633;
+
+    QRect window{0, 0, DefaultWidth, DefaultHeight};
+    bool hasWindow = false; // false: the toolkit places the window
+    int Lastindex = 0;
+    int LastRubrik = 0;
+    QString LastFile;
+    int TxtSize = 10;
+    QString TxtStil = QStringLiteral("Geneva");
+    int LeftMarg = 65;
+    int UpperMarg = 45;
+    QByteArray Psetting;
+};
+
+namespace preferences {
+
+inline constexpr char FileName[] = "Pinafile Preferences";
+
+// Eleven fixed lines, then one line per byte of the printer setup.
+QByteArray serialize(const Preferences &prefs, QString *unmappable = nullptr);
+
+// Missing lines read as empty (0 or empty text); what cannot be read
+// as a number reads as 0. Never fails.
+Preferences parse(QByteArrayView bytes);
+
+// The number at the start of a text; 0 for an empty or non-numeric one.
+int leadingNumber(QStringView text);
+
+} // namespace preferences

@@ -1,0 +1,27 @@
+#pragma once
+
+#include "store/cardstore.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+
+// The register file: every live card as one or more Mac OS Roman lines,
+// the first holding the delta byte 0xC6.
+namespace registerfile {
+
+// Card strings in file order. A line with a delta starts a card; other
+// lines continue it after a CR; lines before the first card are dropped.
+QList<QString> parse(QByteArrayView bytes);
+
+// A card whose characters the file cannot hold.
+struct Unmappable {
+    int slot = 0;
+    QString headline;
+    QString characters;
+};
+
+// The live cards of the store in slot order, each ended by the terminator.
+QByteArray serialize(const CardStore &store, QList<Unmappable> *unmappable = nullptr);
+
+} // namespace registerfile
