@@ -135,6 +135,7 @@ QPixmap icon(Icon which)
 void showProblem(QWidget *parent, const QString &text, const QString &detail)
 {
     QMessageBox box(QMessageBox::Warning, QObject::tr("Pinafile"), text, QMessageBox::Ok, parent);
+    box.setObjectName(QStringLiteral("Problem"));
     box.setInformativeText(detail);
     box.exec();
 }

@@ -1,0 +1,245 @@
+#include "support/scenario.h"
+#include "store/macroman.h"
+#include "store/registerfile.h"
+
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QMessageBox>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QUuid>
+
+namespace scenario {
+
+namespace {
+struct Answer {
+    QString objectName;
+    std::function<void(QDialog *)> action;
+};
+
+struct ModalWatcher {
+    QList<Answer> answers;
+    QStringList unexpected;
+    QStringList shown;
+    QTimer timer;
+    QPointer<QWidget> handling;
+
+    ModalWatcher()
+    {
+        timer.setInterval(5);
+        QObject::connect(&timer, &QTimer::timeout, [this] { poll(); });
+        timer.start();
+    }
+
+    static QString messageText(QMessageBox *box)
+    {
+        return box->text() + QStringLiteral("\n") + box->informativeText();
+    }
+
+    void poll()
+    {
+        auto *dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget());
+        if (!dialog || !dialog->isVisible() || dialog == handling)
+            return;
+        auto *box = qobject_cast<QMessageBox *>(dialog);
+        if (box)
+            shown.append(messageText(box));
+        const QString name = box && dialog->objectName().isEmpty() ? QStringLiteral("Problem") : dialog->objectName();
+        if (!answers.isEmpty() && answers.first().objectName == name) {
+            const Answer answer = answers.takeFirst();
+            handling = dialog;
+            answer.action(dialog);
+            return;
+        }
+        if (box) {
+            unexpected.append(messageText(box));
+            handling = dialog;
+            if (QAbstractButton *ok = box->button(QMessageBox::Ok))
+                ok->click();
+            else if (QAbstractButton *escape = box->escapeButton())
+                escape->click();
+            else
+                box->done(0);
+        }
+    }
+};
+
+ModalWatcher &watcher()
+{
+    static ModalWatcher *instance = new ModalWatcher;
+    return *instance;
+}
+} // namespace
+
+QString freshFolder()
+{
+    const QString path = QDir::home().filePath(QStringLiteral("t-") + QUuid::createUuid().toString(QUuid::Id128));
+    QDir().mkpath(path);
+    return path;
+}
+
+QString writeRegister(const QString &path, const QStringList &cardStrings)
+{
+    QByteArray bytes;
+    for (const QString &cardString : cardStrings)
+        bytes += macroman::encode(cardString) + '\r';
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
+        qFatal("cannot write %s", qPrintable(path));
+    return path;
+}
+
+QByteArray readBytes(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return file.readAll();
+}
+
+QStringList readCards(const QString &path)
+{
+    return registerfile::parse(readBytes(path));
+}
+
+QString preferencesPath()
+{
+    return QDir(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation))
+        .filePath(QStringLiteral("Pinafile Preferences"));
+}
+
+QStringList preferenceLines()
+{
+    const QByteArray bytes = readBytes(preferencesPath());
+    QStringList lines = macroman::decode(bytes).split(QLatin1Char('\r'));
+    if (!lines.isEmpty() && lines.last().isEmpty())
+        lines.removeLast();
+    return lines;
+}
+
+void writePreferences(const QStringList &lines)
+{
+    QDir().mkpath(QFileInfo(preferencesPath()).absolutePath());
+    QByteArray bytes;
+    for (const QString &line : lines)
+        bytes += macroman::encode(line) + '\r';
+    QFile file(preferencesPath());
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
+        qFatal("cannot write the preferences");
+}
+
+void removePreferences()
+{
+    QFile::remove(preferencesPath());
+}
+
+App *app()
+{
+    return static_cast<App *>(QCoreApplication::instance());
+}
+
+MainWin *start(const QStringList &paths)
+{
+    watcher();
+    app()->deliverDocuments(paths);
+    MainWin *main = MainWin::instance();
+    main->activateWindow();
+    if (!QTest::qWaitForWindowActive(main))
+        qWarning("the main window did not become active");
+    return main;
+}
+
+void closeMainWindow()
+{
+    if (!MainWin::exists())
+        return;
+    QPointer<MainWin> main = MainWin::instance();
+    main->close();
+    QTRY_VERIFY_WITH_TIMEOUT(main.isNull(), 5000);
+}
+
+void press(MainWin *main, Qt::Key key, Qt::KeyboardModifiers modifiers)
+{
+    QTest::keyClick(main->windowHandle(), key, modifiers);
+}
+
+void pressKeypadEnter(MainWin *main)
+{
+    press(main, Qt::Key_Enter, Qt::KeypadModifier);
+}
+
+void type(MainWin *, const QString &text)
+{
+    for (const QChar ch : text) {
+        QWidget *target = QApplication::focusWidget();
+        if (!target)
+            qFatal("no widget has the focus");
+        QTest::sendKeyEvent(QTest::Press, target, Qt::Key_unknown, QString(ch), Qt::NoModifier);
+        QTest::sendKeyEvent(QTest::Release, target, Qt::Key_unknown, QString(ch), Qt::NoModifier);
+    }
+}
+
+void click(QWidget *widget)
+{
+    QTest::mouseClick(widget, Qt::LeftButton);
+}
+
+void chooseWithMouse(Popup *popup, int row)
+{
+    QTest::mouseMove(popup);
+    if (popup->onMouseMove)
+        popup->onMouseMove();
+    popup->showPopup();
+    QAbstractItemView *view = popup->view();
+    QTRY_VERIFY(view->isVisible());
+    const QModelIndex index = view->model()->index(row, popup->modelColumn(), view->rootIndex());
+    view->scrollTo(index);
+    const QPoint at = view->visualRect(index).center();
+    QTest::mouseMove(view->viewport(), at);
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+}
+
+void whenModal(const QString &objectName, std::function<void(QDialog *)> action)
+{
+    watcher().answers.append({objectName, std::move(action)});
+}
+
+void whenModalClick(const QString &objectName, const QString &button)
+{
+    whenModal(objectName, [button](QDialog *dialog) {
+        for (QPushButton *candidate : dialog->findChildren<QPushButton *>()) {
+            if (candidate->objectName() == button || candidate->text() == button) {
+                candidate->click();
+                return;
+            }
+        }
+        qWarning("no button %s in %s", qPrintable(button), qPrintable(dialog->objectName()));
+        dialog->done(0);
+    });
+}
+
+int pendingAnswers()
+{
+    return static_cast<int>(watcher().answers.size());
+}
+
+QStringList unexpectedMessages()
+{
+    return watcher().unexpected;
+}
+
+void clearUnexpectedMessages()
+{
+    watcher().unexpected.clear();
+    watcher().shown.clear();
+}
+
+QStringList shownMessages()
+{
+    return watcher().shown;
+}
+
+} // namespace scenario

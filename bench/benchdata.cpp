@@ -1,0 +1,57 @@
+#include "benchdata.h"
+#include "store/cardstring.h"
+#include "store/macroman.h"
+
+namespace benchdata {
+
+namespace {
+// A small linear congruential generator: deterministic across platforms.
+struct Random {
+    quint32 state = 12345;
+    quint32 next() { return state = state * 1103515245u + 12345u; }
+    int below(int n) { return static_cast<int>((next() >> 8) % static_cast<quint32>(n)); }
+};
+
+const char *const Words[] = {"apple", "Bread", "cinnamon", "Dough", "egg", "flour", "Garlic", "honey",
+                             "ice", "Jam", "kale", "Lemon", "milk", "Nut", "oat", "Pepper", "quince",
+                             "Rice", "salt", "Tea", "udon", "Vanilla", "walnut", "Xylitol", "yeast",
+                             "Zest", "crème", "café", "smörgås", "jalapeño"};
+constexpr int WordCount = sizeof Words / sizeof *Words;
+
+QString word(Random &random)
+{
+    return QString::fromUtf8(Words[random.below(WordCount)]);
+}
+} // namespace
+
+QStringList cardStrings()
+{
+    Random random;
+    QStringList cards;
+    for (int i = 0; i < 999; ++i) {
+        const QChar first = QChar(u'A' + i % 26);
+        QString headline = (i % 3 == 0 ? QString(first).toLower() : QString(first)) + word(random) + QLatin1Char(' ')
+                           + word(random) + QLatin1Char(' ') + QString::number(i);
+        QString text;
+        const int lines = 3 + random.below(5);
+        for (int line = 0; line < lines; ++line) {
+            if (line > 0)
+                text += card::LineBreak;
+            const int words = 8 + random.below(8);
+            for (int w = 0; w < words; ++w)
+                text += word(random) + QLatin1Char(' ');
+        }
+        cards.append(headline + card::Delta + text);
+    }
+    return cards;
+}
+
+QByteArray registerBytes()
+{
+    QByteArray bytes;
+    for (const QString &cardString : cardStrings())
+        bytes += macroman::encode(cardString) + '\r';
+    return bytes;
+}
+
+} // namespace benchdata

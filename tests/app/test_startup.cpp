@@ -1,0 +1,55 @@
+#include "support/scenario.h"
+
+#include <QDir>
+
+using namespace scenario;
+
+class TestStartup : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void cleanup();
+    void openingARegisterShowsItsNameAndCount();
+    void startingWithoutDocumentsGivesANewFile();
+};
+
+void TestStartup::cleanup()
+{
+    closeMainWindow();
+    QCOMPARE(pendingAnswers(), 0);
+    clearUnexpectedMessages();
+}
+
+void TestStartup::openingARegisterShowsItsNameAndCount()
+{
+    QStringList cards;
+    for (int i = 0; i < 12; ++i)
+        cards << QStringLiteral("Recipe %1∆text %1").arg(i);
+    const QString path = writeRegister(QDir(freshFolder()).filePath(QStringLiteral("Recipes")), cards);
+    const QByteArray before = readBytes(path);
+    MainWin *main = start({path});
+    QCOMPARE(main->windowTitle(), QStringLiteral(" Recipes (12) "));
+    QCOMPARE(main->TabPop->selectedText(), QStringLiteral("R"));
+    QCOMPARE(main->Rubrik->fieldText(), QStringLiteral("Recipe 0"));
+    closeMainWindow();
+    QCOMPARE(readBytes(path), before);
+    QCOMPARE(preferenceLines().size(), 11);
+    QCOMPARE(preferenceLines().at(6), path);
+    QVERIFY(unexpectedMessages().isEmpty());
+}
+
+void TestStartup::startingWithoutDocumentsGivesANewFile()
+{
+    removePreferences();
+    MainWin *main = start();
+    QCOMPARE(main->windowTitle(), QStringLiteral(" New file (0) "));
+    QCOMPARE(QApplication::focusWidget(), main->Rubrik);
+    QCOMPARE(main->size(), QSize(592, 633));
+    QVERIFY(main->NewButt->isEnabled());
+    QVERIFY(!main->SaveButton->isEnabled());
+    QVERIFY(!main->TabPop->isEnabled());
+}
+
+PINAFILE_SCENARIO_MAIN(TestStartup)
+#include "test_startup.moc"

@@ -1,0 +1,79 @@
+#pragma once
+
+// Helpers for tests that drive the real program: start it as the desktop
+// would, send keys to the window, answer its modal windows, and read the
+// files it writes back as bytes.
+
+#include "app/app.h"
+#include "browser/mainwin.h"
+
+#include <QByteArray>
+#include <QDialog>
+#include <QPushButton>
+#include <QStringList>
+#include <QTest>
+#include <functional>
+
+namespace scenario {
+
+// --- files -----------------------------------------------------------------
+// A fresh folder under the test's private HOME.
+QString freshFolder();
+// Writes cards ("headline∆text", text lines joined by "\r") as a register
+// file: Mac OS Roman, each card ended by CR.
+QString writeRegister(const QString &path, const QStringList &cardStrings);
+QByteArray readBytes(const QString &path);
+// The cards of a register file as the program would read them.
+QStringList readCards(const QString &path);
+QString preferencesPath();
+QStringList preferenceLines();
+// Writes a preferences file of these lines (CR-terminated).
+void writePreferences(const QStringList &lines);
+void removePreferences();
+
+// --- the program ---------------------------------------------------------
+App *app();
+// Starts as the desktop does: one open-document event per path, or the
+// new-document event when there are none. Returns the main window, shown
+// and active.
+MainWin *start(const QStringList &paths = {});
+// Closes the main window as the close box does and waits until it is gone.
+void closeMainWindow();
+
+// --- keys and mouse ------------------------------------------------------
+// Keys go to the window, so the focus decides which control gets them.
+void press(MainWin *main, Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
+void pressKeypadEnter(MainWin *main);
+void type(MainWin *main, const QString &text);
+void click(QWidget *widget);
+// Chooses a popup row with the mouse: pointer over the popup, list opened,
+// row clicked.
+void chooseWithMouse(Popup *popup, int row);
+
+// --- modal windows -------------------------------------------------------
+// Queues an answer for the next modal window whose object name matches
+// ("SaveWin", "NameWIn", "Problem" for a message box ...). The action runs
+// while the window is up; it must close it (click a button).
+void whenModal(const QString &objectName, std::function<void(QDialog *)> action);
+// Convenience: click the button with this object name (or caption).
+void whenModalClick(const QString &objectName, const QString &button);
+// Answers still waiting for a window that never came.
+int pendingAnswers();
+// Message boxes that came without a queued answer; they are closed with OK
+// so that no test hangs, and their texts are kept here.
+QStringList unexpectedMessages();
+void clearUnexpectedMessages();
+// The texts of every message box answered so far (text + informative text).
+QStringList shownMessages();
+
+} // namespace scenario
+
+// A test main that builds the real application object.
+#define PINAFILE_SCENARIO_MAIN(TestClass)                                                                  \
+    int main(int argc, char *argv[])                                                                       \
+    {                                                                                                      \
+        App app(argc, argv);                                                                               \
+        TestClass test;                                                                                    \
+        QTEST_SET_MAIN_SOURCE_PATH                                                                         \
+        return QTest::qExec(&test, argc, argv);                                                            \
+    }
