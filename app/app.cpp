@@ -58,6 +58,21 @@ void App::deliverDocuments(const QStringList &arguments)
         Event_OpenDocument(FileItem::fromArgument(argument));
 }
 
+int App::run()
+{
+    m_running = true;
+    const int status = exec();
+    m_running = false;
+    return status;
+}
+
+void App::quitProgram()
+{
+    auto *app = qobject_cast<App *>(QCoreApplication::instance());
+    if (app && app->m_running)
+        app->quit();
+}
+
 bool App::event(QEvent *event)
 {
     if (event->type() == QEvent::FileOpen) {

@@ -18,7 +18,14 @@ public:
     void Event_OpenDocument(const FileItem &item);
     // One document event per file argument, or the new-document event.
     void deliverDocuments(const QStringList &arguments);
+    // Runs the event loop until the program quits.
+    int run();
+    // Ends the event loop, when one runs; closing the main window ends the program.
+    static void quitProgram();
 
 protected:
     bool event(QEvent *event) override;
+
+private:
+    bool m_running = false;
 };

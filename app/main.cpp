@@ -13,5 +13,5 @@ int main(int argc, char *argv[])
         return 1;
     }
     app.deliverDocuments(app.arguments().mid(1));
-    return app.exec();
+    return app.run();
 }

@@ -1,4 +1,5 @@
 #include "browser/mainwin.h"
+#include "app/app.h"
 #include "dialogs/namewin.h"
 #include "dialogs/savewin.h"
 
@@ -71,7 +72,7 @@ bool MainWin::Event_CancelClose()
 void MainWin::Event_Close()
 {
     SaveSettings();
-    QApplication::quit();
+    App::quitProgram();
 }
 
 void MainWin::closeEvent(QCloseEvent *event)
