@@ -7,6 +7,7 @@
 #include "platform/toolkit.h"
 #include "store/cardstore.h"
 #include "store/preferences.h"
+#include "store/registerfile.h"
 
 #include <QFrame>
 #include <QMainWindow>
@@ -179,7 +180,7 @@ private:
     void loadCardIntoFields(int slot);
     void selectSearchWord(int slot);
     void showCapacityMessage();
-    void reportUnmappable(const QString &what, const QString &characters);
+    void reportUnmappable(const QList<registerfile::Unmappable> &cards);
     bool writeRegister();
     bool writePreferences();
     QList<Placement> m_placements;

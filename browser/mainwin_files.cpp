@@ -6,6 +6,7 @@
 #include "store/registerfile.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QScreen>
 
@@ -112,19 +113,28 @@ bool MainWin::writeRegister()
                                  .arg(file.absolutePath(), error));
         return false;
     }
-    for (const registerfile::Unmappable &problem : std::as_const(unmappable)) {
-        reportUnmappable(tr("the card “%1” (card %2)").arg(problem.headline).arg(problem.slot),
-                         problem.characters);
-    }
+    if (!unmappable.isEmpty())
+        reportUnmappable(unmappable);
     return true;
 }
 
-void MainWin::reportUnmappable(const QString &what, const QString &characters)
+void MainWin::reportUnmappable(const QList<registerfile::Unmappable> &cards)
 {
-    toolkit::showProblem(this, tr("Some characters of %1 could not be saved.").arg(what),
-                         tr("A register file cannot hold these characters: %1\nThey were saved as “?”. "
-                            "The card on screen still shows them until the register is opened again.")
-                             .arg(characters));
+    // One message for the whole write, naming every card concerned.
+    QStringList lines;
+    for (const registerfile::Unmappable &problem : cards) {
+        lines.append(tr("• “%1” (card %2): %3")
+                         .arg(problem.headline.isEmpty() ? tr("no headline") : problem.headline)
+                         .arg(problem.slot)
+                         .arg(problem.characters));
+    }
+    toolkit::showProblem(this,
+                         tr("Some characters could not be saved in the register “%1”.", nullptr,
+                            static_cast<int>(cards.size()))
+                             .arg(QFileInfo(registerPath()).fileName()),
+                         tr("A register file cannot hold these characters; they were saved as “?”. "
+                            "The cards on screen still show them until the register is opened again.\n\n%1")
+                             .arg(lines.join(QLatin1Char('\n'))));
 }
 
 bool MainWin::writePreferences()

@@ -31,6 +31,15 @@ void setColors(QWidget *widget, const QColor &text, const QColor &base)
     widget->setPalette(palette);
 }
 
+// The selection shows only while the area has the focus.
+void hideInactiveSelection(QWidget *widget)
+{
+    QPalette palette = widget->palette();
+    palette.setColor(QPalette::Inactive, QPalette::Highlight, palette.color(QPalette::Base));
+    palette.setColor(QPalette::Inactive, QPalette::HighlightedText, palette.color(QPalette::Text));
+    widget->setPalette(palette);
+}
+
 QPushButton *bevelButton(const QString &caption, QWidget *parent)
 {
     auto *button = new QPushButton(caption, parent);
@@ -69,7 +78,7 @@ void MainWin::createControls()
     setMinimumSize(420, 320);
     setMaximumSize(32000, 32000);
     setWindowTitle(QStringLiteral(" Pinafile "));
-    setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
+    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
 
     RoundRectangle2 = place(new Shape(Canvas, 8), "RoundRectangle2", {17, 85, 556, 483}, Left | Top | Right | Bottom);
     RoundRectangle2->setFillColor(QColor(0xFF, 0xFF, 0xF8));
@@ -80,6 +89,7 @@ void MainWin::createControls()
     Textarea->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     Textarea->setFont(pixelFont(Geneva, 12));
     setColors(Textarea, Qt::black, QColor(0xFF, 0xFF, 0xF8));
+    hideInactiveSelection(Textarea);
     Textarea->setAccessibleName(tr("Card text"));
 
     RoundRectangle1 = place(new Shape(Canvas, 8), "RoundRectangle1", {17, 52, 556, 25}, Left | Top | Right);
