@@ -69,7 +69,9 @@ void MainWin::LoadRegister(const FileItem &item)
         return;
     }
 
-    if (!FilePath.isEmpty() && SaveButton->isEnabled())
+    // Asked for a new register too: left unanswered, the question would come
+    // from the tab list of the loaded register and store the card there.
+    if (SaveButton->isEnabled())
         SaveWin::instance()->exec();
     if (FilePath.isEmpty() && Store.PostCnt > 0)
         NameWIn::instance()->exec();

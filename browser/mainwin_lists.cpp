@@ -3,9 +3,9 @@
 #include "store/cardstring.h"
 
 namespace {
-bool sameText(const QString &a, const QString &b)
+bool sameText(QStringView a, QStringView b)
 {
-    return QString::compare(a, b, Qt::CaseInsensitive) == 0;
+    return a.compare(b, Qt::CaseInsensitive) == 0;
 }
 
 QString doubledAmpersands(QString text)
@@ -18,19 +18,19 @@ void MainWin::BuildTabPop()
 {
     TabPop->deleteAllRows();
     Sorter.deleteAllRows();
-    QString previous;
+    QStringView previousFirst;
     for (int i = 1; i <= Store.Poster; ++i) {
         const QString &cardString = Store.Post[i];
         if (card::isRemoved(cardString))
             continue;
-        const QString first = cardString.left(1);
-        if (!sameText(first, previous)) {
-            Sorter.addRow(first.toUpper(), QString::number(i));
-            previous = first;
+        const QStringView first = QStringView(cardString).left(1);
+        if (!sameText(first, previousFirst)) {
+            Sorter.addRow(card::tabOf(cardString), QString::number(i));
+            previousFirst = first;
         }
     }
     Sorter.sortByColumn(0);
-    previous.clear();
+    QString previous;
     QStringList tabs;
     for (int row = 0; row < Sorter.listCount(); ++row) {
         const QString tab = Sorter.cell(row, 0);
@@ -39,8 +39,7 @@ void MainWin::BuildTabPop()
             previous = tab;
         }
     }
-    for (const QString &tab : std::as_const(tabs))
-        TabPop->addRow(tab);
+    TabPop->addRows(tabs);
     const bool anyTab = TabPop->rowCount() > 0;
     TabPop->setEnabled(anyTab);
     RubPop->setEnabled(anyTab);
@@ -58,18 +57,20 @@ void MainWin::BuildRubPop()
         const QString &cardString = Store.Post[i];
         if (card::isRemoved(cardString))
             continue;
-        if (sameText(cardString.left(1), tab))
+        if (sameText(QStringView(cardString).left(1), tab))
             Sorter.addRow(card::headline(cardString), QString::number(i));
     }
     Sorter.sortByColumn(0);
     QString previous;
+    QStringList headlines;
     for (int row = 0; row < Sorter.listCount(); ++row) {
         const QString headline = Sorter.cell(row, 0);
         if (!sameText(headline, previous)) {
-            RubPop->addRow(doubledAmpersands(headline));
+            headlines.append(doubledAmpersands(headline));
             previous = headline;
         }
     }
+    RubPop->addRows(headlines);
     if (RubPop->rowCount() > 0)
         RubPop->setListIndex(0);
 }

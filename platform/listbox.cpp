@@ -1,6 +1,9 @@
 #include "platform/listbox.h"
 
+#include <QHash>
+
 #include <algorithm>
+#include <numeric>
 
 ListBox::ListBox()
 {
@@ -36,25 +39,72 @@ bool ListBox::lessThan(const QString &a, const QString &b) const
     return QString::compare(a, b, Qt::CaseInsensitive) < 0;
 }
 
+namespace {
+// The row numbers in sorted order. Each distinct text gets one key, so a
+// column of few values repeated many times (the tabs) costs few keys; the
+// distinct texts are sorted, and the rows follow their text's place,
+// keeping the order in which they were added where texts compare equal.
+template<typename MakeKey>
+QList<qsizetype> sortedRows(const QList<QString> &texts, MakeKey makeKey)
+{
+    using Key = decltype(makeKey(QString()));
+    QHash<QString, qsizetype> known;
+    known.reserve(texts.size());
+    QList<QString> distinct;
+    QList<Key> keys;
+    QList<qsizetype> textOfRow(texts.size());
+    for (qsizetype row = 0; row < texts.size(); ++row) {
+        auto found = known.constFind(texts.at(row));
+        if (found == known.constEnd()) {
+            found = known.insert(texts.at(row), distinct.size());
+            distinct.append(texts.at(row));
+            keys.append(makeKey(texts.at(row)));
+        }
+        textOfRow[row] = found.value();
+    }
+    const auto less = [&](qsizetype a, qsizetype b) {
+        const int order = keys.at(a).compare(keys.at(b));
+        if (order != 0)
+            return order < 0;
+        // Texts the collation sees as equal still need one fixed order.
+        return QString::compare(distinct.at(a), distinct.at(b), Qt::CaseInsensitive) < 0;
+    };
+    QList<qsizetype> byText(distinct.size());
+    std::iota(byText.begin(), byText.end(), 0);
+    std::sort(byText.begin(), byText.end(), less);
+    QList<qsizetype> place(distinct.size());
+    for (qsizetype i = 0; i < byText.size(); ++i)
+        place[byText[i]] = i > 0 && !less(byText[i - 1], byText[i]) ? place[byText[i - 1]] : i;
+    // Rows by their text's place, in the order added within one place.
+    QList<qsizetype> start(distinct.size() + 1, 0);
+    for (const qsizetype text : std::as_const(textOfRow))
+        ++start[place[text] + 1];
+    std::partial_sum(start.begin(), start.end(), start.begin());
+    QList<qsizetype> rows(texts.size());
+    for (qsizetype row = 0; row < texts.size(); ++row)
+        rows[start[place[textOfRow[row]]]++] = row;
+    return rows;
+}
+} // namespace
+
 void ListBox::sortByColumn(int column)
 {
     if (column < 0 || column > 1)
         return;
-    // Sort keys turn each comparison into a byte compare.
-    QList<std::pair<QCollatorSortKey, qsizetype>> keys;
-    keys.reserve(m_rows.size());
-    for (qsizetype i = 0; i < m_rows.size(); ++i)
-        keys.append({m_collator.sortKey(m_rows.at(i).cells[column]), i});
-    std::stable_sort(keys.begin(), keys.end(), [this, column](const auto &x, const auto &y) {
-        const int order = x.first.compare(y.first);
-        if (order != 0)
-            return order < 0;
-        return QString::compare(m_rows.at(x.second).cells[column], m_rows.at(y.second).cells[column],
-                                Qt::CaseInsensitive) < 0;
-    });
+    QList<QString> texts;
+    texts.reserve(m_rows.size());
+    for (const Row &row : std::as_const(m_rows))
+        texts.append(row.cells[column]);
+    // In the C locale the collator compares code units ignoring case but
+    // its sort key would be the text's own bytes; the folded text is the
+    // key that orders alike. Elsewhere the collator's key turns each
+    // comparison into a byte compare.
+    const QList<qsizetype> order = m_collator.locale().language() == QLocale::C
+        ? sortedRows(texts, [](const QString &text) { return text.toCaseFolded(); })
+        : sortedRows(texts, [this](const QString &text) { return m_collator.sortKey(text); });
     QList<Row> sorted;
     sorted.reserve(m_rows.size());
-    for (const auto &key : keys)
-        sorted.append(m_rows.at(key.second));
+    for (const qsizetype row : order)
+        sorted.append(m_rows.at(row));
     m_rows = std::move(sorted);
 }

@@ -38,6 +38,21 @@ void Popup::insertRow(int position, const QString &text)
         setCurrentIndex(-1);
 }
 
+void Popup::addRows(const QStringList &texts)
+{
+    if (texts.isEmpty())
+        return;
+    const QSignalBlocker blocker(this);
+    const bool wasEmptySelection = currentIndex() < 0;
+    QStringList shown;
+    shown.reserve(texts.size());
+    for (const QString &text : texts)
+        shown.append(shownText(text));
+    insertItems(count(), shown);
+    if (wasEmptySelection)
+        setCurrentIndex(-1);
+}
+
 void Popup::deleteAllRows()
 {
     const QSignalBlocker blocker(this);

@@ -16,6 +16,8 @@ public:
 
     // A row text may hold "&&", shown and read back as one "&".
     void addRow(const QString &text);
+    // Appends all rows at once: one update of the list instead of one per row.
+    void addRows(const QStringList &texts);
     void insertRow(int position, const QString &text);
     void deleteAllRows();
     int rowCount() const { return count(); }

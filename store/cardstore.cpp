@@ -16,13 +16,13 @@ void CardStore::clear()
     PostCnt = 0;
 }
 
-bool CardStore::fill(const QList<QString> &cards)
+bool CardStore::fill(QList<QString> cards)
 {
     if (cards.size() > Capacity)
         return false;
     clear();
-    for (const QString &cardString : cards)
-        Post[++Poster] = cardString;
+    for (QString &cardString : cards)
+        Post[++Poster] = std::move(cardString);
     PostCnt = Poster;
     return true;
 }

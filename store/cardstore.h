@@ -21,7 +21,7 @@ public:
     void clear();
     // Replaces the whole store with these cards, packed from slot 1.
     // Refuses (returns false) when they do not fit.
-    bool fill(const QList<QString> &cards);
+    bool fill(QList<QString> cards);
     // Takes the next slot for a new card; -1 when the store is full.
     int allocate();
     void remove(int number);

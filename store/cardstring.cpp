@@ -31,7 +31,11 @@ QString text(const QString &cardString)
 
 QString tabOf(const QString &cardString)
 {
-    return cardString.left(1).toUpper();
+    if (cardString.isEmpty())
+        return {};
+    // One character each way: "ß" upper-cased as a string is "SS", a tab
+    // that no card's first character would match.
+    return QString(cardString.front().toUpper());
 }
 
 QString compose(const QString &headlineField, const QString &textField)

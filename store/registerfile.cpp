@@ -3,52 +3,73 @@
 #include "store/macroman.h"
 #include "store/textlines.h"
 
+#include <cstring>
+
 namespace registerfile {
 
-QList<QString> parse(QByteArrayView bytes)
+namespace {
+constexpr char DeltaByte = '\xC6';
+constexpr char CR = '\r';
+
+// Position of the last CR before `before`, at or after `from`; -1 if none.
+qsizetype lastLineEnd(QByteArrayView bytes, qsizetype from, qsizetype before)
 {
-    const QString text = macroman::decode(bytes);
+    const void *found = ::memrchr(bytes.data() + from, CR, size_t(before - from));
+    return found ? static_cast<const char *>(found) - bytes.data() : -1;
+}
+} // namespace
+
+QList<QString> parse(QByteArrayView file)
+{
+    // With every line end a lone CR, a card is the run of text from its
+    // card line to the line end before the next card line: continuation
+    // lines are joined by exactly the CR that separates them. So each card
+    // is found with byte searches and decoded on its own.
+    QByteArray normalized;
+    QByteArrayView bytes = file;
+    if (file.contains('\n')) {
+        normalized = file.toByteArray();
+        normalized.replace("\r\n", "\r");
+        normalized.replace('\n', CR);
+        bytes = normalized;
+    }
+    const qsizetype n = bytes.size();
     QList<QString> cards;
-    for (QStringView line : textlines::split(text)) {
-        if (line.contains(card::Delta))
-            cards.append(line.toString());
-        else if (!cards.isEmpty())
-            cards.last().append(card::LineBreak).append(line);
+    qsizetype delta = bytes.indexOf(DeltaByte);
+    qsizetype start = delta < 0 ? 0 : lastLineEnd(bytes, 0, delta) + 1;
+    while (delta >= 0) {
+        const qsizetype lineEnd = bytes.indexOf(CR, delta);
+        const qsizetype next = lineEnd < 0 ? -1 : bytes.indexOf(DeltaByte, lineEnd);
+        qsizetype end = n;
+        if (next >= 0)
+            end = lastLineEnd(bytes, lineEnd, next);
+        else if (n > 0 && bytes.back() == CR)
+            end = n - 1; // a terminator at the very end makes no further line
+        cards.append(macroman::decode(bytes.sliced(start, end - start)));
+        start = end + 1;
+        delta = next;
     }
     return cards;
 }
 
-namespace {
-void findUnmappable(const CardStore &store, QList<Unmappable> *unmappable)
-{
-    for (int i = 1; i <= store.Poster; ++i) {
-        const QString &cardString = store.Post[i];
-        if (card::isRemoved(cardString))
-            continue;
-        QString characters;
-        macroman::encode(cardString, &characters);
-        if (!characters.isEmpty())
-            unmappable->append({i, card::headline(cardString), characters});
-    }
-}
-} // namespace
-
 QByteArray serialize(const CardStore &store, QList<Unmappable> *unmappable)
 {
-    // One encoder pass over the whole register; only when it reports a
-    // loss are the cards looked at one by one to name them.
-    QString all;
+    qsizetype size = 0;
+    for (int i = 1; i <= store.Poster; ++i)
+        size += store.Post[i].size() + 1;
+    QByteArray bytes;
+    bytes.reserve(size);
+    QString lost;
     for (int i = 1; i <= store.Poster; ++i) {
         const QString &cardString = store.Post[i];
         if (card::isRemoved(cardString))
             continue;
-        all += cardString;
-        all += QChar::fromLatin1(textlines::Terminator);
+        lost.clear();
+        bytes += macroman::encode(cardString, unmappable ? &lost : nullptr);
+        bytes += textlines::Terminator;
+        if (!lost.isEmpty())
+            unmappable->append({i, card::headline(cardString), lost});
     }
-    QString lost;
-    QByteArray bytes = macroman::encode(all, &lost);
-    if (!lost.isEmpty() && unmappable)
-        findUnmappable(store, unmappable);
     return bytes;
 }
 

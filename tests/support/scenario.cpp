@@ -197,7 +197,8 @@ void chooseWithMouse(Popup *popup, int row)
     QTRY_VERIFY(view->isVisible());
     const QModelIndex index = view->model()->index(row, popup->modelColumn(), view->rootIndex());
     view->scrollTo(index);
-    const QPoint at = view->visualRect(index).center();
+    // A row may be wider than a narrow popup's list; click inside the list.
+    const QPoint at(view->viewport()->width() / 2, view->visualRect(index).center().y());
     QTest::mouseMove(view->viewport(), at);
     QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, at);
 }

@@ -1,0 +1,216 @@
+// Loading and writing a full register, each beside the least any program
+// must do for the same bytes: read and decode them, or write them durably.
+#include "benchdata.h"
+#include "platform/toolkit.h"
+#include "store/cardstore.h"
+#include "store/filecodes.h"
+#include "store/macroman.h"
+#include "store/registerfile.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <fcntl.h>
+#include <map>
+#include <string>
+#include <vector>
+#include <unistd.h>
+
+namespace {
+
+// On the disk of the build, not /tmp, which may live in memory.
+QTemporaryDir &scratch()
+{
+    static QTemporaryDir dir(QFileInfo(QStringLiteral("/proc/self/exe")).canonicalPath()
+                             + QStringLiteral("/bench-store-XXXXXX"));
+    return dir;
+}
+
+QString registerPath()
+{
+    static const QString path = [] {
+        const QString p = scratch().filePath(QStringLiteral("Register"));
+        QFile file(p);
+        const QByteArray bytes = benchdata::registerBytes();
+        if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
+            qFatal("cannot write the benchmark register");
+        return p;
+    }();
+    return path;
+}
+
+QByteArray readFile(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        qFatal("cannot read the benchmark register");
+    return file.readAll();
+}
+
+void Load(benchmark::State &state)
+{
+    const QString path = registerPath();
+    CardStore store;
+    for (auto _ : state) {
+        if (!store.fill(registerfile::parse(readFile(path))))
+            state.SkipWithError("register does not fit");
+        benchmark::DoNotOptimize(store.Post[store.Poster].constData());
+    }
+    state.SetBytesProcessed(state.iterations() * QFileInfo(path).size());
+}
+
+void LoadFloor(benchmark::State &state)
+{
+    const QString path = registerPath();
+    for (auto _ : state) {
+        const QString text = macroman::decode(readFile(path));
+        benchmark::DoNotOptimize(text.constData());
+    }
+    state.SetBytesProcessed(state.iterations() * QFileInfo(path).size());
+}
+
+void Write(benchmark::State &state)
+{
+    CardStore store;
+    store.fill(benchdata::cardStrings());
+    const FileItem item(scratch().filePath(QStringLiteral("Written")));
+    const FileCodes codes{filecodes::RegisterType, filecodes::Creator};
+    qint64 size = 0;
+    for (auto _ : state) {
+        const QByteArray bytes = registerfile::serialize(store);
+        const QString error = item.writeAll(bytes, codes);
+        if (!error.isEmpty())
+            state.SkipWithError(qPrintable(error));
+        size = bytes.size();
+    }
+    state.SetBytesProcessed(state.iterations() * size);
+}
+
+void WriteFloor(benchmark::State &state)
+{
+    const QByteArray bytes = benchdata::registerBytes();
+    const QByteArray target = QFile::encodeName(scratch().filePath(QStringLiteral("Plain")));
+    const QByteArray temporary = target + ".new";
+    for (auto _ : state) {
+        const int fd = ::open(temporary.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+        if (fd < 0 || ::write(fd, bytes.constData(), bytes.size()) != bytes.size() || ::fsync(fd) != 0
+            || ::close(fd) != 0 || ::rename(temporary.constData(), target.constData()) != 0)
+            state.SkipWithError("plain write failed");
+    }
+    state.SetBytesProcessed(state.iterations() * bytes.size());
+}
+
+// The floor plus a sync of the folder, which makes the rename itself durable.
+void WriteFloorSyncedFolder(benchmark::State &state)
+{
+    const QByteArray bytes = benchdata::registerBytes();
+    const QByteArray folder = QFile::encodeName(scratch().path());
+    const QByteArray target = QFile::encodeName(scratch().filePath(QStringLiteral("Plain")));
+    const QByteArray temporary = target + ".new";
+    for (auto _ : state) {
+        const int fd = ::open(temporary.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+        if (fd < 0 || ::write(fd, bytes.constData(), bytes.size()) != bytes.size() || ::fsync(fd) != 0
+            || ::close(fd) != 0 || ::rename(temporary.constData(), target.constData()) != 0)
+            state.SkipWithError("plain write failed");
+        const int dir = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        ::fsync(dir);
+        ::close(dir);
+    }
+    state.SetBytesProcessed(state.iterations() * bytes.size());
+}
+
+// Other work on the machine and disk latency vary from moment to moment:
+// repeat, interleave, and compare medians (and the fastest runs).
+double fastest(const std::vector<double> &times)
+{
+    return *std::min_element(times.begin(), times.end());
+}
+
+void repeated(benchmark::internal::Benchmark *b)
+{
+    b->Unit(benchmark::kMicrosecond)->Repetitions(9)->ComputeStatistics("min", fastest);
+}
+
+void repeatedOnDisk(benchmark::internal::Benchmark *b)
+{
+    repeated(b);
+    b->UseRealTime()->MinTime(0.5);
+}
+
+BENCHMARK(Load)->Apply(repeated)->MinTime(0.2);
+BENCHMARK(LoadFloor)->Apply(repeated)->MinTime(0.2);
+BENCHMARK(Write)->Apply(repeatedOnDisk);
+BENCHMARK(WriteFloor)->Apply(repeatedOnDisk);
+BENCHMARK(WriteFloorSyncedFolder)->Apply(repeatedOnDisk);
+
+// Prints as usual and keeps each benchmark's real time for the ratios.
+class CollectingReporter : public benchmark::ConsoleReporter
+{
+public:
+    // By statistic ("median", "min"), then by benchmark.
+    std::map<std::string, std::map<std::string, double>> realTimes;
+
+    void ReportRuns(const std::vector<Run> &runs) override
+    {
+        for (const Run &run : runs) {
+            if (run.run_type == Run::RT_Aggregate && !run.error_occurred)
+                realTimes[run.aggregate_name][run.run_name.function_name] = run.GetAdjustedRealTime();
+        }
+        ConsoleReporter::ReportRuns(runs);
+    }
+};
+
+void printRatio(const CollectingReporter &reporter, const char *what, const char *floorLabel,
+                const std::string &measured, const std::string &floor, double goal)
+{
+    const auto ratio = [&](const std::string &statistic) {
+        const auto times = reporter.realTimes.find(statistic);
+        if (times == reporter.realTimes.end())
+            return 0.0;
+        const auto m = times->second.find(measured);
+        const auto f = times->second.find(floor);
+        if (m == times->second.end() || f == times->second.end() || f->second <= 0)
+            return 0.0;
+        return m->second / f->second;
+    };
+    const double median = ratio("median");
+    if (median <= 0)
+        return;
+    std::printf("%s / %s = %.2fx (goal <= %.1fx; fastest runs %.2fx)%s\n", what, floorLabel, median, goal,
+                ratio("min"), median <= goal ? "" : "  MISSED");
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    // Medians only, repetitions interleaved, unless asked otherwise.
+    std::vector<char *> args(argv, argv + argc);
+    char interleave[] = "--benchmark_enable_random_interleaving=true";
+    char aggregates[] = "--benchmark_report_aggregates_only=true";
+    args.insert(args.begin() + 1, {interleave, aggregates});
+    argc = static_cast<int>(args.size());
+    argv = args.data();
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    if (!scratch().isValid())
+        qFatal("cannot create a scratch folder beside the benchmark");
+    std::printf("register: %d cards, %lld bytes\n", int(benchdata::cardStrings().size()),
+                static_cast<long long>(benchdata::registerBytes().size()));
+
+    CollectingReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+
+    printRatio(reporter, "load", "floor", "Load", "LoadFloor", 2.0);
+    printRatio(reporter, "write", "floor", "Write", "WriteFloor", 1.5);
+    // Our save also syncs the folder; this floor does the same.
+    printRatio(reporter, "write", "floor with folder sync", "Write", "WriteFloorSyncedFolder", 1.5);
+    return 0;
+}

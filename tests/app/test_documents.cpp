@@ -1,0 +1,319 @@
+// Documents handed to the program by the desktop: which are opened as
+// registers, which are ignored, and which are refused with a message.
+#include "support/scenario.h"
+#include "store/filecodes.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QMessageBox>
+#include <QUrl>
+
+using namespace scenario;
+
+namespace {
+QString writeBytes(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
+        qFatal("cannot write %s", qPrintable(path));
+    return path;
+}
+
+QStringList numberedCards(const QString &headline, int count)
+{
+    QStringList cards;
+    for (int i = 1; i <= count; ++i)
+        cards << QStringLiteral("%1 %2∆text %2").arg(headline).arg(i);
+    return cards;
+}
+
+void expectProblem()
+{
+    whenModal(QStringLiteral("Problem"), [](QDialog *dialog) {
+        qobject_cast<QMessageBox *>(dialog)->button(QMessageBox::Ok)->click();
+    });
+}
+
+bool anyMessageMentions(const QString &text)
+{
+    for (const QString &message : shownMessages()) {
+        if (message.contains(text))
+            return true;
+    }
+    return false;
+}
+
+int mainWindowCount()
+{
+    int count = 0;
+    for (QWidget *widget : QApplication::topLevelWidgets()) {
+        if (qobject_cast<MainWin *>(widget) && !widget->property("pinafileClosed").toBool())
+            ++count;
+    }
+    return count;
+}
+
+// The register on screen is still the one that was open.
+void verifyStillShowing(MainWin *main, const QString &path, const QString &title, const QString &lastCard)
+{
+    QVERIFY(main->isVisible());
+    QCOMPARE(main->FilePath, path);
+    QCOMPARE(main->windowTitle(), title);
+    QCOMPARE(main->Store.Post[main->Store.Poster], lastCard);
+}
+} // namespace
+
+class TestDocuments : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void opensPathsAndUris_data();
+    void opensPathsAndUris();
+    void twoFilesGiveOneWindowShowingTheSecond();
+    void missingFileIsReported();
+    void otherFilesAreIgnored_data();
+    void otherFilesAreIgnored();
+    void registerWithTooManyCardsIsRefused();
+    void registersWithoutCardLines_data();
+    void registersWithoutCardLines();
+    void openingAnotherRegisterSavesTheOpenOneFirst();
+    void openingAnotherRegisterAsksAboutNewCards();
+};
+
+void TestDocuments::init()
+{
+    removePreferences();
+}
+
+void TestDocuments::cleanup()
+{
+    if (MainWin::exists()) {
+        MainWin *main = MainWin::instance();
+        if (main->SaveButton->isEnabled())
+            whenModalClick(QStringLiteral("SaveWin"), QStringLiteral("Don't save"));
+        if (main->FilePath.isEmpty() && main->Store.PostCnt > 0)
+            whenModalClick(QStringLiteral("NameWIn"), QStringLiteral("Don't save"));
+    }
+    closeMainWindow();
+    QCOMPARE(pendingAnswers(), 0);
+    clearUnexpectedMessages();
+}
+
+void TestDocuments::opensPathsAndUris_data()
+{
+    QTest::addColumn<bool>("asUri");
+    QTest::newRow("plain path") << false;
+    QTest::newRow("file URI") << true;
+}
+
+void TestDocuments::opensPathsAndUris()
+{
+    QFETCH(bool, asUri);
+    // A space in the folder makes the URI differ from the path.
+    const QString folder = QDir(freshFolder()).filePath(QStringLiteral("my cards"));
+    QVERIFY(QDir().mkpath(folder));
+    const QString path = writeRegister(QDir(folder).filePath(QStringLiteral("Recipes")),
+                                       numberedCards(QStringLiteral("Recipe"), 12));
+    const QString argument = asUri ? QUrl::fromLocalFile(path).toString(QUrl::FullyEncoded) : path;
+    QVERIFY(!asUri || argument.contains(QStringLiteral("%20")));
+
+    MainWin *main = start({argument});
+    QCOMPARE(main->windowTitle(), QStringLiteral(" Recipes (12) "));
+    QCOMPARE(main->FilePath, path);
+    QCOMPARE(main->RegName, QStringLiteral("Recipes"));
+    QCOMPARE(main->Store.Poster, 12);
+    QCOMPARE(main->TabPop->selectedText(), QStringLiteral("R"));
+    QCOMPARE(main->Rubrik->fieldText(), QStringLiteral("Recipe 1"));
+    QVERIFY(main->PrintButton->isEnabled());
+    QVERIFY(shownMessages().isEmpty());
+}
+
+void TestDocuments::twoFilesGiveOneWindowShowingTheSecond()
+{
+    const QString folder = freshFolder();
+    const QString first = writeRegister(QDir(folder).filePath(QStringLiteral("First")), numberedCards(QStringLiteral("Alpha"), 3));
+    const QString second = writeRegister(QDir(folder).filePath(QStringLiteral("Second")), numberedCards(QStringLiteral("Beta"), 2));
+    const QByteArray firstBytes = readBytes(first);
+
+    MainWin *main = start({first, second});
+    QCOMPARE(mainWindowCount(), 1);
+    QCOMPARE(main->windowTitle(), QStringLiteral(" Second (2) "));
+    QCOMPARE(main->FilePath, second);
+    QCOMPARE(main->Store.Poster, 2);
+    QVERIFY(main->Store.Post[3].isEmpty());
+    QCOMPARE(main->Rubrik->fieldText(), QStringLiteral("Beta 1"));
+    QCOMPARE(readBytes(first), firstBytes);
+    QVERIFY(shownMessages().isEmpty());
+}
+
+void TestDocuments::missingFileIsReported()
+{
+    const QString folder = freshFolder();
+    const QString missing = QDir(folder).filePath(QStringLiteral("Gone Away"));
+    expectProblem();
+    MainWin *main = start({missing});
+    QCOMPARE(pendingAnswers(), 0);
+    QVERIFY(anyMessageMentions(QStringLiteral("Gone Away")));
+    QVERIFY(main->isVisible());
+    QVERIFY(main->FilePath.isEmpty());
+    QCOMPARE(main->Store.Poster, 0);
+    QVERIFY(main->NewButt->isEnabled());
+    closeMainWindow();
+
+    // A register given after the missing file still opens.
+    clearUnexpectedMessages();
+    const QString good = writeRegister(QDir(folder).filePath(QStringLiteral("Good")), numberedCards(QStringLiteral("Card"), 2));
+    expectProblem();
+    main = start({missing, good});
+    QCOMPARE(pendingAnswers(), 0);
+    QCOMPARE(main->windowTitle(), QStringLiteral(" Good (2) "));
+}
+
+void TestDocuments::otherFilesAreIgnored_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::newRow("picture") << QByteArray::fromHex("89504E470D0A1A0A0000000D49484452000000100000001008060000001FF3FF61");
+    QTest::newRow("delta only on the second line") << QByteArray("Shopping list\rMilk\xC6 eggs\r");
+    QTest::newRow("delta with a NUL byte") << QByteArray("Apple\xC6red\0\r", 11);
+    QTest::newRow("Word document") << QByteArray::fromHex("D0CF11E0A1B11AE1000000000000000000000000");
+}
+
+void TestDocuments::otherFilesAreIgnored()
+{
+    QFETCH(QByteArray, bytes);
+    const QString folder = freshFolder();
+    const QString other = writeBytes(QDir(folder).filePath(QStringLiteral("Other")), bytes);
+
+    MainWin *main = start({other});
+    QVERIFY(main->isVisible());
+    QVERIFY(main->FilePath.isEmpty());
+    QCOMPARE(main->Store.Poster, 0);
+    QVERIFY(shownMessages().isEmpty());
+    closeMainWindow();
+
+    const QString good = writeRegister(QDir(folder).filePath(QStringLiteral("Good")), numberedCards(QStringLiteral("Card"), 2));
+    main = start({good, other});
+    verifyStillShowing(main, good, QStringLiteral(" Good (2) "), QStringLiteral("Card 2∆text 2"));
+    QVERIFY(shownMessages().isEmpty());
+    QCOMPARE(readBytes(other), bytes);
+}
+
+void TestDocuments::registerWithTooManyCardsIsRefused()
+{
+    const QString folder = freshFolder();
+    const QString good = writeRegister(QDir(folder).filePath(QStringLiteral("Good")), numberedCards(QStringLiteral("Card"), 2));
+    const QString big = writeRegister(QDir(folder).filePath(QStringLiteral("Huge")), numberedCards(QStringLiteral("Card"), 1000));
+    const QByteArray bigBytes = readBytes(big);
+    MainWin *main = start({good});
+
+    expectProblem();
+    app()->deliverDocuments({big});
+    QCOMPARE(pendingAnswers(), 0);
+    QVERIFY(anyMessageMentions(QStringLiteral("Huge")));
+    verifyStillShowing(main, good, QStringLiteral(" Good (2) "), QStringLiteral("Card 2∆text 2"));
+    QCOMPARE(main->Rubrik->fieldText(), QStringLiteral("Card 1"));
+    QVERIFY(main->Store.Post[3].isEmpty());
+    QCOMPARE(readBytes(big), bigBytes);
+
+    // 999 cards are still a register.
+    const QString full = writeRegister(QDir(folder).filePath(QStringLiteral("Full")), numberedCards(QStringLiteral("Card"), 999));
+    app()->deliverDocuments({full});
+    QCOMPARE(main->windowTitle(), QStringLiteral(" Full (999) "));
+    QCOMPARE(main->Store.Poster, 999);
+}
+
+void TestDocuments::registersWithoutCardLines_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<bool>("marked");
+    QTest::addColumn<QStringList>("cards");
+    QTest::newRow("empty file") << QByteArray() << false << QStringList();
+    QTest::newRow("text only, marked") << QByteArray("just some text\rno cards\r") << true << QStringList();
+    QTest::newRow("lines before the first card, marked")
+        << QByteArray("stray line\r\rApple\xC6red\rsecond line\r") << true
+        << QStringList{QStringLiteral("Apple∆red\rsecond line")};
+}
+
+void TestDocuments::registersWithoutCardLines()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(bool, marked);
+    QFETCH(QStringList, cards);
+    const QString path = writeBytes(QDir(freshFolder()).filePath(QStringLiteral("Plain")), bytes);
+    if (marked && !filecodes::write(path, {filecodes::RegisterType, filecodes::Creator}))
+        QSKIP("this file system keeps no extended attributes");
+
+    MainWin *main = start({path});
+    QCOMPARE(main->FilePath, path);
+    QCOMPARE(main->windowTitle(), QStringLiteral(" Plain (%1) ").arg(cards.size()));
+    QCOMPARE(main->Store.Poster, cards.size());
+    for (int i = 0; i < cards.size(); ++i)
+        QCOMPARE(main->Store.Post[i + 1], cards.at(i));
+    QVERIFY(main->PrintButton->isEnabled());
+    QCOMPARE(main->TabPop->isEnabled(), !cards.isEmpty());
+    QCOMPARE(main->SearchButton->isEnabled(), !cards.isEmpty());
+    if (cards.isEmpty()) {
+        QCOMPARE(main->TabPop->rowCount(), 0);
+        QVERIFY(!main->RubPop->isEnabled());
+    }
+    QVERIFY(shownMessages().isEmpty());
+    closeMainWindow();
+    QCOMPARE(readBytes(path), bytes);
+}
+
+void TestDocuments::openingAnotherRegisterSavesTheOpenOneFirst()
+{
+    const QString folder = freshFolder();
+    const QString first = writeRegister(QDir(folder).filePath(QStringLiteral("First")),
+                                        {QStringLiteral("Apple∆a"), QStringLiteral("Banana∆b"), QStringLiteral("Cherry∆c")});
+    const QString second = writeRegister(QDir(folder).filePath(QStringLiteral("Second")), {QStringLiteral("Zebra∆z")});
+    MainWin *main = start({first});
+    whenModalClick(QStringLiteral("RemoveWin"), QStringLiteral("Remove"));
+    click(main->RemoveButton);
+    QTRY_COMPARE(main->Store.PostCnt, 2);
+
+    app()->deliverDocuments({second});
+    QCOMPARE(main->windowTitle(), QStringLiteral(" Second (1) "));
+    // No trace of the first register is left in the store.
+    QCOMPARE(main->Store.Poster, 1);
+    QCOMPARE(main->Store.Post[1], QStringLiteral("Zebra∆z"));
+    for (int slot = 2; slot <= 3; ++slot)
+        QVERIFY(main->Store.Post[slot].isEmpty());
+    QCOMPARE(readCards(first), (QStringList{QStringLiteral("Banana∆b"), QStringLiteral("Cherry∆c")}));
+}
+
+void TestDocuments::openingAnotherRegisterAsksAboutNewCards()
+{
+    const QString second = writeRegister(QDir(freshFolder()).filePath(QStringLiteral("Second")), {QStringLiteral("Zebra∆z")});
+    MainWin *main = start();
+    type(main, QStringLiteral("Tea"));
+    press(main, Qt::Key_Return);
+    type(main, QStringLiteral("green"));
+    QVERIFY(main->SaveButton->isEnabled());
+
+    // The open card is saved, the new register named and written, and
+    // only then is the other register read.
+    whenModalClick(QStringLiteral("SaveWin"), QStringLiteral("Save"));
+    whenModal(QStringLiteral("NameWIn"), [](QDialog *dialog) {
+        auto *field = dialog->findChild<QLineEdit *>(QStringLiteral("EditField1"));
+        field->setText(QStringLiteral("Teas"));
+        dialog->findChild<QPushButton *>(QStringLiteral("OKButton"))->click();
+    });
+    app()->deliverDocuments({second});
+    QCOMPARE(pendingAnswers(), 0);
+    QCOMPARE(readBytes(QDir::home().filePath(QStringLiteral("Documents/Teas"))), QByteArray("Tea\xC6green\r"));
+    QCOMPARE(main->windowTitle(), QStringLiteral(" Second (1) "));
+    QCOMPARE(main->FilePath, second);
+    // The card stays with the register it was typed for.
+    QCOMPARE(main->Store.Poster, 1);
+    QCOMPARE(main->Store.Post[1], QStringLiteral("Zebra∆z"));
+    QVERIFY(!main->SaveButton->isEnabled());
+}
+
+PINAFILE_SCENARIO_MAIN(TestDocuments)
+#include "test_documents.moc"

@@ -1,0 +1,313 @@
+#include "search/searchwin.h"
+#include "store/cardstring.h"
+#include "support/scenario.h"
+
+#include <QDir>
+#include <QLineEdit>
+
+using namespace scenario;
+
+namespace {
+const QString D(card::Delta);
+
+QStringList rows(const Popup *popup)
+{
+    QStringList texts;
+    for (int row = 0; row < popup->rowCount(); ++row)
+        texts << popup->rowText(row);
+    return texts;
+}
+
+MainWin *openRegister(const QStringList &cards, QString *path = nullptr)
+{
+    const QString file = writeRegister(QDir(freshFolder()).filePath(QStringLiteral("Register")), cards);
+    if (path)
+        *path = file;
+    return start({file});
+}
+
+void chooseTab(MainWin *main, const QString &tab)
+{
+    const int row = static_cast<int>(rows(main->TabPop).indexOf(tab, 1));
+    QVERIFY2(row >= 1, qPrintable(tab));
+    chooseWithMouse(main->TabPop, row);
+    QTRY_COMPARE(main->TabPop->listIndex(), row);
+}
+
+// Appends to the text of the shown card as a user would.
+void editText(MainWin *main, const QString &added)
+{
+    QTest::mouseClick(main->Textarea->viewport(), Qt::LeftButton);
+    QTRY_COMPARE(QApplication::focusWidget(), main->Textarea);
+    press(main, Qt::Key_End, Qt::ControlModifier);
+    type(main, added);
+    QVERIFY(main->SaveButton->isEnabled());
+}
+
+struct Fields {
+    QString headline, text, info;
+    bool operator==(const Fields &) const = default;
+};
+
+Fields fieldsOf(const MainWin *main)
+{
+    return {main->Rubrik->fieldText(), main->Textarea->fieldText(), main->info->text()};
+}
+
+char *toString(const Fields &f)
+{
+    return QTest::toString(QStringLiteral("[%1|%2|%3]").arg(f.headline, f.text, f.info));
+}
+} // namespace
+
+class TestNavigation : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void cleanup();
+
+    void choosingATabShowsItsFirstCard();
+    void questionRowWithMouseOpensSearch();
+    void choosingATabEndsASearchList();
+    void caseTwinsLoadTheLowestSlot();
+    void arrowsShowRowsAboveAndBelow_data();
+    void arrowsShowRowsAboveAndBelow();
+    void clearingTheHeadlineByCodeKeepsTheCard();
+    void otherHeadlineWithUnsavedChanges_data();
+    void otherHeadlineWithUnsavedChanges();
+    void otherTabWithUnsavedChanges_data();
+    void otherTabWithUnsavedChanges();
+    void cardShownAsStored_data();
+    void cardShownAsStored();
+};
+
+void TestNavigation::cleanup()
+{
+    if (SearchWin::exists())
+        SearchWin::instance()->Avbryt->click();
+    closeMainWindow();
+    QCOMPARE(pendingAnswers(), 0);
+    clearUnexpectedMessages();
+}
+
+void TestNavigation::choosingATabShowsItsFirstCard()
+{
+    MainWin *main = openRegister({QStringLiteral("apple") + D + QStringLiteral("a"), QStringLiteral("Avocado") + D,
+                                  QStringLiteral("banana") + D + QStringLiteral("c"),
+                                  QStringLiteral("Blueberry") + D + QStringLiteral("d")});
+    click(main->NewButt);
+    QVERIFY(!main->RemoveButton->isEnabled());
+    QVERIFY(!main->RubPop->isEnabled());
+
+    chooseTab(main, QStringLiteral("B"));
+    QCOMPARE(main->LastTab, 2);
+    QCOMPARE(rows(main->RubPop), QStringList({QStringLiteral("banana"), QStringLiteral("Blueberry")}));
+    QCOMPARE(main->RubPop->listIndex(), 0);
+    QCOMPARE(fieldsOf(main), (Fields{QStringLiteral("banana"), QStringLiteral("c"), QStringLiteral("3")}));
+    QCOMPARE(QApplication::focusWidget(), main->Hiddenfield);
+    QVERIFY(main->RubPop->isEnabled());
+    QVERIFY(main->RemoveButton->isEnabled());
+    QVERIFY(main->PrintButton->isEnabled());
+    QVERIFY(!main->SaveButton->isEnabled());
+    QVERIFY(main->NewArrow->isVisible());
+    QVERIFY(!main->SaveArrow->isVisible());
+    QVERIFY(unexpectedMessages().isEmpty());
+}
+
+void TestNavigation::questionRowWithMouseOpensSearch()
+{
+    MainWin *main = openRegister({QStringLiteral("apple") + D + QStringLiteral("a"), QStringLiteral("Avocado") + D,
+                                  QStringLiteral("banana") + D});
+    const QStringList headlines = rows(main->RubPop);
+    const Fields shown = fieldsOf(main);
+    QCOMPARE(shown.headline, QStringLiteral("apple"));
+
+    chooseWithMouse(main->TabPop, 0);
+    QTRY_VERIFY(SearchWin::exists());
+    QVERIFY(SearchWin::instance()->isVisible());
+    QVERIFY(main->Search);
+    QCOMPARE(rows(main->RubPop), headlines);
+    QCOMPARE(main->RubPop->listIndex(), 0);
+    QCOMPARE(fieldsOf(main), shown);
+
+    QPointer<SearchWin> window = SearchWin::instance();
+    window->Avbryt->click();
+    QTRY_VERIFY(window.isNull());
+    QVERIFY(!main->Search);
+    QCOMPARE(main->TabPop->listIndex(), 1);
+    QCOMPARE(rows(main->RubPop), headlines);
+    QCOMPARE(fieldsOf(main), shown);
+}
+
+void TestNavigation::choosingATabEndsASearchList()
+{
+    MainWin *main = openRegister({QStringLiteral("apple") + D + QStringLiteral("pie"),
+                                  QStringLiteral("banana") + D + QStringLiteral("split"),
+                                  QStringLiteral("cherry") + D + QStringLiteral("pie")});
+    chooseWithMouse(main->TabPop, 0);
+    QTRY_VERIFY(SearchWin::exists());
+    SearchWin::instance()->EditField1->setText(QStringLiteral("pie"));
+    SearchWin::instance()->Begin->click();
+    QTRY_VERIFY(!SearchWin::exists());
+    QCOMPARE(main->windowTitle(), QStringLiteral(" Register (2 av 3) "));
+    QCOMPARE(main->SearchWord, QStringLiteral("pie"));
+
+    chooseTab(main, QStringLiteral("B"));
+    QCOMPARE(main->windowTitle(), QStringLiteral(" Register (3) "));
+    QVERIFY(!main->Selection);
+    QVERIFY(main->SearchWord.isEmpty());
+    QCOMPARE(main->Rubrik->fieldText(), QStringLiteral("banana"));
+    QCOMPARE(QApplication::focusWidget(), main->Hiddenfield);
+}
+
+void TestNavigation::caseTwinsLoadTheLowestSlot()
+{
+    MainWin *main = openRegister({QStringLiteral("Alpha") + D, QStringLiteral("Beta") + D, QStringLiteral("Gamma") + D,
+                                  QStringLiteral("tea") + D + QStringLiteral("four"), QStringLiteral("Delta") + D,
+                                  QStringLiteral("Epsilon") + D, QStringLiteral("Zeta") + D, QStringLiteral("Eta") + D,
+                                  QStringLiteral("Tea") + D + QStringLiteral("nine")});
+    chooseTab(main, QStringLiteral("T"));
+    QCOMPARE(main->RubPop->rowCount(), 1);
+    QCOMPARE(main->Sorter.listCount(), 2);
+    QCOMPARE(main->info->text(), QStringLiteral("4"));
+    QCOMPARE(main->Textarea->fieldText(), QStringLiteral("four"));
+}
+
+void TestNavigation::arrowsShowRowsAboveAndBelow_data()
+{
+    QTest::addColumn<QString>("tab");
+    QTest::addColumn<int>("row");
+    QTest::addColumn<bool>("up");
+    QTest::addColumn<bool>("down");
+    QTest::newRow("first of three") << QStringLiteral("A") << 0 << false << true;
+    QTest::newRow("middle of three") << QStringLiteral("A") << 1 << true << true;
+    QTest::newRow("last of three") << QStringLiteral("A") << 2 << true << false;
+    QTest::newRow("single") << QStringLiteral("B") << 0 << false << false;
+}
+
+void TestNavigation::arrowsShowRowsAboveAndBelow()
+{
+    QFETCH(QString, tab);
+    QFETCH(int, row);
+    QFETCH(bool, up);
+    QFETCH(bool, down);
+    MainWin *main = openRegister({QStringLiteral("apple") + D, QStringLiteral("apricot") + D,
+                                  QStringLiteral("avocado") + D, QStringLiteral("banana") + D});
+    // Start from the opposite corner so every arrow has to change.
+    main->TabPop->setListIndex(1);
+    main->RubPop->setListIndex(2);
+    chooseTab(main, tab);
+    chooseWithMouse(main->RubPop, row);
+    QTRY_COMPARE(main->RubPop->listIndex(), row);
+    QCOMPARE(main->UpArrow->isVisible(), up);
+    QCOMPARE(main->DownArrow->isVisible(), down);
+}
+
+void TestNavigation::clearingTheHeadlineByCodeKeepsTheCard()
+{
+    MainWin *main = openRegister({QStringLiteral("apple") + D, QStringLiteral("apricot") + D,
+                                  QStringLiteral("avocado") + D + QStringLiteral("green")});
+    chooseWithMouse(main->RubPop, 2);
+    QTRY_COMPARE(main->info->text(), QStringLiteral("3"));
+    QVERIFY(main->UpArrow->isVisible());
+    QVERIFY(!main->DownArrow->isVisible());
+    const Fields shown = fieldsOf(main);
+
+    main->RubPop->setListIndex(-1);
+    QVERIFY(!main->RubPop->isEnabled());
+    QCOMPARE(fieldsOf(main), shown);
+    QCOMPARE(main->RubPop->rowCount(), 3);
+    QVERIFY(!main->UpArrow->isVisible());
+    QVERIFY(main->DownArrow->isVisible());
+}
+
+void TestNavigation::otherHeadlineWithUnsavedChanges_data()
+{
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<QString>("storedApple");
+    QTest::newRow("save") << QStringLiteral("Save") << QStringLiteral("apple") + D + QStringLiteral("a!");
+    QTest::newRow("don't save") << QStringLiteral("Don't save") << QStringLiteral("apple") + D + QStringLiteral("a");
+}
+
+void TestNavigation::otherHeadlineWithUnsavedChanges()
+{
+    QFETCH(QString, button);
+    QFETCH(QString, storedApple);
+    QString path;
+    MainWin *main = openRegister({QStringLiteral("apple") + D + QStringLiteral("a"),
+                                  QStringLiteral("apricot") + D + QStringLiteral("b"),
+                                  QStringLiteral("avocado") + D + QStringLiteral("c")},
+                                 &path);
+    editText(main, QStringLiteral("!"));
+    whenModalClick(QStringLiteral("SaveWin"), button);
+    chooseWithMouse(main->RubPop, 2);
+    QTRY_COMPARE(pendingAnswers(), 0);
+    QTRY_COMPARE(main->RubPop->listIndex(), 2);
+    QCOMPARE(fieldsOf(main), (Fields{QStringLiteral("avocado"), QStringLiteral("c"), QStringLiteral("3")}));
+    QCOMPARE(main->Store.Post[1], storedApple);
+    QCOMPARE(main->windowTitle(), QStringLiteral(" Register (3) "));
+    QVERIFY(!main->SaveButton->isEnabled());
+    QVERIFY(!main->SaveArrow->isVisible());
+    QVERIFY(main->NewArrow->isVisible());
+    closeMainWindow();
+    QCOMPARE(readCards(path), QStringList({storedApple, QStringLiteral("apricot") + D + QStringLiteral("b"),
+                                           QStringLiteral("avocado") + D + QStringLiteral("c")}));
+}
+
+void TestNavigation::otherTabWithUnsavedChanges_data()
+{
+    otherHeadlineWithUnsavedChanges_data();
+}
+
+void TestNavigation::otherTabWithUnsavedChanges()
+{
+    QFETCH(QString, button);
+    QFETCH(QString, storedApple);
+    QString path;
+    MainWin *main = openRegister({QStringLiteral("apple") + D + QStringLiteral("a"),
+                                  QStringLiteral("banana") + D + QStringLiteral("c")},
+                                 &path);
+    editText(main, QStringLiteral("!"));
+    whenModalClick(QStringLiteral("SaveWin"), button);
+    chooseWithMouse(main->TabPop, 2);
+    QTRY_COMPARE(pendingAnswers(), 0);
+    QTRY_COMPARE(main->info->text(), QStringLiteral("2"));
+    QCOMPARE(main->TabPop->listIndex(), 2);
+    QCOMPARE(main->RubPop->listIndex(), 0);
+    QCOMPARE(fieldsOf(main), (Fields{QStringLiteral("banana"), QStringLiteral("c"), QStringLiteral("2")}));
+    QCOMPARE(main->Store.Post[1], storedApple);
+    QVERIFY(!main->SaveButton->isEnabled());
+    closeMainWindow();
+    QCOMPARE(readCards(path), QStringList({storedApple, QStringLiteral("banana") + D + QStringLiteral("c")}));
+}
+
+void TestNavigation::cardShownAsStored_data()
+{
+    const QString lozenge(card::Lozenge);
+    QTest::addColumn<QString>("cardString");
+    QTest::addColumn<QString>("headline");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("lozenge in text") << QStringLiteral("Sign") + D + QStringLiteral("a ") + lozenge + QStringLiteral(" b")
+                                     << QStringLiteral("Sign") << QStringLiteral("a ") + lozenge + QStringLiteral(" b");
+    QTest::newRow("lozenge in headline") << QStringLiteral("x ") + lozenge + QStringLiteral(" y") + D
+                                         << QStringLiteral("x ") + lozenge + QStringLiteral(" y") << QString();
+    QTest::newRow("question mark") << QStringLiteral("_?") + D + QStringLiteral("q") << QStringLiteral("_?")
+                                   << QStringLiteral("q");
+    QTest::newRow("lines") << QStringLiteral("Lines") + D + QStringLiteral("one\rtwo\r\rfour")
+                           << QStringLiteral("Lines") << QStringLiteral("one\rtwo\r\rfour");
+}
+
+void TestNavigation::cardShownAsStored()
+{
+    QFETCH(QString, cardString);
+    QFETCH(QString, headline);
+    QFETCH(QString, text);
+    MainWin *main = openRegister({cardString});
+    QCOMPARE(fieldsOf(main), (Fields{headline, text, QStringLiteral("1")}));
+    QCOMPARE(main->Rubrik->text(), headline);
+    QVERIFY(!main->SaveButton->isEnabled());
+}
+
+PINAFILE_SCENARIO_MAIN(TestNavigation)
+#include "test_navigation.moc"

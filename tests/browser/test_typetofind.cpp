@@ -1,0 +1,327 @@
+#include "search/searchwin.h"
+#include "support/scenario.h"
+
+#include <QDir>
+
+using namespace scenario;
+
+namespace {
+const QColor Finding(200, 255, 255);
+const QColor Idle(230, 230, 230);
+const QString Caption = QStringLiteral("Pinafile Multi-purpose Organizer");
+
+QString findText(const QString &query)
+{
+    return QStringLiteral("FIND: \"%1\"").arg(query);
+}
+
+// Tab K holds, in list order: kaffe, KALE soup, Kalmar, Kiwi.
+const QStringList Cards = {
+    QStringLiteral("Apple∆red fruit"),      QStringLiteral("Kiwi∆green fruit"), QStringLiteral("kaffe∆brown drink"),
+    QStringLiteral("KALE soup∆green soup"), QStringLiteral("Kalmar∆a town"),     QStringLiteral("Zebra∆stripes"),
+};
+} // namespace
+
+class TestTypeToFind : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void cleanup();
+    void typingChoosesTabThenHeadline_data();
+    void typingChoosesTabThenHeadline();
+    void pauseStartsNewEpisode();
+    void arrowKeysStepThroughHeadlines();
+    void arrowKeyWithoutHeadlineListIsTyped();
+    void keypadEnterWithoutChangesStartsNewCard();
+    void keypadEnterWithChangesSaves();
+    void returnAndTabEnterHeadline_data();
+    void returnAndTabEnterHeadline();
+    void questionMarkChoosesQuestionRow();
+    void clickOnStatusTextTintsWithoutTouchingQuery();
+    void clickOnWindow_data();
+    void clickOnWindow();
+    void losingFocusResetsOnlyColour();
+
+private:
+    QString m_path;
+    MainWin *open(const QStringList &cards = Cards);
+};
+
+MainWin *TestTypeToFind::open(const QStringList &cards)
+{
+    m_path = writeRegister(QDir(freshFolder()).filePath(QStringLiteral("Kitchen")), cards);
+    return start({m_path});
+}
+
+void TestTypeToFind::cleanup()
+{
+    closeMainWindow();
+    QCOMPARE(pendingAnswers(), 0);
+    clearUnexpectedMessages();
+}
+
+void TestTypeToFind::typingChoosesTabThenHeadline_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("tab");
+    QTest::addColumn<QString>("headline");
+
+    QTest::newRow("first letter: tab and its first card") << "k" << "K" << "kaffe";
+    QTest::newRow("second letter: first headline with prefix") << "ka" << "K" << "kaffe";
+    QTest::newRow("prefix in other case") << "kal" << "K" << "KALE soup";
+    QTest::newRow("typed in capitals") << "KALM" << "K" << "Kalmar";
+    QTest::newRow("later row") << "ki" << "K" << "Kiwi";
+    QTest::newRow("no headline: selection stays") << "kx" << "K" << "kaffe";
+    QTest::newRow("nothing found once lost") << "kxi" << "K" << "kaffe";
+    QTest::newRow("no such tab: nothing chosen") << "q" << "A" << "Apple";
+}
+
+void TestTypeToFind::typingChoosesTabThenHeadline()
+{
+    QFETCH(QString, typed);
+    QFETCH(QString, tab);
+    QFETCH(QString, headline);
+    MainWin *main = open();
+    // A card loaded from the lists leaves the keys to the finder.
+    QCOMPARE(QApplication::focusWidget(), main->Hiddenfield);
+    QCOMPARE(main->TabPop->selectedText(), QStringLiteral("A"));
+
+    type(main, typed);
+
+    QCOMPARE(main->TabPop->selectedText(), tab);
+    QCOMPARE(main->Rubrik->fieldText(), headline);
+    QCOMPARE(main->Query, typed.toUpper());
+    QCOMPARE(main->StaticText1->text(), findText(typed.toUpper()));
+    QCOMPARE(main->Rectangle1->fillColor(), Finding);
+    QCOMPARE(main->Timer2.mode(), Timer::Single);
+    QCOMPARE(QApplication::focusWidget(), main->Hiddenfield);
+    QVERIFY(main->Hiddenfield->text().isEmpty());
+    QVERIFY(!main->SaveButton->isEnabled());
+}
+
+void TestTypeToFind::pauseStartsNewEpisode()
+{
+    MainWin *main = open();
+    main->Timer2.setPeriod(30);
+    type(main, QStringLiteral("k"));
+    QCOMPARE(main->TabPop->selectedText(), QStringLiteral("K"));
+
+    QTRY_COMPARE(main->StaticText1->text(), Caption);
+    QCOMPARE(main->Rectangle1->fillColor(), Idle);
+    QVERIFY(main->Query.isEmpty());
+    QCOMPARE(main->Timer2.mode(), Timer::Off);
+
+    // The next letter chooses a tab again instead of finding "ka".
+    main->Timer2.setPeriod(1500);
+    type(main, QStringLiteral("a"));
+    QCOMPARE(main->TabPop->selectedText(), QStringLiteral("A"));
+    QCOMPARE(main->Rubrik->fieldText(), QStringLiteral("Apple"));
+    QCOMPARE(main->StaticText1->text(), findText(QStringLiteral("A")));
+    QCOMPARE(main->Rectangle1->fillColor(), Finding);
+}
+
+void TestTypeToFind::arrowKeysStepThroughHeadlines()
+{
+    MainWin *main = open();
+    type(main, QStringLiteral("k"));
+    QCOMPARE(main->RubPop->listIndex(), 0);
+
+    const struct {
+        Qt::Key key;
+        int row;
+        const char *headline;
+    } steps[] = {
+        {Qt::Key_Up, 0, "kaffe"},  {Qt::Key_Down, 1, "KALE soup"}, {Qt::Key_Down, 2, "Kalmar"},
+        {Qt::Key_Down, 3, "Kiwi"}, {Qt::Key_Down, 3, "Kiwi"},      {Qt::Key_Up, 2, "Kalmar"},
+    };
+    for (const auto &step : steps) {
+        press(main, step.key);
+        QCOMPARE(main->RubPop->listIndex(), step.row);
+        QCOMPARE(main->Rubrik->fieldText(), QString::fromUtf8(step.headline));
+        QCOMPARE(QApplication::focusWidget(), main->Hiddenfield);
+    }
+    // Arrows neither lengthen the typed text nor show it.
+    QCOMPARE(main->Query, QStringLiteral("K"));
+    QCOMPARE(main->StaticText1->text(), findText(QStringLiteral("K")));
+    QVERIFY(unexpectedMessages().isEmpty());
+}
+
+void TestTypeToFind::arrowKeyWithoutHeadlineListIsTyped()
+{
+    MainWin *main = open();
+    pressKeypadEnter(main); // a new card: no tab, no headline list
+    QVERIFY(!main->RubPop->isEnabled());
+    QTest::mouseClick(main->Canvas, Qt::LeftButton, Qt::NoModifier, QPoint(8, 300));
+    QCOMPARE(QApplication::focusWidget(), main->Hiddenfield);
+
+    press(main, Qt::Key_Up);
+    press(main, Qt::Key_Down);
+
+    const QString typed = QString(QChar(30)) + QChar(31);
+    QCOMPARE(main->Query, typed);
+    QCOMPARE(main->StaticText1->text(), findText(typed));
+    QCOMPARE(main->Rectangle1->fillColor(), Finding);
+    QCOMPARE(main->TabPop->listIndex(), -1);
+    QVERIFY(main->Rubrik->fieldText().isEmpty());
+}
+
+void TestTypeToFind::keypadEnterWithoutChangesStartsNewCard()
+{
+    MainWin *main = open();
+    const QByteArray before = readBytes(m_path);
+    QCOMPARE(main->Rubrik->fieldText(), QStringLiteral("Apple"));
+
+    pressKeypadEnter(main);
+
+    QCOMPARE(main->TabPop->listIndex(), -1);
+    QCOMPARE(main->RubPop->listIndex(), -1);
+    QVERIFY(!main->RubPop->isEnabled());
+    QVERIFY(main->Rubrik->fieldText().isEmpty());
+    QVERIFY(main->Textarea->fieldText().isEmpty());
+    QVERIFY(main->info->text().isEmpty());
+    QCOMPARE(QApplication::focusWidget(), main->Rubrik);
+    QVERIFY(main->Query.isEmpty());
+    QCOMPARE(readBytes(m_path), before);
+}
+
+void TestTypeToFind::keypadEnterWithChangesSaves()
+{
+    MainWin *main = open();
+    click(main->Textarea->viewport());
+    QCOMPARE(QApplication::focusWidget(), main->Textarea);
+    press(main, Qt::Key_End, Qt::ControlModifier);
+    type(main, QStringLiteral(" and sweet"));
+    QVERIFY(main->SaveButton->isEnabled());
+    press(main, Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), main->Hiddenfield);
+    QVERIFY(main->SaveButton->isEnabled());
+
+    pressKeypadEnter(main);
+
+    QVERIFY(!main->SaveButton->isEnabled());
+    QVERIFY(readCards(m_path).contains(QStringLiteral("Apple∆red fruit and sweet")));
+    QCOMPARE(readCards(m_path).size(), Cards.size());
+    QVERIFY(main->Rubrik->fieldText().isEmpty());
+    QVERIFY(main->Query.isEmpty());
+}
+
+void TestTypeToFind::returnAndTabEnterHeadline_data()
+{
+    QTest::addColumn<Qt::Key>("key");
+    QTest::newRow("Return") << Qt::Key_Return;
+    QTest::newRow("Tab") << Qt::Key_Tab;
+}
+
+void TestTypeToFind::returnAndTabEnterHeadline()
+{
+    QFETCH(Qt::Key, key);
+    MainWin *main = open();
+    press(main, key);
+    QCOMPARE(QApplication::focusWidget(), main->Rubrik);
+
+    // Letters now edit the headline instead of finding.
+    press(main, Qt::Key_End);
+    type(main, QStringLiteral("k"));
+    QCOMPARE(main->Rubrik->fieldText(), QStringLiteral("Applek"));
+    QCOMPARE(main->TabPop->selectedText(), QStringLiteral("A"));
+    QVERIFY(main->Query.isEmpty());
+    QCOMPARE(main->StaticText1->text(), Caption);
+    QVERIFY(main->SaveButton->isEnabled());
+
+    whenModalClick(QStringLiteral("SaveWin"), QStringLiteral("CancelButton"));
+    closeMainWindow();
+}
+
+void TestTypeToFind::questionMarkChoosesQuestionRow()
+{
+    MainWin *main = open({QStringLiteral("Apple∆red"), QStringLiteral("?Mystery∆unknown"),
+                          QStringLiteral("Banana∆yellow"), QStringLiteral("?Other∆more")});
+    main->Timer2.setPeriod(30);
+    type(main, QStringLiteral("a"));
+    QCOMPARE(main->Rubrik->fieldText(), QStringLiteral("Apple"));
+    QTRY_VERIFY(main->Query.isEmpty());
+
+    type(main, QStringLiteral("?"));
+
+    QCOMPARE(main->TabPop->listIndex(), 0);
+    QCOMPARE(main->TabPop->selectedText(), QStringLiteral("?"));
+    QCOMPARE(main->RubPop->rowCount(), 2);
+    QCOMPARE(main->RubPop->rowText(0), QStringLiteral("?Mystery"));
+    QCOMPARE(main->RubPop->rowText(1), QStringLiteral("?Other"));
+    QCOMPARE(main->Rubrik->fieldText(), QStringLiteral("?Mystery"));
+    QVERIFY(!main->Search);
+    QVERIFY(!SearchWin::exists());
+    QCOMPARE(main->StaticText1->text(), findText(QStringLiteral("?")));
+}
+
+void TestTypeToFind::clickOnStatusTextTintsWithoutTouchingQuery()
+{
+    MainWin *main = open();
+    type(main, QStringLiteral("k"));
+
+    click(main->StaticText1);
+    QCOMPARE(main->StaticText1->text(), findText(QString()));
+    QCOMPARE(main->Rectangle1->fillColor(), Finding);
+    QCOMPARE(main->Query, QStringLiteral("K"));
+    QCOMPARE(QApplication::focusWidget(), main->Hiddenfield);
+    QCOMPARE(main->Timer2.mode(), Timer::Single);
+
+    // The episode goes on where it was.
+    type(main, QStringLiteral("al"));
+    QCOMPARE(main->Rubrik->fieldText(), QStringLiteral("KALE soup"));
+
+    // From idle, the tint lasts one countdown and starts no episode.
+    main->Timer2.setPeriod(30);
+    QTRY_VERIFY(main->Query.isEmpty());
+    click(main->StaticText1);
+    QCOMPARE(main->StaticText1->text(), findText(QString()));
+    QVERIFY(main->Query.isEmpty());
+    QTRY_COMPARE(main->StaticText1->text(), Caption);
+    QCOMPARE(main->Rectangle1->fillColor(), Idle);
+}
+
+void TestTypeToFind::clickOnWindow_data()
+{
+    QTest::addColumn<QPoint>("at");
+    QTest::addColumn<bool>("findsNext");
+    QTest::newRow("empty part of the window") << QPoint(8, 300) << true;
+    QTest::newRow("between headline and text") << QPoint(300, 81) << true;
+    QTest::newRow("button bar shape") << QPoint(300, 595) << false;
+}
+
+void TestTypeToFind::clickOnWindow()
+{
+    QFETCH(QPoint, at);
+    QFETCH(bool, findsNext);
+    MainWin *main = open();
+    press(main, Qt::Key_Return);
+    QCOMPARE(QApplication::focusWidget(), main->Rubrik);
+    QCOMPARE(main->Canvas->childAt(at) == nullptr, findsNext);
+
+    QTest::mouseClick(main->windowHandle(), Qt::LeftButton, Qt::NoModifier, main->Canvas->mapTo(main, at));
+
+    QCOMPARE(QApplication::focusWidget(), findsNext ? static_cast<QWidget *>(main->Hiddenfield) : main->Rubrik);
+    if (findsNext) {
+        type(main, QStringLiteral("k"));
+        QCOMPARE(main->Rubrik->fieldText(), QStringLiteral("kaffe"));
+    }
+}
+
+void TestTypeToFind::losingFocusResetsOnlyColour()
+{
+    MainWin *main = open();
+    type(main, QStringLiteral("k"));
+    QCOMPARE(main->Rectangle1->fillColor(), Finding);
+
+    press(main, Qt::Key_Return);
+
+    QCOMPARE(QApplication::focusWidget(), main->Rubrik);
+    QCOMPARE(main->Rectangle1->fillColor(), Idle);
+    QCOMPARE(main->StaticText1->text(), findText(QStringLiteral("K")));
+    QCOMPARE(main->Query, QStringLiteral("K"));
+    QCOMPARE(main->Timer2.mode(), Timer::Single);
+}
+
+PINAFILE_SCENARIO_MAIN(TestTypeToFind)
+#include "test_typetofind.moc"

@@ -1,0 +1,390 @@
+#include "search/searchwin.h"
+#include "dialogs/removewin.h"
+#include "store/cardstring.h"
+#include "support/scenario.h"
+
+#include <QDir>
+#include <QLabel>
+
+using namespace scenario;
+
+namespace {
+QString title(int listed, int total)
+{
+    return QStringLiteral(" Work (%1 av %2) ").arg(listed).arg(total);
+}
+
+QStringList rubPopRows(const MainWin *main)
+{
+    QStringList rows;
+    for (int row = 0; row < main->RubPop->rowCount(); ++row)
+        rows << main->RubPop->rowText(row);
+    return rows;
+}
+
+// "headline|slot" for each row of the sort buffer.
+QStringList sorterRows(const MainWin *main)
+{
+    QStringList rows;
+    for (int row = 0; row < main->Sorter.listCount(); ++row)
+        rows << main->Sorter.cell(row, 0) + QLatin1Char('|') + main->Sorter.cell(row, 1);
+    return rows;
+}
+
+// Types into a field of the search window, character by character, as
+// a keyboard would, also characters that have no key of their own.
+void typeInto(QLineEdit *field, const QString &text)
+{
+    for (const QChar ch : text) {
+        QTest::sendKeyEvent(QTest::Press, field, Qt::Key_unknown, QString(ch), Qt::NoModifier);
+        QTest::sendKeyEvent(QTest::Release, field, Qt::Key_unknown, QString(ch), Qt::NoModifier);
+    }
+}
+
+SearchWin *openSearch(MainWin *main)
+{
+    click(main->SearchButton);
+    return SearchWin::exists() ? SearchWin::instance() : nullptr;
+}
+
+// Types the text into the search window and starts the search; true when
+// the window has closed.
+bool search(MainWin *main, const QString &text)
+{
+    SearchWin *window = openSearch(main);
+    if (!window)
+        return false;
+    typeInto(window->EditField1, text);
+    if (window->EditField1->text() != text)
+        return false;
+    click(window->Begin);
+    return !SearchWin::exists();
+}
+
+// Types at the end of the shown card's text, leaving it unsaved.
+void editText(MainWin *main, const QString &text)
+{
+    click(main->Textarea->viewport());
+    press(main, Qt::Key_End, Qt::ControlModifier);
+    type(main, text);
+}
+} // namespace
+
+class TestSearch : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void cleanup();
+    void searchWindow();
+    void hitsAreListed_data();
+    void hitsAreListed();
+    void foundTextIsSelected();
+    void removedCardsAreNeverFound_data();
+    void removedCardsAreNeverFound();
+    void noHitLeavesNothingShown();
+    void cancelKeepsShownCard_data();
+    void cancelKeepsShownCard();
+    void choosingTabEndsSearchMode();
+    void unsavedChangesAreAskedFirst_data();
+    void unsavedChangesAreAskedFirst();
+
+private:
+    QString m_path;
+    MainWin *open(const QStringList &cards);
+};
+
+MainWin *TestSearch::open(const QStringList &cards)
+{
+    m_path = writeRegister(QDir(freshFolder()).filePath(QStringLiteral("Work")), cards);
+    return start({m_path});
+}
+
+void TestSearch::cleanup()
+{
+    if (SearchWin::exists())
+        SearchWin::instance()->Avbryt->click();
+    closeMainWindow();
+    QCOMPARE(pendingAnswers(), 0);
+    clearUnexpectedMessages();
+}
+
+void TestSearch::searchWindow()
+{
+    MainWin *main = open({QStringLiteral("Apple∆pie"), QStringLiteral("Kiwi∆green")});
+    SearchWin *window = openSearch(main);
+    QVERIFY(window);
+    QVERIFY(main->Search);
+    QVERIFY(window->isVisible());
+    // Not modal: the main window stays usable while it is open.
+    QVERIFY(!window->isModal());
+    QCOMPARE(QApplication::activeModalWidget(), nullptr);
+
+    QCOMPARE(window->size(), QSize(330, 150));
+    QCOMPARE(window->minimumSize(), window->maximumSize());
+    QCOMPARE(window->windowTitle(), QStringLiteral("Search"));
+    QVERIFY(!(window->windowFlags() & Qt::WindowCloseButtonHint));
+    QCOMPARE(window->y(), main->geometry().y() + main->height() / 2);
+    QCOMPARE(window->StaticText1->geometry(), QRect(67, 17, 223, 56));
+    QVERIFY(window->StaticText1->text().startsWith(QStringLiteral("Type any text to search for...")));
+    QVERIFY(window->StaticText1->text().endsWith(QStringLiteral("Pinafile will find all cards containing the text...")));
+    QCOMPARE(window->EditField1->geometry(), QRect(67, 76, 236, 22));
+    QVERIFY(window->EditField1->font().bold());
+    QCOMPARE(window->EditField1->palette().color(QPalette::Base), QColor(0xFF, 0xFF, 0xE1));
+    QVERIFY(window->EditField1->text().isEmpty());
+    QCOMPARE(window->Avbryt->geometry(), QRect(67, 111, 80, 21));
+    QCOMPARE(window->Avbryt->text(), QStringLiteral("Cancel"));
+    QCOMPARE(window->Begin->geometry(), QRect(221, 111, 80, 21));
+    QCOMPARE(window->Begin->text(), QStringLiteral("Search.."));
+    QVERIFY(window->Begin->isDefault());
+
+    // A second request brings the same window forward.
+    QCOMPARE(openSearch(main), window);
+
+    typeInto(window->EditField1, QStringLiteral("pie"));
+    click(window->Avbryt);
+    QVERIFY(!SearchWin::exists());
+    QVERIFY(!main->Search);
+
+    // Built anew: the text typed last time is gone.
+    window = openSearch(main);
+    QVERIFY(window);
+    QVERIFY(window->EditField1->text().isEmpty());
+    click(window->Avbryt);
+}
+
+void TestSearch::hitsAreListed_data()
+{
+    QTest::addColumn<QStringList>("cards");
+    QTest::addColumn<QString>("word");
+    QTest::addColumn<QStringList>("listed");
+    QTest::addColumn<QStringList>("sorted");
+
+    const QStringList fruit = {QStringLiteral("Pear∆green"), QStringLiteral("Apple pie∆sweet"),
+                               QStringLiteral("Dessert∆an apple"), QStringLiteral("Bread∆rye")};
+    QTest::newRow("text hit in other case")
+        << fruit << "APPLE" << QStringList{"Apple pie", "Dessert"} << QStringList{"Apple pie|2", "Dessert|3"};
+    QTest::newRow("search text not trimmed") << fruit << " apple" << QStringList{"Dessert"} << QStringList{"Dessert|3"};
+    QTest::newRow("same headline twice")
+        << QStringList{"Plan∆budget a", "Other∆none", "Plan∆budget b"} << "budget" << QStringList{"Plan"}
+        << QStringList{"Plan|1", "Plan|3"};
+    QTest::newRow("headlines differing in case")
+        << QStringList{"Meeting∆budget", "Other∆none", "meeting∆budget two"} << "BUDGET" << QStringList{"Meeting"}
+        << QStringList{"Meeting|1", "meeting|3"};
+    QTest::newRow("empty headline not listed")
+        << QStringList{"∆budget notes", "Plan∆budget"} << "budget" << QStringList{"Plan"}
+        << QStringList{"|1", "Plan|2"};
+    const QStringList letters = {QStringLiteral("b∆one"), QStringLiteral("A∆two"), QStringLiteral("a∆three"),
+                                 QStringLiteral("C∆four")};
+    QTest::newRow("empty field lists every card")
+        << letters << "" << QStringList{"A", "b", "C"} << QStringList{"A|2", "a|3", "b|1", "C|4"};
+    QTest::newRow("separator lists every card")
+        << letters << "∆" << QStringList{"A", "b", "C"} << QStringList{"A|2", "a|3", "b|1", "C|4"};
+    QStringList work;
+    for (int i = 0; i < 7; ++i)
+        work << QStringLiteral("Note %1∆nothing here").arg(i);
+    work.insert(2, QStringLiteral("Budget∆for May"));
+    work.insert(5, QStringLiteral("Review∆the budget"));
+    work.insert(8, QStringLiteral("budget∆for June"));
+    QTest::newRow("three of ten under two headlines")
+        << work << "budget" << QStringList{"Budget", "Review"} << QStringList{"Budget|3", "budget|9", "Review|6"};
+}
+
+void TestSearch::hitsAreListed()
+{
+    QFETCH(QStringList, cards);
+    QFETCH(QString, word);
+    QFETCH(QStringList, listed);
+    QFETCH(QStringList, sorted);
+    MainWin *main = open(cards);
+
+    QVERIFY(search(main, word));
+
+    QCOMPARE(rubPopRows(main), listed);
+    QCOMPARE(sorterRows(main), sorted);
+    QCOMPARE(main->windowTitle(), title(listed.size(), cards.size()));
+    QCOMPARE(main->SearchWord, word.isEmpty() ? QString(card::AllCards) : word);
+    QVERIFY(main->Selection);
+    QVERIFY(!main->Search);
+    QCOMPARE(main->TabPop->listIndex(), -1);
+    QCOMPARE(main->RubPop->listIndex(), 0);
+    QVERIFY(main->RubPop->isEnabled());
+    QCOMPARE(main->Rubrik->fieldText(), listed.first());
+    QVERIFY(!main->info->text().isEmpty());
+}
+
+void TestSearch::foundTextIsSelected()
+{
+    MainWin *main = open({QStringLiteral("My APPLE tree∆an apple a day"),
+                          QStringLiteral("Baking∆first\rthen an Apple cake, apple pie"),
+                          QStringLiteral("Pear∆no fruit here")});
+    QVERIFY(search(main, QStringLiteral("apple")));
+    QCOMPARE(rubPopRows(main), (QStringList{"Baking", "My APPLE tree"}));
+
+    // Only in the text: the first occurrence there is selected.
+    QCOMPARE(main->Rubrik->fieldText(), QStringLiteral("Baking"));
+    QCOMPARE(main->focusWidget(), main->Textarea);
+    QCOMPARE(main->Textarea->selStart(), 14);
+    QCOMPARE(main->Textarea->textCursor().selectedText(), QStringLiteral("Apple"));
+
+    // In the headline too: the headline's word is selected.
+    chooseWithMouse(main->RubPop, 1);
+    QCOMPARE(main->Rubrik->fieldText(), QStringLiteral("My APPLE tree"));
+    QCOMPARE(main->focusWidget(), main->Rubrik);
+    QCOMPARE(main->Rubrik->selStart(), 3);
+    QCOMPARE(main->Rubrik->selectedText(), QStringLiteral("APPLE"));
+
+    // Loading and selecting is not an edit.
+    QVERIFY(!main->SaveButton->isEnabled());
+    QVERIFY(main->RemoveButton->isEnabled());
+}
+
+void TestSearch::removedCardsAreNeverFound_data()
+{
+    QTest::addColumn<QString>("word");
+    QTest::addColumn<QStringList>("listed");
+    QTest::newRow("empty field") << "" << QStringList{"Keep", "Other"};
+    QTest::newRow("separator") << "∆" << QStringList{"Keep", "Other"};
+    QTest::newRow("word of the removed card") << "gone" << QStringList{};
+}
+
+void TestSearch::removedCardsAreNeverFound()
+{
+    QFETCH(QString, word);
+    QFETCH(QStringList, listed);
+    MainWin *main = open({QStringLiteral("Keep∆stays"), QStringLiteral("Gone∆gone card"), QStringLiteral("Other∆x")});
+    QCOMPARE(main->Rubrik->fieldText(), QStringLiteral("Gone"));
+    click(main->RemoveButton);
+    QVERIFY(RemoveWin::exists());
+    RemoveWin::instance()->OKButton->click();
+    QCOMPARE(main->Store.Post[2], QString(card::Delta));
+
+    QVERIFY(search(main, word));
+
+    QCOMPARE(rubPopRows(main), listed);
+    QCOMPARE(main->Sorter.listCount(), listed.size());
+    QCOMPARE(main->windowTitle(), title(listed.size(), 2));
+}
+
+void TestSearch::noHitLeavesNothingShown()
+{
+    MainWin *main = open({QStringLiteral("Apple∆pie"), QStringLiteral("Kiwi∆green"), QStringLiteral("Lime∆sour")});
+    QCOMPARE(main->Rubrik->fieldText(), QStringLiteral("Apple"));
+
+    QVERIFY(search(main, QStringLiteral("zebra")));
+
+    QCOMPARE(main->windowTitle(), title(0, 3));
+    QCOMPARE(main->RubPop->rowCount(), 0);
+    QVERIFY(!main->RubPop->isEnabled());
+    QVERIFY(!main->RemoveButton->isEnabled());
+    QVERIFY(main->Rubrik->fieldText().isEmpty());
+    QVERIFY(main->Textarea->fieldText().isEmpty());
+    QVERIFY(main->info->text().isEmpty());
+    QVERIFY(main->Selection);
+}
+
+void TestSearch::cancelKeepsShownCard_data()
+{
+    QTest::addColumn<bool>("fromTabList");
+    QTest::newRow("Search button") << false;
+    QTest::newRow("? row chosen with the mouse") << true;
+}
+
+void TestSearch::cancelKeepsShownCard()
+{
+    QFETCH(bool, fromTabList);
+    MainWin *main = open({QStringLiteral("Apple∆red"), QStringLiteral("Kiwi∆green"), QStringLiteral("kaffe∆brown")});
+    const int tabK = main->TabPop->findText(QStringLiteral("K"));
+    chooseWithMouse(main->TabPop, tabK);
+    QCOMPARE(main->TabPop->listIndex(), tabK);
+    chooseWithMouse(main->RubPop, 1);
+    QCOMPARE(main->Rubrik->fieldText(), QStringLiteral("Kiwi"));
+    const QString slot = main->info->text();
+
+    if (fromTabList) {
+        chooseWithMouse(main->TabPop, 0);
+        QCOMPARE(main->TabPop->selectedText(), QStringLiteral("?"));
+    } else {
+        click(main->SearchButton);
+    }
+    QVERIFY(SearchWin::exists());
+    QVERIFY(main->Search);
+    QCOMPARE(main->Rubrik->fieldText(), QStringLiteral("Kiwi"));
+    SearchWin *window = SearchWin::instance();
+    typeInto(window->EditField1, QStringLiteral("green"));
+    click(window->Avbryt);
+
+    QVERIFY(!SearchWin::exists());
+    QVERIFY(!main->Search);
+    QVERIFY(main->SearchWord.isEmpty());
+    QCOMPARE(main->TabPop->listIndex(), tabK);
+    QCOMPARE(rubPopRows(main), (QStringList{"kaffe", "Kiwi"}));
+    QCOMPARE(main->RubPop->listIndex(), 1);
+    QCOMPARE(main->Rubrik->fieldText(), QStringLiteral("Kiwi"));
+    QCOMPARE(main->Textarea->fieldText(), QStringLiteral("green"));
+    QCOMPARE(main->info->text(), slot);
+    QCOMPARE(main->windowTitle(), QStringLiteral(" Work (3) "));
+    QCOMPARE(main->focusWidget(), main->Rubrik);
+}
+
+void TestSearch::choosingTabEndsSearchMode()
+{
+    MainWin *main = open({QStringLiteral("Apple∆green"), QStringLiteral("Kiwi∆green"), QStringLiteral("Lime∆sour")});
+    QVERIFY(search(main, QStringLiteral("green")));
+    QCOMPARE(main->windowTitle(), title(2, 3));
+
+    const int tabL = main->TabPop->findText(QStringLiteral("L"));
+    chooseWithMouse(main->TabPop, tabL);
+
+    QCOMPARE(main->windowTitle(), QStringLiteral(" Work (3) "));
+    QVERIFY(!main->Selection);
+    QVERIFY(main->SearchWord.isEmpty());
+    QCOMPARE(rubPopRows(main), QStringList{"Lime"});
+    QCOMPARE(main->Rubrik->fieldText(), QStringLiteral("Lime"));
+    QCOMPARE(main->focusWidget(), main->Hiddenfield);
+
+    // Headlines chosen now select nothing.
+    const int tabA = main->TabPop->findText(QStringLiteral("A"));
+    chooseWithMouse(main->TabPop, tabA);
+    QCOMPARE(main->Rubrik->fieldText(), QStringLiteral("Apple"));
+    QVERIFY(main->Rubrik->selectedText().isEmpty());
+    QVERIFY(main->Textarea->textCursor().selectedText().isEmpty());
+}
+
+void TestSearch::unsavedChangesAreAskedFirst_data()
+{
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<QString>("stored");
+    QTest::newRow("Save") << "OKButton" << "Apple∆red and ripe";
+    QTest::newRow("Don't save") << "CancelButton" << "Apple∆red";
+}
+
+void TestSearch::unsavedChangesAreAskedFirst()
+{
+    QFETCH(QString, button);
+    QFETCH(QString, stored);
+    MainWin *main = open({QStringLiteral("Apple∆red"), QStringLiteral("Kiwi∆green")});
+    editText(main, QStringLiteral(" and ripe"));
+    QVERIFY(main->SaveButton->isEnabled());
+
+    whenModalClick(QStringLiteral("SaveWin"), button);
+    click(main->SearchButton);
+
+    QCOMPARE(pendingAnswers(), 0);
+    QVERIFY(SearchWin::exists());
+    QVERIFY(!main->SaveButton->isEnabled());
+    QVERIFY(main->Rubrik->fieldText().isEmpty());
+    QVERIFY(main->Textarea->fieldText().isEmpty());
+    QVERIFY(main->info->text().isEmpty());
+    QCOMPARE(main->RubPop->listIndex(), -1);
+    QCOMPARE(main->Store.Post[1], stored);
+
+    // No card current: Cancel leaves no tab chosen.
+    click(SearchWin::instance()->Avbryt);
+    QCOMPARE(main->TabPop->listIndex(), -1);
+    closeMainWindow();
+    QCOMPARE(readCards(m_path), (QStringList{stored, QStringLiteral("Kiwi∆green")}));
+}
+
+PINAFILE_SCENARIO_MAIN(TestSearch)
+#include "test_search.moc"
