@@ -12,6 +12,7 @@
 #include <QFrame>
 #include <QMainWindow>
 #include <QPushButton>
+#include <QSet>
 
 // The one document window. It owns all program state: the card store, the
 // open register, the display and print settings and the flags its handlers
@@ -186,4 +187,5 @@ private:
     QList<Placement> m_placements;
     bool m_closing = false;
     bool m_preferencesProblemShown = false;
+    QSet<QString> m_reportedUnmappable;
 };

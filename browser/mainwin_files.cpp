@@ -115,8 +115,17 @@ bool MainWin::writeRegister()
                                  .arg(file.absolutePath(), error));
         return false;
     }
-    if (!unmappable.isEmpty())
-        reportUnmappable(unmappable);
+    // A card is reported once a run, not again at every later write.
+    QList<registerfile::Unmappable> news;
+    for (const registerfile::Unmappable &problem : std::as_const(unmappable)) {
+        const QString &cardString = Store.Post[problem.slot];
+        if (!m_reportedUnmappable.contains(cardString)) {
+            m_reportedUnmappable.insert(cardString);
+            news.append(problem);
+        }
+    }
+    if (!news.isEmpty())
+        reportUnmappable(news);
     return true;
 }
 

@@ -46,7 +46,11 @@ QStringList liveCards(const MainWin *main)
 // text, one line each, in creation order.
 QStringList describe(const QDialog *dialog)
 {
-    QStringList lines{QStringLiteral("%1x%2 \"%3\"").arg(dialog->width()).arg(dialog->height()).arg(dialog->windowTitle())};
+    const bool closeBox = dialog->windowFlags() & Qt::WindowCloseButtonHint;
+    QStringList lines{QStringLiteral("%1x%2 \"%3\"%4")
+                          .arg(dialog->width())
+                          .arg(dialog->height())
+                          .arg(dialog->windowTitle(), closeBox ? QStringLiteral(" close box") : QString())};
     for (const QWidget *child : dialog->findChildren<QWidget *>(Qt::FindDirectChildrenOnly)) {
         if (child->objectName().isEmpty())
             continue;
@@ -56,7 +60,7 @@ QStringList describe(const QDialog *dialog)
         else if (auto *button = qobject_cast<const QPushButton *>(child))
             text = button->text() + (button->isDefault() ? QStringLiteral(" (default)") : QString());
         else if (auto *field = qobject_cast<const QLineEdit *>(child))
-            text = field->text();
+            text = field->text() + QLatin1Char(' ') + field->palette().color(QPalette::Base).name();
         const QRect r = child->geometry();
         lines << QStringLiteral("%1 %2,%3 %4x%5 \"%6\"")
                      .arg(child->objectName())
@@ -189,7 +193,7 @@ void TestDialogs::removeWinLayout()
     QTRY_COMPARE(pendingAnswers(), 0);
     QTRY_VERIFY(!RemoveWin::exists());
     QCOMPARE(layout, QStringList({
-                         QStringLiteral("269x125 \"Warning! \""),
+                         QStringLiteral("269x125 \"Warning! \" close box"),
                          QStringLiteral("StaticText1 67,17 182x46 \"A removed card is not recoverable! "
                                         "Do you really want to remove this card?\""),
                          QStringLiteral("CancelButton 67,81 75x21 \"Cancel\""),
@@ -214,10 +218,10 @@ void TestDialogs::nameWinLayout()
     closeMainWindow();
     QCOMPARE(pendingAnswers(), 0);
     QCOMPARE(layout, QStringList({
-                         QStringLiteral("329x136 \"Create new file\""),
+                         QStringLiteral("329x136 \"Create new file\" close box"),
                          QStringLiteral("StaticText1 67,17 234x36 \"Your new file needs a name in order to be "
                                         "saved. Type a name below...\""),
-                         QStringLiteral("EditField1 65,58 236x22 \"\""),
+                         QStringLiteral("EditField1 65,58 236x22 \" #ffffe1\""),
                          QStringLiteral("OKButton 217,95 82x21 \"Save (default)\""),
                          QStringLiteral("CancelButton 71,95 86x21 \"Don't save\""),
                      }));
@@ -400,6 +404,7 @@ void TestDialogs::nameWinAnswers_data()
     const QString none(card::Delta);
     QTest::newRow("name, save") << "Named by Save" << "OKButton" << "Named by Save";
     QTest::newRow("name, don't save") << "Named by Don't save" << "CancelButton" << "Named by Don't save";
+    QTest::newRow("name kept as typed") << "  spaced out  " << "OKButton" << "  spaced out  ";
     QTest::newRow("empty, save") << "" << "OKButton" << none;
     QTest::newRow("empty, don't save") << "" << "CancelButton" << none;
     QTest::newRow("empty, close box") << "" << "close" << none;

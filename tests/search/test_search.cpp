@@ -333,6 +333,15 @@ void TestSearch::choosingTabEndsSearchMode()
     QVERIFY(search(main, QStringLiteral("green")));
     QCOMPARE(main->windowTitle(), title(2, 3));
 
+    // Cancelling a later request forgets the word but keeps the hits.
+    SearchWin *window = openSearch(main);
+    QVERIFY(window);
+    click(window->Avbryt);
+    QVERIFY(main->SearchWord.isEmpty());
+    QVERIFY(main->Selection);
+    QCOMPARE(main->windowTitle(), title(2, 3));
+    QCOMPARE(rubPopRows(main), (QStringList{"Apple", "Kiwi"}));
+
     const int tabL = main->TabPop->findText(QStringLiteral("L"));
     chooseWithMouse(main->TabPop, tabL);
 
