@@ -24,7 +24,7 @@ bool MainWin::Hiddenfield_KeyDown(QChar key)
         if (RubPop->listIndex() < RubPop->rowCount() - 1)
             RubPop->setListIndex(RubPop->listIndex() + 1);
     } else {
-        Query += QString(key).toUpper();
+        Query += QString(key.toUpper());
         Rectangle1->setFillColor(FindingColor);
         StaticText1->setText(QStringLiteral("FIND: \"%1\"").arg(Query));
         if (Query.size() > 1) {
@@ -36,7 +36,7 @@ bool MainWin::Hiddenfield_KeyDown(QChar key)
                 }
             }
         } else {
-            const QString tab = QString(key).toUpper();
+            const QString tab = QString(key.toUpper());
             for (int row = 0; row < TabPop->rowCount(); ++row) {
                 if (TabPop->rowText(row) == tab) {
                     TabPop->setListIndex(row);

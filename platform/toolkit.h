@@ -7,6 +7,7 @@
 #include <QString>
 #include <QTimer>
 #include <QUrl>
+#include <QWidget>
 #include <functional>
 
 class QWidget;
@@ -114,6 +115,10 @@ public:
         Event_Close();
         this->setProperty("pinafileClosed", true);
         Base::done(result);
+        // Keys go back to the window the dialog was asked over, even where
+        // no window manager hands the activation back.
+        if (QWidget *parent = this->parentWidget())
+            parent->activateWindow();
         this->deleteLater();
     }
 };
