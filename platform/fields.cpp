@@ -223,7 +223,9 @@ void TextArea::setTextStyle(const QString &family, int pointSize)
 {
     QFont font(family);
     font.setPointSize(pointSize);
-    setFont(font);
+    // A new font lays the whole text out again; the same one need not.
+    if (font != this->font())
+        setFont(font);
 }
 
 void TextArea::textMayHaveChanged()
