@@ -5,10 +5,9 @@ set -euo pipefail
 
 packages=(
   cmake g++ make
-  qt6-base-dev libqt6opengl6-dev
+  qt6-base-dev
   fonts-dejavu-core
   libbenchmark-dev
-  xvfb xauth
 )
 
 missing=()
