@@ -1,0 +1,108 @@
+#include "platform/fonts.h"
+#include "platform/pictures.h"
+#include "platform/toolkit.h"
+#include "support/scenario.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFontInfo>
+#include <QImage>
+#include <QSignalSpy>
+
+class TestPlatform : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void cleanupTestCase();
+    void picturesLoadOnceAndMissingOnesRetry();
+    void classicFontNamesMapToInstalledFamilies();
+    void fileArgumentsAcceptPathsAndFileUrls_data();
+    void fileArgumentsAcceptPathsAndFileUrls();
+    void timerFiresOnceThenIsOff();
+
+private:
+    QString m_resources;
+};
+
+void TestPlatform::cleanupTestCase()
+{
+    if (!m_resources.isEmpty())
+        QDir(m_resources).removeRecursively();
+}
+
+void TestPlatform::picturesLoadOnceAndMissingOnesRetry()
+{
+    m_resources = pictures::resourcesFolder();
+    // Left over from an interrupted run, perhaps.
+    QDir(m_resources).removeRecursively();
+
+    QVERIFY(pictures::splash().isNull());
+    QVERIFY(pictures::Word2K().isNull());
+    QCOMPARE(pictures::loadsOf(QStringLiteral("splash.pct")), 1);
+
+    // A white picture with one black pixel, stored under the classic names.
+    QVERIFY(QDir().mkpath(m_resources));
+    QImage image(8, 8, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    image.setPixel(3, 3, qRgb(0, 0, 0));
+    QVERIFY(image.save(QDir(m_resources).filePath(QStringLiteral("splash.pct")), "PNG"));
+    QVERIFY(image.save(QDir(m_resources).filePath(QStringLiteral("Word2K")), "PNG"));
+
+    const QPixmap splash = pictures::splash();
+    QVERIFY(!splash.isNull());
+    QCOMPARE(pictures::loadsOf(QStringLiteral("splash.pct")), 2);
+    QCOMPARE(pictures::splash().cacheKey(), splash.cacheKey());
+    QCOMPARE(pictures::loadsOf(QStringLiteral("splash.pct")), 2);
+
+    // White is see-through in every picture but the Word symbol.
+    const QImage shown = splash.toImage().convertToFormat(QImage::Format_ARGB32);
+    QCOMPARE(qAlpha(shown.pixel(0, 0)), 0);
+    QCOMPARE(qAlpha(shown.pixel(3, 3)), 255);
+    const QImage word = pictures::Word2K().toImage().convertToFormat(QImage::Format_ARGB32);
+    QCOMPARE(qAlpha(word.pixel(0, 0)), 255);
+}
+
+void TestPlatform::classicFontNamesMapToInstalledFamilies()
+{
+    const QStringList installed = fonts::installedNames();
+    for (const char *name : {"Geneva", "verdana", fonts::SystemFont}) {
+        const QFont font = fonts::font(QString::fromLatin1(name), 12);
+        QCOMPARE(font.family(), QString::fromLatin1(name));
+        QVERIFY2(installed.contains(QFontInfo(font).family()), name);
+    }
+}
+
+void TestPlatform::fileArgumentsAcceptPathsAndFileUrls_data()
+{
+    QTest::addColumn<QString>("argument");
+    QTest::addColumn<QString>("path");
+    QTest::newRow("absolute path") << "/tmp/My Cards" << "/tmp/My Cards";
+    QTest::newRow("file url") << "file:///tmp/My%20Cards" << "/tmp/My Cards";
+    QTest::newRow("relative path") << "Cards" << QDir::current().absoluteFilePath(QStringLiteral("Cards"));
+}
+
+void TestPlatform::fileArgumentsAcceptPathsAndFileUrls()
+{
+    QFETCH(QString, argument);
+    QFETCH(QString, path);
+    const FileItem item = FileItem::fromArgument(argument);
+    QCOMPARE(item.absolutePath(), path);
+    QCOMPARE(item.name(), QFileInfo(path).fileName());
+}
+
+void TestPlatform::timerFiresOnceThenIsOff()
+{
+    Timer timer(10);
+    int fired = 0;
+    timer.onAction = [&fired] { ++fired; };
+    timer.setMode(Timer::Single);
+    QCOMPARE(timer.mode(), Timer::Single);
+    QTRY_COMPARE(fired, 1);
+    QCOMPARE(timer.mode(), Timer::Off);
+    QTest::qWait(50);
+    QCOMPARE(fired, 1);
+}
+
+PINAFILE_SCENARIO_MAIN(TestPlatform)
+#include "test_platform.moc"
