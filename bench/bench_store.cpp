@@ -23,34 +23,9 @@
 
 namespace {
 
-// On the disk of the build, not /tmp, which may live in memory.
-QTemporaryDir &scratch()
-{
-    static QTemporaryDir dir(QFileInfo(QStringLiteral("/proc/self/exe")).canonicalPath()
-                             + QStringLiteral("/bench-store-XXXXXX"));
-    return dir;
-}
-
-QString registerPath()
-{
-    static const QString path = [] {
-        const QString p = scratch().filePath(QStringLiteral("Register"));
-        QFile file(p);
-        const QByteArray bytes = benchdata::registerBytes();
-        if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
-            qFatal("cannot write the benchmark register");
-        return p;
-    }();
-    return path;
-}
-
-QByteArray readFile(const QString &path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        qFatal("cannot read the benchmark register");
-    return file.readAll();
-}
+using benchdata::readFile;
+using benchdata::registerPath;
+using benchdata::scratch;
 
 void Load(benchmark::State &state)
 {

@@ -2,6 +2,9 @@
 #include "store/cardstring.h"
 #include "store/macroman.h"
 
+#include <QFile>
+#include <QFileInfo>
+
 namespace benchdata {
 
 namespace {
@@ -52,6 +55,34 @@ QByteArray registerBytes()
     for (const QString &cardString : cardStrings())
         bytes += macroman::encode(cardString) + '\r';
     return bytes;
+}
+
+QTemporaryDir &scratch()
+{
+    static QTemporaryDir dir(QFileInfo(QStringLiteral("/proc/self/exe")).canonicalPath()
+                             + QStringLiteral("/bench-XXXXXX"));
+    return dir;
+}
+
+QString registerPath()
+{
+    static const QString path = [] {
+        const QString p = scratch().filePath(QStringLiteral("Register"));
+        QFile file(p);
+        const QByteArray bytes = registerBytes();
+        if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
+            qFatal("cannot write the benchmark register");
+        return p;
+    }();
+    return path;
+}
+
+QByteArray readFile(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        qFatal("cannot read the benchmark register");
+    return file.readAll();
 }
 
 } // namespace benchdata

@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QStringList>
+#include <QTemporaryDir>
 
 namespace benchdata {
 
@@ -10,5 +11,11 @@ namespace benchdata {
 // above 0x7F. The same bytes every run.
 QStringList cardStrings();
 QByteArray registerBytes();
+
+// A folder on the disk of the build, not /tmp, which may live in memory.
+QTemporaryDir &scratch();
+// The register written once into the scratch folder.
+QString registerPath();
+QByteArray readFile(const QString &path);
 
 } // namespace benchdata

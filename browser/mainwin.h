@@ -114,6 +114,8 @@ public:
     // --- tab and headline lists (mainwin_lists.cpp) --------------------
     void BuildTabPop();
     void BuildRubPop();
+    // Column 0 of the sorted Sorter, one entry per run of equal headlines.
+    QStringList distinctSortedHeadlines() const;
 
     // --- editing and saving (mainwin_editing.cpp) ----------------------
     void Textarea_TextChange();
@@ -134,6 +136,8 @@ public:
     void SearchButton_Action();
     void PrintButton_Action();
     void FunctionNew();
+    // The Enter key: saves the unsaved card, or else starts a new one.
+    void saveOrStartNew();
     void FunctionSave();
     void FunctionQuickSave();
     void FunctionRemove();

@@ -81,12 +81,7 @@ bool MainWin::Textarea_KeyDown(QChar key)
 {
     InTextArea = true;
     if (key == keys::Enter) {
-        if (SaveButton->isEnabled()) {
-            SaveButton->setEnabled(false);
-            FunctionSave();
-        } else {
-            FunctionNew();
-        }
+        saveOrStartNew();
         // The editor has just been blanked for the next card; a line break
         // left in it would start that card with an empty line.
         return true;
@@ -101,12 +96,7 @@ bool MainWin::Textarea_KeyDown(QChar key)
 bool MainWin::Rubrik_KeyDown(QChar key)
 {
     if (key == keys::Enter) {
-        if (SaveButton->isEnabled()) {
-            SaveButton->setEnabled(false);
-            FunctionSave();
-        } else {
-            FunctionNew();
-        }
+        saveOrStartNew();
         return true;
     }
     if (key == keys::Return || key == keys::Tab) {
@@ -160,6 +150,16 @@ void MainWin::Textarea_MouseMove(int x, int)
 void MainWin::Textarea_MouseExit()
 {
     Textarea->viewport()->setCursor(Qt::ArrowCursor);
+}
+
+void MainWin::saveOrStartNew()
+{
+    if (SaveButton->isEnabled()) {
+        SaveButton->setEnabled(false);
+        FunctionSave();
+    } else {
+        FunctionNew();
+    }
 }
 
 void MainWin::FunctionNew()

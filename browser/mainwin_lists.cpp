@@ -61,16 +61,26 @@ void MainWin::BuildRubPop()
             Sorter.addRow(card::headline(cardString), QString::number(i));
     }
     Sorter.sortByColumn(0);
+    QStringList headlines = distinctSortedHeadlines();
+    for (QString &headline : headlines)
+        headline = doubledAmpersands(headline);
+    RubPop->addRows(headlines);
+    if (RubPop->rowCount() > 0)
+        RubPop->setListIndex(0);
+}
+
+QStringList MainWin::distinctSortedHeadlines() const
+{
+    // Equal headlines, whatever their case, sit next to each other after the
+    // sort; only the first of each run is listed.
     QString previous;
     QStringList headlines;
     for (int row = 0; row < Sorter.listCount(); ++row) {
         const QString headline = Sorter.cell(row, 0);
         if (!sameText(headline, previous)) {
-            headlines.append(doubledAmpersands(headline));
+            headlines.append(headline);
             previous = headline;
         }
     }
-    RubPop->addRows(headlines);
-    if (RubPop->rowCount() > 0)
-        RubPop->setListIndex(0);
+    return headlines;
 }

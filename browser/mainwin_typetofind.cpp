@@ -9,12 +9,7 @@ const QColor IdleColor(230, 230, 230);
 bool MainWin::Hiddenfield_KeyDown(QChar key)
 {
     if (key == keys::Enter) {
-        if (SaveButton->isEnabled()) {
-            SaveButton->setEnabled(false);
-            FunctionSave();
-        } else {
-            FunctionNew();
-        }
+        saveOrStartNew();
     } else if (key == keys::Return || key == keys::Tab) {
         Rubrik->setFocus(Qt::OtherFocusReason);
     } else if (key == keys::Up && RubPop->isEnabled()) {

@@ -29,16 +29,7 @@ void MainWin::FunctionSearch()
             Sorter.addRow(card::headline(cardString), QString::number(i));
     }
     Sorter.sortByColumn(0);
-    QString previous;
-    QStringList headlines;
-    for (int row = 0; row < Sorter.listCount(); ++row) {
-        const QString headline = Sorter.cell(row, 0);
-        if (QString::compare(headline, previous, Qt::CaseInsensitive) != 0) {
-            headlines.append(headline);
-            previous = headline;
-        }
-    }
-    RubPop->addRows(headlines);
+    RubPop->addRows(distinctSortedHeadlines());
     setWindowTitle(QStringLiteral(" %1 (%2 av %3) ").arg(RegName).arg(RubPop->rowCount()).arg(Store.PostCnt));
     Selection = true;
     if (RubPop->rowCount() == 0) {
