@@ -92,14 +92,7 @@ void TestDocuments::init()
 
 void TestDocuments::cleanup()
 {
-    if (MainWin::exists()) {
-        MainWin *main = MainWin::instance();
-        if (main->SaveButton->isEnabled())
-            whenModalClick(QStringLiteral("SaveWin"), QStringLiteral("Don't save"));
-        if (main->FilePath.isEmpty() && main->Store.PostCnt > 0)
-            whenModalClick(QStringLiteral("NameWIn"), QStringLiteral("Don't save"));
-    }
-    closeMainWindow();
+    closeWithoutSaving();
     QCOMPARE(pendingAnswers(), 0);
     clearUnexpectedMessages();
 }

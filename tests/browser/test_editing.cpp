@@ -127,15 +127,7 @@ void TestEditing::init()
 
 void TestEditing::cleanup()
 {
-    // A failed check may leave edits behind; answer what closing asks.
-    if (MainWin::exists()) {
-        MainWin *main = MainWin::instance();
-        if (main->SaveButton->isEnabled())
-            whenModalClick(QStringLiteral("SaveWin"), QStringLiteral("Don't save"));
-        if (main->FilePath.isEmpty() && main->Store.PostCnt > 0)
-            whenModalClick(QStringLiteral("NameWIn"), QStringLiteral("Don't save"));
-    }
-    closeMainWindow();
+    closeWithoutSaving();
     QCOMPARE(pendingAnswers(), 0);
     clearUnexpectedMessages();
 }

@@ -161,6 +161,18 @@ void closeMainWindow()
     QTRY_VERIFY_WITH_TIMEOUT(main.isNull(), 5000);
 }
 
+void closeWithoutSaving()
+{
+    if (MainWin::exists()) {
+        MainWin *main = MainWin::instance();
+        if (main->SaveButton->isEnabled())
+            whenModalClick(QStringLiteral("SaveWin"), QStringLiteral("Don't save"));
+        if (main->FilePath.isEmpty() && main->Store.PostCnt > 0)
+            whenModalClick(QStringLiteral("NameWIn"), QStringLiteral("Don't save"));
+    }
+    closeMainWindow();
+}
+
 void press(MainWin *main, Qt::Key key, Qt::KeyboardModifiers modifiers)
 {
     QTest::keyClick(main->windowHandle(), key, modifiers);

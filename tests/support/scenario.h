@@ -39,6 +39,9 @@ App *app();
 MainWin *start(const QStringList &paths = {});
 // Closes the main window as the close box does and waits until it is gone.
 void closeMainWindow();
+// Closes the main window answering "Don't save" to whatever closing asks,
+// so that a test that failed half-way leaves nothing behind.
+void closeWithoutSaving();
 
 // --- keys and mouse ------------------------------------------------------
 // Keys go to the window, so the focus decides which control gets them.
