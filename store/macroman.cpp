@@ -3,6 +3,10 @@
 #include <QStringDecoder>
 #include <QStringEncoder>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <array>
 #include <bit>
 #include <cstring>
@@ -86,14 +90,14 @@ QString decode(QByteArrayView bytes)
     return text;
 }
 
-QByteArray encode(QStringView text, QString *unmappable)
+void appendEncoded(QByteArray &bytes, QStringView text, QString *unmappable)
 {
-    // As in decode: Latin-1 for ASCII, then every other character put right.
-    QByteArray bytes = text.toLatin1();
-    const Bytes &high = bytesOfCharacters();
+    const qsizetype start = bytes.size();
     const qsizetype n = text.size();
+    bytes.resize(start + n);
+    const Bytes &high = bytesOfCharacters();
     const char16_t *in = text.utf16();
-    char *out = bytes.data();
+    char *out = bytes.data() + start;
     // The byte for the character at i; a surrogate pair is one "?" and
     // moves i past its second half.
     const auto byteAt = [&](qsizetype &i) {
@@ -113,42 +117,48 @@ QByteArray encode(QStringView text, QString *unmappable)
         return Substitute;
     };
 
-    // Puts right the characters above ASCII among the sixteen from `from`;
-    // stops at a surrogate and returns its position, otherwise -1.
-    const auto putRight = [&](qsizetype from, const quint64 (&words)[4]) -> qsizetype {
-        for (int w = 0; w < 4; ++w) {
-            for (quint64 other = words[w] & NonAsciiBits; other;) {
-                const int lane = std::countr_zero(other) / 16;
-                qsizetype k = from + w * 4 + lane;
-                if (QChar::isSurrogate(in[k]))
-                    return k;
-                const unsigned char byte = high[in[k]];
-                out[k] = byte ? static_cast<char>(byte) : byteAt(k);
-                other &= ~(quint64(0xFFFF) << lane * 16);
-            }
-        }
-        return -1;
-    };
-
-    // In place while every character takes one byte, sixteen checked at a time.
+    // One byte per character until the first surrogate: ASCII is narrowed
+    // eight characters at a time, the rest looked up one by one.
     qsizetype i = 0;
-    if constexpr (std::endian::native == std::endian::little) {
-        for (; i + 16 <= n; i += 16) {
-            quint64 words[4];
-            std::memcpy(words, in + i, sizeof words);
-            if (((words[0] | words[1] | words[2] | words[3]) & NonAsciiBits) == 0)
-                continue;
-            if (const qsizetype surrogate = putRight(i, words); surrogate >= 0) {
-                i = surrogate;
+#if defined(__SSE2__)
+    const __m128i nonAscii = _mm_set1_epi16(static_cast<short>(0xFF80));
+    for (; i + 8 <= n; i += 8) {
+        const __m128i chars = _mm_loadu_si128(reinterpret_cast<const __m128i *>(in + i));
+        const __m128i ascii = _mm_cmpeq_epi16(_mm_and_si128(chars, nonAscii), _mm_setzero_si128());
+        _mm_storel_epi64(reinterpret_cast<__m128i *>(out + i), _mm_packus_epi16(chars, chars));
+        // Two mask bits a character; only the lanes above ASCII need a look.
+        unsigned others = ~static_cast<unsigned>(_mm_movemask_epi8(ascii)) & 0xFFFFu;
+        bool surrogate = false;
+        while (others) {
+            const int lane = std::countr_zero(others) / 2;
+            others &= ~(3u << (lane * 2));
+            qsizetype k = i + lane;
+            if (QChar::isSurrogate(in[k])) {
+                i = k;
+                surrogate = true;
                 break;
             }
+            const unsigned char byte = high[in[k]];
+            out[k] = byte ? static_cast<char>(byte) : byteAt(k);
         }
+        if (surrogate)
+            break;
     }
+#endif
+    for (; i < n && !QChar::isSurrogate(in[i]); ++i)
+        out[i] = byteAt(i);
     // From the first surrogate on, the text may be longer than its bytes.
     qsizetype o = i;
     for (; i < n; ++i)
         out[o++] = byteAt(i);
-    bytes.truncate(o);
+    bytes.truncate(start + o);
+}
+
+QByteArray encode(QStringView text, QString *unmappable)
+{
+    QByteArray bytes;
+    bytes.reserve(text.size());
+    appendEncoded(bytes, text, unmappable);
     return bytes;
 }
 

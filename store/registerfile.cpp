@@ -65,7 +65,7 @@ QByteArray serialize(const CardStore &store, QList<Unmappable> *unmappable)
         if (card::isRemoved(cardString))
             continue;
         lost.clear();
-        bytes += macroman::encode(cardString, unmappable ? &lost : nullptr);
+        macroman::appendEncoded(bytes, cardString, unmappable ? &lost : nullptr);
         bytes += textlines::Terminator;
         if (!lost.isEmpty())
             unmappable->append({i, card::headline(cardString), lost});
