@@ -66,15 +66,23 @@ void Write(benchmark::State &state)
     state.SetBytesProcessed(state.iterations() * size);
 }
 
+// Write, fsync and rename, with nothing around them.
+bool plainWrite(const QByteArray &bytes, const QByteArray &temporary, const QByteArray &target)
+{
+    const int fd = ::open(temporary.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0)
+        return false;
+    const bool written = ::write(fd, bytes.constData(), bytes.size()) == bytes.size() && ::fsync(fd) == 0;
+    return ::close(fd) == 0 && written && ::rename(temporary.constData(), target.constData()) == 0;
+}
+
 void WriteFloor(benchmark::State &state)
 {
     const QByteArray bytes = benchdata::registerBytes();
     const QByteArray target = QFile::encodeName(scratch().filePath(QStringLiteral("Plain")));
     const QByteArray temporary = target + ".new";
     for (auto _ : state) {
-        const int fd = ::open(temporary.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-        if (fd < 0 || ::write(fd, bytes.constData(), bytes.size()) != bytes.size() || ::fsync(fd) != 0
-            || ::close(fd) != 0 || ::rename(temporary.constData(), target.constData()) != 0)
+        if (!plainWrite(bytes, temporary, target))
             state.SkipWithError("plain write failed");
     }
     state.SetBytesProcessed(state.iterations() * bytes.size());
@@ -88,9 +96,7 @@ void WriteFloorSyncedFolder(benchmark::State &state)
     const QByteArray target = QFile::encodeName(scratch().filePath(QStringLiteral("Plain")));
     const QByteArray temporary = target + ".new";
     for (auto _ : state) {
-        const int fd = ::open(temporary.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-        if (fd < 0 || ::write(fd, bytes.constData(), bytes.size()) != bytes.size() || ::fsync(fd) != 0
-            || ::close(fd) != 0 || ::rename(temporary.constData(), target.constData()) != 0)
+        if (!plainWrite(bytes, temporary, target))
             state.SkipWithError("plain write failed");
         const int dir = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
         ::fsync(dir);

@@ -28,22 +28,6 @@ QStringList numberedCards(const QString &headline, int count)
     return cards;
 }
 
-void expectProblem()
-{
-    whenModal(QStringLiteral("Problem"), [](QDialog *dialog) {
-        qobject_cast<QMessageBox *>(dialog)->button(QMessageBox::Ok)->click();
-    });
-}
-
-bool anyMessageMentions(const QString &text)
-{
-    for (const QString &message : shownMessages()) {
-        if (message.contains(text))
-            return true;
-    }
-    return false;
-}
-
 int mainWindowCount()
 {
     int count = 0;

@@ -32,13 +32,6 @@ void focusRubrik(MainWin *main)
     QTRY_COMPARE(QApplication::focusWidget(), main->Rubrik);
 }
 
-void expectProblem()
-{
-    whenModal(QStringLiteral("Problem"), [](QDialog *dialog) {
-        qobject_cast<QMessageBox *>(dialog)->button(QMessageBox::Ok)->click();
-    });
-}
-
 // Removes the card on screen through the remove window, as the user does.
 void removeShownCard(MainWin *main)
 {

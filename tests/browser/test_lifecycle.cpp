@@ -86,22 +86,6 @@ void answerNameWindow(const QString &name, const QString &button)
     });
 }
 
-void expectProblem()
-{
-    whenModal(QStringLiteral("Problem"), [](QDialog *dialog) {
-        qobject_cast<QMessageBox *>(dialog)->button(QMessageBox::Ok)->click();
-    });
-}
-
-bool anyMessageMentions(const QString &text)
-{
-    for (const QString &message : shownMessages()) {
-        if (message.contains(text))
-            return true;
-    }
-    return false;
-}
-
 QStringList preferenceFile(const QString &left, const QString &top, const QString &width, const QString &height,
                         const QString &textSize = QStringLiteral("10"))
 {

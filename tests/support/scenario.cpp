@@ -255,4 +255,20 @@ QStringList shownMessages()
     return watcher().shown;
 }
 
+void expectProblem()
+{
+    whenModal(QStringLiteral("Problem"), [](QDialog *dialog) {
+        qobject_cast<QMessageBox *>(dialog)->button(QMessageBox::Ok)->click();
+    });
+}
+
+bool anyMessageMentions(const QString &text)
+{
+    for (const QString &message : shownMessages()) {
+        if (message.contains(text))
+            return true;
+    }
+    return false;
+}
+
 } // namespace scenario

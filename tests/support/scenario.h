@@ -68,6 +68,9 @@ QStringList unexpectedMessages();
 void clearUnexpectedMessages();
 // The texts of every message box answered so far (text + informative text).
 QStringList shownMessages();
+// Expects a message box about a failure next and answers it with OK.
+void expectProblem();
+bool anyMessageMentions(const QString &text);
 
 } // namespace scenario
 
