@@ -34,10 +34,9 @@ void App::Event_OpenDocument(const FileItem &item)
         const FileCodes codes = item.codes(&readable);
         if (!readable) {
             QByteArray unused;
-            QString error;
-            item.readAll(&unused, &error);
+            const FileResult read = item.readAll(&unused);
             toolkit::showProblem(main, tr("The file “%1” could not be opened.").arg(item.name()),
-                                 tr("%1\n\nReason: %2").arg(item.absolutePath(), error));
+                                 tr("%1\n\nReason: %2").arg(item.absolutePath(), read.error()));
         } else if (QString::fromLatin1(codes.creator).compare(QString::fromLatin1(filecodes::Creator),
                                                              Qt::CaseInsensitive) == 0) {
             main->LoadRegister(item);

@@ -58,9 +58,9 @@ void Write(benchmark::State &state)
     qint64 size = 0;
     for (auto _ : state) {
         const QByteArray bytes = registerfile::serialize(store);
-        const QString error = item.writeAll(bytes, codes);
-        if (!error.isEmpty())
-            state.SkipWithError(qPrintable(error));
+        const FileResult written = item.writeAll(bytes, codes);
+        if (!written)
+            state.SkipWithError(qPrintable(written.error()));
         size = bytes.size();
     }
     state.SetBytesProcessed(state.iterations() * size);

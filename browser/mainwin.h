@@ -188,8 +188,19 @@ private:
     void reportUnmappable(const QList<registerfile::Unmappable> &cards);
     bool writeRegister();
     bool writePreferences();
+    // Changes made to the register file by others (mainwin_files.cpp).
+    enum class DiskChoice { Unchanged, Reload, Overwrite, Cancel };
+    DiskChoice askIfChangedOnDisk(bool mayReload);
+    bool mayWriteRegister();
+    void reloadKeepingEditor();
+    void rememberDiskState();
+    void reportUnmappablePreferences(const QString &characters);
     QList<Placement> m_placements;
     bool m_closing = false;
+    bool m_replacingRegister = false;
     bool m_preferencesProblemShown = false;
     QSet<QString> m_reportedUnmappable;
+    QSet<QString> m_reportedPreferenceTexts;
+    QString m_stampedPath;
+    DiskStamp m_registerStamp;
 };

@@ -183,6 +183,8 @@ void MainWin::showCapacityMessage()
 
 void MainWin::FunctionSave()
 {
+    if (!mayWriteRegister())
+        return;
     if (info->text().isEmpty() && Store.isFull()) {
         showCapacityMessage();
         showUnsavedIndication();

@@ -8,6 +8,9 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QScopeGuard>
 #include <QScreen>
 
 namespace {
@@ -52,12 +55,13 @@ QString MainWin::preferencesPath() const
 void MainWin::LoadRegister(const FileItem &item)
 {
     // Read and check everything first: a file that cannot be loaded must
-    // leave the open register exactly as it was.
+    // leave the open register exactly as it was. Stamped before reading, so
+    // a change made while it is read shows as a change later.
+    const DiskStamp stamp = files::stamp(item.absolutePath());
     QByteArray bytes;
-    QString error;
-    if (!item.readAll(&bytes, &error)) {
+    if (const FileResult read = item.readAll(&bytes); !read) {
         toolkit::showProblem(this, tr("The register “%1” could not be opened.").arg(item.name()),
-                             tr("%1\n\nReason: %2").arg(item.absolutePath(), error));
+                             tr("%1\n\nReason: %2").arg(item.absolutePath(), read.error()));
         return;
     }
     const QList<QString> cards = registerfile::parse(bytes);
@@ -71,6 +75,8 @@ void MainWin::LoadRegister(const FileItem &item)
 
     // Asked for a new register too: left unanswered, the question would come
     // from the tab list of the loaded register and store the card there.
+    m_replacingRegister = true;
+    const auto replaced = qScopeGuard([this] { m_replacingRegister = false; });
     if (SaveButton->isEnabled())
         SaveWin::instance()->exec();
     if (FilePath.isEmpty() && Store.PostCnt > 0)
@@ -80,6 +86,8 @@ void MainWin::LoadRegister(const FileItem &item)
         return;
 
     FilePath = item.absolutePath();
+    m_stampedPath = registerPath();
+    m_registerStamp = stamp;
     Store.fill(cards);
     BuildTabPop();
     if (Lastindex >= 1 && QString::compare(FilePath, LastFile, Qt::CaseInsensitive) == 0) {
@@ -104,17 +112,22 @@ bool MainWin::SaveSettings()
 
 bool MainWin::writeRegister()
 {
+    if (askIfChangedOnDisk(false) == DiskChoice::Cancel)
+        return false;
     QList<registerfile::Unmappable> unmappable;
     const QByteArray bytes = registerfile::serialize(Store, &unmappable);
     const FileItem file(registerPath());
-    const QString error = file.writeAll(bytes, {filecodes::RegisterType, filecodes::Creator});
-    if (!error.isEmpty()) {
+    // Only a bare name typed for a new register may create its folder.
+    const MissingFolder missingFolder = QDir::isAbsolutePath(FilePath) ? MissingFolder::Fail : MissingFolder::Create;
+    const FileResult written = file.writeAll(bytes, {filecodes::RegisterType, filecodes::Creator}, missingFolder);
+    if (!written) {
         toolkit::showProblem(this, tr("The register “%1” could not be saved.").arg(file.name()),
                              tr("%1\n\nReason: %2\n\nYour cards are still open in Pinafile; the file on disk "
                                 "is as it was before.")
-                                 .arg(file.absolutePath(), error));
+                                 .arg(file.absolutePath(), written.error()));
         return false;
     }
+    rememberDiskState();
     // A card is reported once a run, not again at every later write.
     QList<registerfile::Unmappable> news;
     for (const registerfile::Unmappable &problem : std::as_const(unmappable)) {
@@ -127,6 +140,98 @@ bool MainWin::writeRegister()
     if (!news.isEmpty())
         reportUnmappable(news);
     return true;
+}
+
+void MainWin::rememberDiskState()
+{
+    m_stampedPath = registerPath();
+    m_registerStamp = files::stamp(m_stampedPath);
+}
+
+MainWin::DiskChoice MainWin::askIfChangedOnDisk(bool mayReload)
+{
+    if (FilePath.isEmpty() || FilePath == removedName())
+        return DiskChoice::Unchanged;
+    // Only a file this run has read or written can have been changed since.
+    const QString path = registerPath();
+    if (path != m_stampedPath || !m_registerStamp.exists)
+        return DiskChoice::Unchanged;
+    // A file that is gone holds nothing of anyone's; writing it loses nothing.
+    const DiskStamp now = files::stamp(path);
+    if (!now.exists || now == m_registerStamp)
+        return DiskChoice::Unchanged;
+
+    QMessageBox ask(QMessageBox::Warning, tr("Pinafile"),
+                    tr("The register “%1” was changed by another program.").arg(QFileInfo(path).fileName()),
+                    QMessageBox::NoButton, this);
+    ask.setObjectName(QStringLiteral("ChangedOnDisk"));
+    ask.setInformativeText(
+        mayReload ? tr("%1\n\nIt changed on disk after Pinafile last read or saved it. Reload it to see those "
+                       "changes (the card you are editing stays in the editor), overwrite them with the cards in "
+                       "Pinafile, or cancel the save.")
+                        .arg(path)
+                  : tr("%1\n\nIt changed on disk after Pinafile last read or saved it. Overwrite those changes "
+                       "with the cards in Pinafile, or cancel the save (your changes stay unsaved).")
+                        .arg(path));
+    QPushButton *reload = mayReload ? ask.addButton(tr("Reload"), QMessageBox::AcceptRole) : nullptr;
+    QPushButton *overwrite = ask.addButton(tr("Overwrite"), QMessageBox::DestructiveRole);
+    QPushButton *cancel = ask.addButton(QMessageBox::Cancel);
+    ask.setDefaultButton(reload ? reload : cancel);
+    ask.exec();
+    if (reload && ask.clickedButton() == reload)
+        return DiskChoice::Reload;
+    if (ask.clickedButton() != overwrite)
+        return DiskChoice::Cancel;
+    m_registerStamp = now;
+    return DiskChoice::Overwrite;
+}
+
+bool MainWin::mayWriteRegister()
+{
+    switch (askIfChangedOnDisk(!m_closing && !m_replacingRegister)) {
+    case DiskChoice::Reload:
+        reloadKeepingEditor();
+        return false;
+    case DiskChoice::Cancel:
+        // The card stays in the editor, still to be saved.
+        showUnsavedIndication();
+        return false;
+    case DiskChoice::Unchanged:
+    case DiskChoice::Overwrite:
+        break;
+    }
+    return true;
+}
+
+void MainWin::reloadKeepingEditor()
+{
+    const QString headline = Rubrik->fieldText();
+    const QString text = Textarea->fieldText();
+    const FileItem file(registerPath());
+    const DiskStamp stamp = files::stamp(file.absolutePath());
+    QByteArray bytes;
+    if (const FileResult read = file.readAll(&bytes); !read) {
+        toolkit::showProblem(this, tr("The register “%1” could not be opened.").arg(file.name()),
+                             tr("%1\n\nReason: %2").arg(file.absolutePath(), read.error()));
+        return;
+    }
+    if (!Store.fill(registerfile::parse(bytes))) {
+        toolkit::showProblem(this, tr("The register “%1” was not opened again.").arg(file.name()),
+                             tr("It now holds more than %1 cards.").arg(CardStore::Capacity));
+        return;
+    }
+    m_registerStamp = stamp;
+    BuildTabPop();
+    FunctionNew();
+    info->clear();
+    setTitleFromStore();
+    // The card being edited may have been changed or removed on disk: it
+    // stays in the editor as a new card, to be saved into the new content.
+    Rubrik->setFieldText(headline);
+    Textarea->setTextStyle(TxtStil, TxtSize);
+    Textarea->setFieldText(text);
+    showUnsavedIndication();
+    xchanged = false;
 }
 
 void MainWin::reportUnmappable(const QList<registerfile::Unmappable> &cards)
@@ -161,17 +266,40 @@ bool MainWin::writePreferences()
     prefs.UpperMarg = UpperMarg;
     prefs.Psetting = Psetting;
     const FileItem file(preferencesPath());
-    const QString error = file.writeAll(preferences::serialize(prefs),
-                                        {filecodes::PreferencesType, filecodes::Creator});
-    if (error.isEmpty())
+    QString unmappable;
+    const QByteArray bytes = preferences::serialize(prefs, &unmappable);
+    const FileResult written =
+        file.writeAll(bytes, {filecodes::PreferencesType, filecodes::Creator}, MissingFolder::Create);
+    if (written) {
+        if (!unmappable.isEmpty())
+            reportUnmappablePreferences(unmappable);
         return true;
+    }
     // Every save writes the preferences; one message a run is enough.
     if (!m_preferencesProblemShown) {
         m_preferencesProblemShown = true;
         toolkit::showProblem(this, tr("Pinafile could not save its preferences."),
-                             tr("%1\n\nReason: %2").arg(file.absolutePath(), error));
+                             tr("%1\n\nReason: %2").arg(file.absolutePath(), written.error()));
     }
     return false;
+}
+
+void MainWin::reportUnmappablePreferences(const QString &characters)
+{
+    // Once a run for each register path and font name that loses characters.
+    const QString texts = FilePath + QLatin1Char('\n') + TxtStil;
+    if (m_reportedPreferenceTexts.contains(texts))
+        return;
+    m_reportedPreferenceTexts.insert(texts);
+    const bool pathLoses = std::any_of(characters.cbegin(), characters.cend(),
+                                       [this](QChar ch) { return FilePath.contains(ch); });
+    const QString lost = pathLoses ? tr("the register “%1” will not be opened again at the next start")
+                                         .arg(QDir::toNativeSeparators(registerPath()))
+                                   : tr("the font “%1” will not be found at the next start").arg(TxtStil);
+    toolkit::showProblem(this, tr("Some characters could not be saved in Pinafile's preferences."),
+                         tr("The preferences file cannot hold these characters: %1. They were saved as “?”, "
+                            "so %2.")
+                             .arg(characters, lost));
 }
 
 void MainWin::LoadSettings()
@@ -179,10 +307,10 @@ void MainWin::LoadSettings()
     const FileItem file(preferencesPath());
     if (file.exists()) {
         QByteArray bytes;
-        QString error;
-        if (file.readAll(&bytes, &error)) {
+        if (const FileResult read = file.readAll(&bytes)) {
             const Preferences prefs = preferences::parse(bytes);
-            setGeometry(onScreen(prefs.window, minimumSize()));
+            if (prefs.hasWindow)
+                setGeometry(onScreen(prefs.window, minimumSize()));
             Lastindex = prefs.Lastindex;
             LastRubrik = prefs.LastRubrik;
             LastFile = prefs.LastFile;
@@ -193,7 +321,7 @@ void MainWin::LoadSettings()
             Psetting = prefs.Psetting;
         } else {
             toolkit::showProblem(this, tr("Pinafile could not read its preferences and starts with its defaults."),
-                                 tr("%1\n\nReason: %2").arg(file.absolutePath(), error));
+                                 tr("%1\n\nReason: %2").arg(file.absolutePath(), read.error()));
         }
     }
     RubPop->setEnabled(false);

@@ -41,6 +41,12 @@ bool NameWIn::mayUseName()
     const QString path = MainWin::registerPathFor(typed);
     if (!QFileInfo::exists(path))
         return true;
+    // A folder can never be replaced by a register.
+    if (QFileInfo(path).isDir()) {
+        toolkit::showProblem(this, tr("“%1” is a folder.").arg(QFileInfo(path).fileName()),
+                             tr("%1\n\nChoose another name for the new register.").arg(QDir::toNativeSeparators(path)));
+        return false;
+    }
     // Replacing another file silently would lose it.
     QMessageBox ask(QMessageBox::Warning, tr("Create new file"),
                     tr("A file named “%1” already exists.").arg(QFileInfo(path).fileName()),

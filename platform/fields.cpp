@@ -168,6 +168,19 @@ void TextField::leaveEvent(QEvent *event)
     QLineEdit::leaveEvent(event);
 }
 
+namespace {
+bool hasUnbrokenRun(QStringView text, qsizetype length)
+{
+    qsizetype run = 0;
+    for (const QChar ch : text) {
+        run = ch.isSpace() ? 0 : run + 1;
+        if (run >= length)
+            return true;
+    }
+    return false;
+}
+} // namespace
+
 TextArea::TextArea(QWidget *parent)
     : QPlainTextEdit(parent)
 {
@@ -184,12 +197,28 @@ QString TextArea::fieldText() const
 
 void TextArea::setFieldText(const QString &text)
 {
+    chooseWrapFor(text, true);
     setPlainText(withNewlines(text));
 }
 
 void TextArea::insertText(const QString &text)
 {
+    chooseWrapFor(text, false);
     insertPlainText(withNewlines(text));
+}
+
+void TextArea::chooseWrapFor(QStringView text, bool replacesAll)
+{
+    // Wrapping at word boundaries costs time quadratic in the length of a
+    // run without a break (a pasted blob, an encoded picture): a megabyte
+    // would freeze the window for minutes. Text holding such a run wraps
+    // anywhere instead, which stays linear; prose keeps its word wrap.
+    // Chosen before the text goes in, so it is laid out only once.
+    const bool longRun = hasUnbrokenRun(text, LongestWrappedRun);
+    if (longRun)
+        setWordWrapMode(QTextOption::WrapAnywhere);
+    else if (replacesAll)
+        setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
 }
 
 void TextArea::select(int start, int length)

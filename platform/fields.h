@@ -53,6 +53,9 @@ protected:
     void leaveEvent(QEvent *event) override;
 
 private:
+    // Longer runs without a space or line break switch to wrapping anywhere.
+    static constexpr qsizetype LongestWrappedRun = 1000;
+    void chooseWrapFor(QStringView text, bool replacesAll);
     void textMayHaveChanged();
     QString m_lastText;
 };
@@ -88,6 +91,9 @@ protected:
     void insertFromMimeData(const QMimeData *source) override;
 
 private:
+    // Longer runs without a space or line break switch to wrapping anywhere.
+    static constexpr qsizetype LongestWrappedRun = 1000;
+    void chooseWrapFor(QStringView text, bool replacesAll);
     void textMayHaveChanged();
     QString m_lastText;
 };

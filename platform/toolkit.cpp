@@ -9,8 +9,6 @@
 #include <QStandardPaths>
 #include <QStyle>
 
-#include "store/savefile.h"
-
 Timer::Timer(int periodMs)
 {
     m_timer.setSingleShot(true);
@@ -54,36 +52,17 @@ bool FileItem::exists() const
 
 FileCodes FileItem::codes(bool *readable) const
 {
-    return filecodes::read(m_path, readable);
+    return files::readCodes(m_path, readable);
 }
 
-bool FileItem::readAll(QByteArray *bytes, QString *error) const
+FileResult FileItem::readAll(QByteArray *bytes) const
 {
-    QFile file(m_path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        *error = file.errorString();
-        return false;
-    }
-    QByteArray content = file.readAll();
-    if (file.error() != QFileDevice::NoError) {
-        *error = file.errorString();
-        return false;
-    }
-    *bytes = std::move(content);
-    return true;
+    return files::readAll(m_path, bytes);
 }
 
-QString FileItem::writeAll(const QByteArray &bytes, const FileCodes &codes) const
+FileResult FileItem::writeAll(const QByteArray &bytes, const FileCodes &codes, MissingFolder missingFolder) const
 {
-    const QString folder = QFileInfo(m_path).absolutePath();
-    if (!QDir().mkpath(folder))
-        return QObject::tr("The folder %1 could not be created.").arg(folder);
-    const QString error = saveFileAtomically(m_path, bytes);
-    if (!error.isEmpty())
-        return error;
-    // The rename of the commit drops attributes; set them on the new file.
-    filecodes::write(m_path, codes);
-    return {};
+    return files::saveAtomically(m_path, bytes, codes, missingFolder);
 }
 
 namespace toolkit {

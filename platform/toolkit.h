@@ -1,6 +1,6 @@
 #pragma once
 
-#include "store/filecodes.h"
+#include "platform/files.h"
 
 #include <QPixmap>
 #include <QPointer>
@@ -69,11 +69,10 @@ public:
     QByteArray macCreator() const { return codes().creator; }
     FileCodes codes(bool *readable = nullptr) const;
 
-    // Reads the whole file; on failure returns false and says why.
-    bool readAll(QByteArray *bytes, QString *error) const;
-    // Replaces the file atomically and durably, then marks it with the codes.
-    // Empty on success, otherwise the reason.
-    QString writeAll(const QByteArray &bytes, const FileCodes &codes) const;
+    FileResult readAll(QByteArray *bytes) const;
+    // Replaces the file atomically and durably, marked with the codes.
+    FileResult writeAll(const QByteArray &bytes, const FileCodes &codes,
+                        MissingFolder missingFolder = MissingFolder::Fail) const;
 
 private:
     QString m_path;

@@ -1,14 +1,16 @@
 #pragma once
 
 #include <QByteArray>
-#include <QString>
+#include <QByteArrayView>
 
 // Four-character type and creator codes of a file. Linux keeps them in
-// extended attributes; a file without them is recognised by its content.
+// extended attributes (platform/files.h); a file without them is
+// recognised by its content.
 struct FileCodes {
     QByteArray type;
     QByteArray creator;
     bool isEmpty() const { return type.isEmpty() && creator.isEmpty(); }
+    bool operator==(const FileCodes &) const = default;
 };
 
 namespace filecodes {
@@ -17,12 +19,8 @@ inline const QByteArray RegisterType = QByteArrayLiteral("DATA");
 inline const QByteArray PreferencesType = QByteArrayLiteral("pref");
 inline const QByteArray Creator = QByteArrayLiteral("PnFl");
 
-// Sets the attributes; false where the file system keeps none.
-bool write(const QString &path, const FileCodes &codes);
-// The attributes, or else the codes the content implies; empty when neither.
-// `readable` tells whether the content could be looked at.
-FileCodes read(const QString &path, bool *readable = nullptr);
-// The codes of content alone.
+// The codes of content alone: `head` is the start of the file, `wholeFile`
+// tells whether it is all of it.
 FileCodes fromContent(QByteArrayView head, bool wholeFile);
 
 } // namespace filecodes

@@ -51,8 +51,13 @@ Preferences parse(QByteArrayView bytes)
     const int top = number();
     const int width = number();
     const int height = number();
-    prefs.window = QRect(left, top, width, height);
-    prefs.hasWindow = true;
+    // Numbers beyond any screen would overflow the rectangle's edges;
+    // the toolkit then places the window as on a first run.
+    const auto fits = [](int value) { return value >= -MaxCoordinate && value <= MaxCoordinate; };
+    if (fits(left) && fits(top) && fits(width) && fits(height)) {
+        prefs.window = QRect(left, top, width, height);
+        prefs.hasWindow = true;
+    }
     prefs.Lastindex = number();
     prefs.LastRubrik = number();
     prefs.LastFile = reader.readText();

@@ -24,12 +24,15 @@ struct Preferences {
 namespace preferences {
 
 inline constexpr char FileName[] = "Pinafile Preferences";
+// Window edges and sizes beyond this are no screen's and are not applied.
+inline constexpr int MaxCoordinate = 1 << 15;
 
 // Eleven fixed lines, then one line per byte of the printer setup.
 QByteArray serialize(const Preferences &prefs, QString *unmappable = nullptr);
 
 // Missing lines read as empty (0 or empty text); what cannot be read
-// as a number reads as 0. Never fails.
+// as a number reads as 0; a window geometry out of range is dropped
+// (hasWindow false). Never fails.
 Preferences parse(QByteArrayView bytes);
 
 // The number at the start of a text; 0 for an empty or non-numeric one.

@@ -1,7 +1,7 @@
 // Documents handed to the program by the desktop: which are opened as
 // registers, which are ignored, and which are refused with a message.
 #include "support/scenario.h"
-#include "store/filecodes.h"
+#include "platform/files.h"
 
 #include <QApplication>
 #include <QDir>
@@ -222,7 +222,7 @@ void TestDocuments::registersWithoutCardLines()
     QFETCH(bool, marked);
     QFETCH(QStringList, cards);
     const QString path = writeBytes(QDir(freshFolder()).filePath(QStringLiteral("Plain")), bytes);
-    if (marked && !filecodes::write(path, {filecodes::RegisterType, filecodes::Creator}))
+    if (marked && !files::writeCodes(path, {filecodes::RegisterType, filecodes::Creator}))
         QSKIP("this file system keeps no extended attributes");
 
     MainWin *main = start({path});

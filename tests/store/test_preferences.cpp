@@ -37,6 +37,8 @@ private slots:
     void shortFileReadsMissingAsEmpty();
     void lineEndsOfOtherWritersRead();
     void garbageReadsWithoutFailing();
+    void windowOutOfRangeDropped_data();
+    void windowOutOfRangeDropped();
     void leadingNumber_data();
     void leadingNumber();
     void textsWithinTheSetSurvive();
@@ -126,6 +128,32 @@ void TestPreferences::garbageReadsWithoutFailing()
     QCOMPARE(binary.window, QRect(0, 0, 0, 0));
     QCOMPARE(binary.TxtSize, 0);
     QVERIFY(binary.Psetting.isEmpty());
+}
+
+void TestPreferences::windowOutOfRangeDropped_data()
+{
+    QTest::addColumn<QByteArray>("geometry");
+    QTest::addColumn<bool>("applied");
+    QTest::newRow("ordinary") << QByteArray("40\r30\r700\r800\r") << true;
+    QTest::newRow("left of the first screen") << QByteArray("-3000\r30\r700\r800\r") << true;
+    QTest::newRow("largest edge") << QByteArray("32768\r-32768\r700\r800\r") << true;
+    QTest::newRow("largest int position") << QByteArray("2147483647\r2147483647\r700\r800\r") << false;
+    QTest::newRow("smallest int position") << QByteArray("-2147483647\r0\r700\r800\r") << false;
+    QTest::newRow("largest int size") << QByteArray("0\r0\r2147483647\r2147483647\r") << false;
+    QTest::newRow("just beyond") << QByteArray("0\r32769\r700\r800\r") << false;
+}
+
+void TestPreferences::windowOutOfRangeDropped()
+{
+    QFETCH(QByteArray, geometry);
+    QFETCH(bool, applied);
+    const Preferences read = preferences::parse(geometry + "3\r-1\r/x/y\r12\rCourier\r7\r8\r");
+    QCOMPARE(read.hasWindow, applied);
+    if (!applied)
+        QCOMPARE(read.window, Preferences().window);
+    // The rest of the file still counts.
+    QCOMPARE(read.LastFile, QStringLiteral("/x/y"));
+    QCOMPARE(read.UpperMarg, 8);
 }
 
 void TestPreferences::leadingNumber_data()

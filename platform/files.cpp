@@ -1,0 +1,213 @@
+#include "platform/files.h"
+
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QSaveFile>
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/xattr.h>
+#include <unistd.h>
+
+namespace {
+constexpr char TypeAttribute[] = "user.pinafile.type";
+constexpr char CreatorAttribute[] = "user.pinafile.creator";
+constexpr qsizetype SniffBytes = 64 * 1024;
+// A temporary file younger than this may belong to a save still under way.
+constexpr qint64 StaleAfterSeconds = 60;
+
+QString tr(const char *text)
+{
+    return QCoreApplication::translate("files", text);
+}
+
+QString systemReason(int error)
+{
+    return QString::fromLocal8Bit(std::strerror(error));
+}
+
+QByteArray attribute(const QByteArray &path, const char *name)
+{
+    char value[16];
+    const ssize_t size = ::getxattr(path.constData(), name, value, sizeof value);
+    return size == 4 ? QByteArray(value, 4) : QByteArray();
+}
+
+FileCodes attributes(const QString &path)
+{
+    const QByteArray name = QFile::encodeName(path);
+    return {attribute(name, TypeAttribute), attribute(name, CreatorAttribute)};
+}
+
+bool isComplete(const FileCodes &codes)
+{
+    return codes.type.size() == 4 && codes.creator.size() == 4;
+}
+
+// Both codes or neither: a reader must never take half of them as final.
+bool markWithCodes(int fd, const FileCodes &codes)
+{
+    if (::fsetxattr(fd, TypeAttribute, codes.type.constData(), size_t(codes.type.size()), 0) != 0)
+        return false;
+    if (::fsetxattr(fd, CreatorAttribute, codes.creator.constData(), size_t(codes.creator.size()), 0) == 0)
+        return true;
+    ::fremovexattr(fd, TypeAttribute);
+    return false;
+}
+
+FileResult writeFully(int fd, QByteArrayView bytes)
+{
+    // Written here rather than through QIODevice, which turns a short write
+    // followed by a full disk into "Unknown error".
+    qsizetype done = 0;
+    while (done < bytes.size()) {
+        const ssize_t written = ::write(fd, bytes.data() + done, size_t(bytes.size() - done));
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written <= 0)
+            return FileResult::failure(systemReason(written < 0 ? errno : ENOSPC));
+        done += written;
+    }
+    return FileResult::success();
+}
+
+// Makes the rename itself survive a power cut.
+FileResult syncFolder(const QString &folder)
+{
+    const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return FileResult::failure(systemReason(errno));
+    const bool synced = ::fsync(fd) == 0;
+    const int syncError = errno;
+    if (::close(fd) != 0 && synced)
+        return FileResult::failure(systemReason(errno));
+    return synced ? FileResult::success() : FileResult::failure(systemReason(syncError));
+}
+
+// A save killed between linking its temporary file and renaming it leaves
+// "<name>.XXXXXX" behind. Only files of that name that carry the codes this
+// save gives, and are old enough not to be another save under way, go.
+void removeStaleTemporaries(const QFileInfo &target, const FileCodes &codes)
+{
+    if (!isComplete(codes))
+        return;
+    const QRegularExpression ours(QRegularExpression::anchoredPattern(
+        QRegularExpression::escape(target.fileName()) + QStringLiteral("\\.[A-Za-z0-9]{6}")));
+    const QDir folder = target.absoluteDir();
+    const QDateTime staleBefore = QDateTime::currentDateTime().addSecs(-StaleAfterSeconds);
+    const QFileInfoList candidates = folder.entryInfoList({target.fileName() + QStringLiteral(".??????")},
+                                                          QDir::Files | QDir::Hidden | QDir::System);
+    for (const QFileInfo &candidate : candidates) {
+        if (ours.match(candidate.fileName()).hasMatch() && !candidate.isSymLink()
+            && candidate.lastModified() < staleBefore && attributes(candidate.filePath()) == codes)
+            QFile::remove(candidate.filePath());
+    }
+}
+
+FileResult prepareFolder(const QString &folder, MissingFolder missingFolder)
+{
+    if (QFileInfo(folder).isDir())
+        return FileResult::success();
+    if (missingFolder == MissingFolder::Fail)
+        return FileResult::failure(
+            tr("The folder “%1” is no longer there; the drive it was on may have been removed.").arg(folder));
+    if (!QDir().mkpath(folder))
+        return FileResult::failure(tr("The folder “%1” could not be created.").arg(folder));
+    return FileResult::success();
+}
+} // namespace
+
+FileResult FileResult::failure(const QString &reason)
+{
+    FileResult result;
+    result.m_failed = true;
+    result.m_error = reason.isEmpty() ? tr("The system gave no reason.") : reason;
+    return result;
+}
+
+namespace files {
+
+FileResult saveAtomically(const QString &path, const QByteArray &bytes, const FileCodes &codes,
+                          MissingFolder missingFolder)
+{
+    const QFileInfo target(path);
+    if (FileResult folder = prepareFolder(target.absolutePath(), missingFolder); !folder)
+        return folder;
+    removeStaleTemporaries(target, codes);
+
+    QSaveFile file(path);
+    // A folder that takes no new files but holds a writable file: write in
+    // place. Only then is the old file not kept whole through the save.
+    file.setDirectWriteFallback(true);
+    if (!file.open(QIODevice::WriteOnly))
+        return FileResult::failure(file.errorString());
+    const int fd = file.handle();
+    FileResult result = writeFully(fd, bytes);
+    // Marked before the rename, so the file appears with both codes at once.
+    if (result && isComplete(codes))
+        markWithCodes(fd, codes);
+    // QSaveFile::commit ignores a failing sync; nothing unsynced may
+    // replace the old file.
+    if (result && ::fsync(fd) != 0)
+        result = FileResult::failure(systemReason(errno));
+    if (!result) {
+        file.cancelWriting();
+        return result;
+    }
+    if (!file.commit())
+        return FileResult::failure(file.errorString());
+    return syncFolder(target.absolutePath());
+}
+
+FileResult readAll(const QString &path, QByteArray *bytes)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return FileResult::failure(file.errorString());
+    QByteArray content = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        return FileResult::failure(file.errorString());
+    *bytes = std::move(content);
+    return FileResult::success();
+}
+
+FileCodes readCodes(const QString &path, bool *readable)
+{
+    const FileCodes codes = attributes(path);
+    QFile file(path);
+    const bool opened = file.open(QIODevice::ReadOnly);
+    if (readable)
+        *readable = opened;
+    // Half a pair of codes is no marking at all: the content decides.
+    if (isComplete(codes) || !opened)
+        return isComplete(codes) ? codes : FileCodes{};
+    const QByteArray head = file.read(SniffBytes);
+    return filecodes::fromContent(head, file.atEnd());
+}
+
+bool writeCodes(const QString &path, const FileCodes &codes)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    const bool marked = markWithCodes(fd, codes);
+    ::close(fd);
+    return marked;
+}
+
+DiskStamp stamp(const QString &path)
+{
+    struct stat info;
+    if (::stat(QFile::encodeName(path).constData(), &info) != 0)
+        return {};
+    return {true, qint64(info.st_size), qint64(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec,
+            quint64(info.st_dev), quint64(info.st_ino)};
+}
+
+} // namespace files

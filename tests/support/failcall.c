@@ -1,0 +1,103 @@
+/* Makes chosen system calls fail, for tests of what the program does when a
+ * disk fails. Preloaded into a test; inert until PINAFILE_FAIL is set to
+ * "call:N:ERRNO" (the Nth call and every later one fail with ERRNO) or
+ * "write:N:ERRNO:short" (the Nth write writes half of what it was given,
+ * later ones fail, as when a disk fills). Only writes to regular files
+ * count. Calls: write, fsync, fdatasync,
+ * setxattr, fsetxattr. Counting starts afresh whenever the setting changes.
+ */
+#define _GNU_SOURCE
+#include <dlfcn.h>
+#include <errno.h>
+#include <stdlib.h>
+#include <string.h>
+#include <sys/stat.h>
+#include <sys/types.h>
+#include <sys/xattr.h>
+#include <unistd.h>
+
+enum outcome { PASS, FAIL, SHORT };
+
+static char armed[128];
+static long calls;
+
+static int errno_named(const char *name)
+{
+    static const struct { const char *name; int value; } known[] = {
+        {"EIO", EIO}, {"ENOSPC", ENOSPC}, {"EDQUOT", EDQUOT}, {"ENOTSUP", ENOTSUP},
+        {"EACCES", EACCES}, {"EROFS", EROFS}, {"EPERM", EPERM},
+    };
+    for (size_t i = 0; i < sizeof known / sizeof known[0]; ++i)
+        if (strcmp(name, known[i].name) == 0)
+            return known[i].value;
+    return atoi(name);
+}
+
+static enum outcome decide(const char *call)
+{
+    const char *setting = getenv("PINAFILE_FAIL");
+    if (!setting || !*setting) {
+        armed[0] = '\0';
+        return PASS;
+    }
+    if (strcmp(setting, armed) != 0) {
+        strncpy(armed, setting, sizeof armed - 1);
+        calls = 0;
+    }
+    char spec[128];
+    strncpy(spec, setting, sizeof spec - 1);
+    spec[sizeof spec - 1] = '\0';
+    char *save = NULL;
+    const char *name = strtok_r(spec, ":", &save);
+    const char *nth = strtok_r(NULL, ":", &save);
+    const char *error = strtok_r(NULL, ":", &save);
+    const char *mode = strtok_r(NULL, ":", &save);
+    if (!name || !nth || !error || strcmp(name, call) != 0)
+        return PASS;
+    const long n = atol(nth);
+    if (++calls < n)
+        return PASS;
+    errno = errno_named(error);
+    return calls == n && mode && strcmp(mode, "short") == 0 ? SHORT : FAIL;
+}
+
+#define REAL(name) ((__typeof__(&name))dlsym(RTLD_NEXT, #name))
+
+ssize_t write(int fd, const void *buffer, size_t count)
+{
+    /* Only writes to files fail: not the test's output, nor the event
+     * loop's wake-ups. */
+    struct stat info;
+    if (fd > 2 && fstat(fd, &info) == 0 && S_ISREG(info.st_mode)) {
+        const int saved = errno;
+        switch (decide("write")) {
+        case FAIL:
+            return -1;
+        case SHORT:
+            errno = saved;
+            count = count > 1 ? count / 2 : count;
+            break;
+        case PASS:
+            errno = saved;
+            break;
+        }
+    }
+    return REAL(write)(fd, buffer, count);
+}
+
+#define FAILABLE(call, params, args)                                                                 \
+    int call params                                                                                  \
+    {                                                                                                \
+        const int saved = errno;                                                                     \
+        if (decide(#call) != PASS)                                                                   \
+            return -1;                                                                               \
+        errno = saved;                                                                               \
+        return REAL(call) args;                                                                      \
+    }
+
+FAILABLE(fsync, (int fd), (fd))
+FAILABLE(fdatasync, (int fd), (fd))
+FAILABLE(fsetxattr, (int fd, const char *name, const void *value, size_t size, int flags),
+         (fd, name, value, size, flags))
+FAILABLE(setxattr, (const char *path, const char *name, const void *value, size_t size, int flags),
+         (path, name, value, size, flags))
