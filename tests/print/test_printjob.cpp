@@ -79,6 +79,7 @@ class TestPrintJob : public QObject
     Q_OBJECT
 
 private slots:
+    void init() { removePreferences(); }
     void cleanup();
     void selectedCardsOfATab();
     void selectedCardsAfterSearch();
