@@ -16,6 +16,7 @@
 #include <QSet>
 
 class PrintWin;
+class QPrinter;
 namespace pagelayout {
 struct Surface;
 }
@@ -174,6 +175,9 @@ public:
     // The print job that PrintTimer starts: asks for a printer and prints
     // what PrintWhat says.
     void PrintHandler();
+    // The job once the print dialog has answered: prints what PrintWhat
+    // says on the printer, or into its PDF file.
+    void printChosen(QPrinter &printer, int W, int H);
     void PrintPost(const QString &headline, const QString &text, const pagelayout::Surface &surface, int W, int H);
     void PrintList(const QStringList &headlines, const pagelayout::Surface &surface, int W, int H);
     // Printer Setup: the page setup dialog over the page setup kept in Psetting.

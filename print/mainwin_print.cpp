@@ -14,7 +14,6 @@
 #include <QPdfWriter>
 #include <QPrintDialog>
 #include <QPrinter>
-#include <memory>
 
 namespace {
 // The page geometry is in 72-dpi pixels: a Letter page is 612 x 792.
@@ -150,56 +149,60 @@ void MainWin::PrintHandler()
     dialog.setOption(QAbstractPrintDialog::PrintPageRange, false);
     if (dialog.exec() != QDialog::Accepted)
         return;
+    printChosen(printer, W, H);
+}
+
+namespace {
+// Draws the printout page after page; false when the device cannot be
+// painted on.
+bool drawPrintout(MainWin &main, QPagedPaintDevice &device, const Printout &printout, int W, int H)
+{
+    QPainter painter;
+    if (!painter.begin(&device))
+        return false;
+    const pagelayout::Surface surface{&painter, [&device] { return device.newPage(); }};
+    for (qsizetype i = 0; i < printout.cardSlots.size(); ++i) {
+        if (i > 0)
+            device.newPage();
+        const QString &cardString = main.Store.Post[printout.cardSlots[i]];
+        main.PrintPost(card::headline(cardString), card::text(cardString), surface, W, H);
+    }
+    if (!printout.headlines.isEmpty())
+        main.PrintList(printout.headlines, surface, W, H);
+    return painter.end();
+}
+} // namespace
+
+void MainWin::printChosen(QPrinter &printer, int W, int H)
+{
     const Printout printout = printoutFor(PrintWhat, currentSlot(), Sorter, Store);
     if (printout.isEmpty())
         return;
-
-    const bool toFile = printer.outputFormat() == QPrinter::PdfFormat;
-    const QString target = toFile ? printer.outputFileName() : printer.printerName();
-    QBuffer pdf;
-    std::unique_ptr<QPdfWriter> writer;
-    QPagedPaintDevice *device = &printer;
-    if (toFile) {
-        // Written in memory first, so the file on disk is replaced at once.
-        pdf.open(QIODevice::WriteOnly);
-        writer = std::make_unique<QPdfWriter>(&pdf);
-        writer->setPageLayout(QPageLayout(printer.pageLayout().pageSize(), printer.pageLayout().orientation(),
-                                          QMarginsF(0, 0, 0, 0)));
-        writer->setResolution(SurfaceResolution);
-        writer->setCreator(QStringLiteral("Pinafile"));
-        writer->setTitle(RegName);
-        device = writer.get();
-    } else {
+    if (printer.outputFormat() != QPrinter::PdfFormat) {
         printer.setFullPage(true);
         printer.setResolution(SurfaceResolution);
-    }
-
-    QPainter painter;
-    if (!painter.begin(device)) {
-        toolkit::showProblem(this, tr("Nothing was printed: the printer “%1” could not be used.").arg(target));
+        if (!drawPrintout(*this, printer, printout, W, H) || printer.printerState() == QPrinter::Error)
+            toolkit::showProblem(this, tr("The cards could not be printed on “%1”.").arg(printer.printerName()));
         return;
     }
-    const pagelayout::Surface surface{&painter, [device] { return device->newPage(); }};
-    for (qsizetype i = 0; i < printout.cardSlots.size(); ++i) {
-        if (i > 0)
-            device->newPage();
-        const QString &cardString = Store.Post[printout.cardSlots[i]];
-        PrintPost(card::headline(cardString), card::text(cardString), surface, W, H);
-    }
-    if (!printout.headlines.isEmpty())
-        PrintList(printout.headlines, surface, W, H);
-    painter.end();
 
-    if (!toFile) {
-        if (printer.printerState() == QPrinter::Error)
-            toolkit::showProblem(this, tr("The cards could not be printed on “%1”.").arg(target));
-        return;
+    // Written in memory first, so that the file on disk is replaced at once.
+    const QString path = printer.outputFileName();
+    QBuffer pdf;
+    pdf.open(QIODevice::WriteOnly);
+    {
+        QPdfWriter writer(&pdf);
+        const QPageLayout page = printer.pageLayout();
+        writer.setPageLayout(QPageLayout(page.pageSize(), page.orientation(), QMarginsF(0, 0, 0, 0)));
+        writer.setResolution(SurfaceResolution);
+        writer.setCreator(QStringLiteral("Pinafile"));
+        writer.setTitle(RegName);
+        drawPrintout(*this, writer, printout, W, H);
     }
-    writer.reset();
-    QString error = saveFileAtomically(target, pdf.data());
+    const QString error = saveFileAtomically(path, pdf.data());
     if (!error.isEmpty())
-        toolkit::showProblem(this, tr("The file “%1” could not be written.").arg(QFileInfo(target).fileName()),
-                             tr("%1\n\nReason: %2").arg(target, error));
+        toolkit::showProblem(this, tr("The file “%1” could not be written.").arg(QFileInfo(path).fileName()),
+                             tr("%1\n\nReason: %2").arg(path, error));
 }
 
 void MainWin::PrintPost(const QString &headline, const QString &text, const pagelayout::Surface &surface, int W, int H)
