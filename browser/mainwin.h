@@ -11,8 +11,15 @@
 
 #include <QFrame>
 #include <QMainWindow>
+#include <QPointer>
 #include <QPushButton>
 #include <QSet>
+
+class PrintWin;
+class QPrinter;
+namespace pagelayout {
+struct Surface;
+}
 
 // The one document window. It owns all program state: the card store, the
 // open register, the display and print settings and the flags its handlers
@@ -164,6 +171,18 @@ public:
     void FunctionSearch();
     void requestSearch();
 
+    // --- printing (print/mainwin_print.cpp) -----------------------------
+    // The print job that PrintTimer starts: asks for a printer and prints
+    // what PrintWhat says.
+    void PrintHandler();
+    // The job once the print dialog has answered: prints what PrintWhat
+    // says on the printer, or into its PDF file.
+    void printChosen(QPrinter &printer, int W, int H);
+    void PrintPost(const QString &headline, const QString &text, const pagelayout::Surface &surface, int W, int H);
+    void PrintList(const QStringList &headlines, const pagelayout::Surface &surface, int W, int H);
+    // Printer Setup: the page setup dialog over the page setup kept in Psetting.
+    void _ArkivUtskrift_Action();
+
 protected:
     void closeEvent(QCloseEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
@@ -185,6 +204,8 @@ private:
     void loadCardIntoFields(int slot);
     void selectSearchWord(int slot);
     void showCapacityMessage();
+    void PrintWin_Answer(const PrintWin &window, int answer);
+    QPointer<PrintWin> m_printWin;
     void reportUnmappable(const QList<registerfile::Unmappable> &cards);
     bool writeRegister();
     bool writePreferences();

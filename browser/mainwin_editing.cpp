@@ -282,8 +282,3 @@ void MainWin::SearchButton_Action()
 {
     requestSearch();
 }
-
-void MainWin::PrintButton_Action()
-{
-    toolkit::showProblem(this, tr("Printing is not available in this version of Pinafile."));
-}

@@ -192,6 +192,7 @@ void MainWin::wireHandlers()
     connect(PrintButton, &QPushButton::clicked, this, &MainWin::PrintButton_Action);
 
     Timer2.onAction = [this] { Timer2_Action(); };
+    PrintTimer.onAction = [this] { PrintHandler(); };
 }
 
 void MainWin::layoutControls()

@@ -8,6 +8,7 @@ packages=(
   qt6-base-dev
   fonts-dejavu-core
   libbenchmark-dev
+  poppler-utils
 )
 
 missing=()

@@ -1,0 +1,216 @@
+// Printing: the print options window's answer, the print job, the page
+// setup, and the two layouts the job hands its cards to.
+#include "browser/mainwin.h"
+#include "print/pagelayout.h"
+#include "print/pagesetup.h"
+#include "print/printwin.h"
+#include "store/cardstring.h"
+#include "store/savefile.h"
+
+#include <QBuffer>
+#include <QFileInfo>
+#include <QPageSetupDialog>
+#include <QPainter>
+#include <QPdfWriter>
+#include <QPrintDialog>
+#include <QPrinter>
+
+namespace {
+// The page geometry is in 72-dpi pixels: a Letter page is 612 x 792.
+constexpr int SurfaceResolution = 72;
+constexpr int PageReserve = 100;
+
+// The printer a job starts from: the kept page setup, the whole paper as
+// the drawing area.
+void prepare(QPrinter &printer, const QByteArray &setting)
+{
+    pagesetup::apply(printer, setting);
+    printer.setFullPage(true);
+    printer.setResolution(SurfaceResolution);
+}
+
+// What the job prints: cards by slot, or a list of headlines.
+struct Printout {
+    QList<int> cardSlots;
+    QStringList headlines;
+    bool isEmpty() const { return cardSlots.isEmpty() && headlines.isEmpty(); }
+};
+} // namespace
+
+void MainWin::PrintButton_Action()
+{
+    if (m_printWin) {
+        m_printWin->raise();
+        m_printWin->activateWindow();
+        return;
+    }
+    PrintWin::Opening opening;
+    opening.headlineRows = RubPop->rowCount();
+    opening.headlineSelected = RubPop->listIndex() >= 0;
+    opening.PostCnt = Store.PostCnt;
+    opening.LastPrinted = LastPrinted;
+    opening.UpperMarg = UpperMarg;
+    opening.LeftMarg = LeftMarg;
+    m_printWin = new PrintWin(this, opening);
+    m_printWin->setAttribute(Qt::WA_DeleteOnClose);
+    connect(m_printWin, &QDialog::finished, this,
+            [this, window = m_printWin.data()](int answer) { PrintWin_Answer(*window, answer); });
+    m_printWin->setWindowModality(Qt::WindowModal);
+    m_printWin->show();
+}
+
+void MainWin::PrintWin_Answer(const PrintWin &window, int answer)
+{
+    // The close box drops what was typed.
+    if (answer != PrintWin::Print && answer != PrintWin::Cancel)
+        return;
+    UpperMarg = window.upperMargin();
+    LeftMarg = window.leftMargin();
+    LastPrinted = window.PrintWhat();
+    if (answer == PrintWin::Print) {
+        PrintWhat = window.PrintWhat();
+        PrintTimer.setMode(Timer::Single);
+    } else {
+        PrintWhat = 0;
+    }
+}
+
+void MainWin::_ArkivUtskrift_Action()
+{
+    QPrinter printer(QPrinter::HighResolution);
+    pagesetup::apply(printer, Psetting);
+    QPageSetupDialog dialog(&printer, this);
+    dialog.setObjectName(QStringLiteral("PageSetupDialog"));
+    if (dialog.exec() == QDialog::Accepted)
+        Psetting = pagesetup::capture(printer);
+}
+
+namespace {
+// Live cards in headline order, in the same order as the headline list.
+ListBox sortedCards(const CardStore &store)
+{
+    ListBox list;
+    for (int i = 1; i <= store.Poster; ++i) {
+        const QString &cardString = store.Post[i];
+        if (card::isRemoved(cardString) || card::deltaIndex(cardString) < 0)
+            continue;
+        list.addRow(card::headline(cardString), QString::number(i));
+    }
+    list.sortByColumn(0);
+    return list;
+}
+
+QList<int> slotsOf(const ListBox &list)
+{
+    QList<int> cardSlots;
+    for (int row = 0; row < list.listCount(); ++row)
+        cardSlots.append(list.cell(row, 1).toInt());
+    return cardSlots;
+}
+
+Printout printoutFor(int choice, int shownSlot, const ListBox &listed, const CardStore &store)
+{
+    Printout printout;
+    switch (choice) {
+    case 1:
+        // The card on screen, as stored: unsaved edits are not printed.
+        if (shownSlot >= 1 && shownSlot <= store.Poster && !card::isRemoved(store.Post[shownSlot]))
+            printout.cardSlots.append(shownSlot);
+        break;
+    case 2:
+        printout.cardSlots = slotsOf(listed);
+        break;
+    case 3:
+        printout.cardSlots = slotsOf(sortedCards(store));
+        break;
+    case 4: {
+        const ListBox all = sortedCards(store);
+        for (int row = 0; row < all.listCount(); ++row)
+            printout.headlines.append(all.cell(row, 0));
+        break;
+    }
+    default:
+        break;
+    }
+    return printout;
+}
+} // namespace
+
+void MainWin::PrintHandler()
+{
+    QPrinter printer(QPrinter::HighResolution);
+    prepare(printer, Psetting);
+    // The layout follows the kept page setup, whatever the print dialog changes.
+    const int W = printer.width() - PageReserve;
+    const int H = printer.height() - PageReserve;
+    QPrintDialog dialog(&printer, this);
+    dialog.setObjectName(QStringLiteral("PrintDialog"));
+    // Pages are laid out here, so a page range would not be honoured.
+    dialog.setOption(QAbstractPrintDialog::PrintPageRange, false);
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    printChosen(printer, W, H);
+}
+
+namespace {
+// Draws the printout page after page; false when the device cannot be
+// painted on.
+bool drawPrintout(MainWin &main, QPagedPaintDevice &device, const Printout &printout, int W, int H)
+{
+    QPainter painter;
+    if (!painter.begin(&device))
+        return false;
+    const pagelayout::Surface surface{&painter, [&device] { return device.newPage(); }};
+    for (qsizetype i = 0; i < printout.cardSlots.size(); ++i) {
+        if (i > 0)
+            device.newPage();
+        const QString &cardString = main.Store.Post[printout.cardSlots[i]];
+        main.PrintPost(card::headline(cardString), card::text(cardString), surface, W, H);
+    }
+    if (!printout.headlines.isEmpty())
+        main.PrintList(printout.headlines, surface, W, H);
+    return painter.end();
+}
+} // namespace
+
+void MainWin::printChosen(QPrinter &printer, int W, int H)
+{
+    const Printout printout = printoutFor(PrintWhat, currentSlot(), Sorter, Store);
+    if (printout.isEmpty())
+        return;
+    if (printer.outputFormat() != QPrinter::PdfFormat) {
+        printer.setFullPage(true);
+        printer.setResolution(SurfaceResolution);
+        if (!drawPrintout(*this, printer, printout, W, H) || printer.printerState() == QPrinter::Error)
+            toolkit::showProblem(this, tr("The cards could not be printed on “%1”.").arg(printer.printerName()));
+        return;
+    }
+
+    // Written in memory first, so that the file on disk is replaced at once.
+    const QString path = printer.outputFileName();
+    QBuffer pdf;
+    pdf.open(QIODevice::WriteOnly);
+    {
+        QPdfWriter writer(&pdf);
+        const QPageLayout page = printer.pageLayout();
+        writer.setPageLayout(QPageLayout(page.pageSize(), page.orientation(), QMarginsF(0, 0, 0, 0)));
+        writer.setResolution(SurfaceResolution);
+        writer.setCreator(QStringLiteral("Pinafile"));
+        writer.setTitle(RegName);
+        drawPrintout(*this, writer, printout, W, H);
+    }
+    const QString error = saveFileAtomically(path, pdf.data());
+    if (!error.isEmpty())
+        toolkit::showProblem(this, tr("The file “%1” could not be written.").arg(QFileInfo(path).fileName()),
+                             tr("%1\n\nReason: %2").arg(path, error));
+}
+
+void MainWin::PrintPost(const QString &headline, const QString &text, const pagelayout::Surface &surface, int W, int H)
+{
+    pagelayout::printCard(surface, {TxtStil, TxtSize, LeftMarg, UpperMarg}, headline, text, W, H);
+}
+
+void MainWin::PrintList(const QStringList &headlines, const pagelayout::Surface &surface, int W, int H)
+{
+    pagelayout::printList(surface, {TxtStil, TxtSize, LeftMarg, UpperMarg}, RegName, headlines, W, H);
+}

@@ -1,0 +1,87 @@
+#include "printing.h"
+
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QProcess>
+#include <QRegularExpression>
+
+namespace printing {
+
+PrintWin *openPrintWin(MainWin *main)
+{
+    if (main->PrintButton->isEnabled())
+        scenario::click(main->PrintButton);
+    else
+        main->PrintButton_Action();
+    return main->findChild<PrintWin *>();
+}
+
+void choose(PrintWin *window, int choice)
+{
+    QRadioButton *buttons[] = {window->RadioPost, window->RadioRubriker, window->RadioAll, window->RadioLista};
+    scenario::click(buttons[choice - 1]);
+}
+
+void whenPrintDialogPrintsTo(const QString &path, std::function<void()> afterAccept)
+{
+    scenario::whenModal(QStringLiteral("PrintDialog"), [path, afterAccept](QDialog *dialog) {
+        auto *file = dialog->findChild<QLineEdit *>(QStringLiteral("filename"));
+        if (file)
+            file->setText(path);
+        dialog->accept();
+        if (afterAccept)
+            afterAccept();
+    });
+}
+
+void whenPrintDialogCancels()
+{
+    scenario::whenModal(QStringLiteral("PrintDialog"), [](QDialog *dialog) { dialog->reject(); });
+}
+
+bool waitForJob(MainWin *main)
+{
+    return QTest::qWaitFor([main] { return main->PrintTimer.mode() == Timer::Off && scenario::pendingAnswers() == 0; },
+                           10000);
+}
+
+bool printToFile(MainWin *main, int choice, const QString &path)
+{
+    PrintWin *window = openPrintWin(main);
+    if (!window)
+        return false;
+    choose(window, choice);
+    whenPrintDialogPrintsTo(path);
+    scenario::click(window->PrintButton);
+    return waitForJob(main) && QTest::qWaitFor([&path] { return QFileInfo::exists(path); }, 5000);
+}
+
+namespace {
+QString run(const QString &program, const QStringList &arguments)
+{
+    QProcess process;
+    process.start(program, arguments);
+    if (!process.waitForFinished(20000) || process.exitCode() != 0)
+        return {};
+    return QString::fromUtf8(process.readAllStandardOutput());
+}
+} // namespace
+
+QStringList pdfPages(const QString &path)
+{
+    QStringList pages = run(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), path, QStringLiteral("-")})
+                            .split(QLatin1Char('\f'));
+    // The text ends with a form feed after the last page.
+    if (!pages.isEmpty() && pages.last().trimmed().isEmpty())
+        pages.removeLast();
+    return pages;
+}
+
+QString pdfPageSize(const QString &path)
+{
+    const QRegularExpression size(QStringLiteral("Page size:\\s+([0-9.]+) x ([0-9.]+) pts"));
+    const QRegularExpressionMatch match = size.match(run(QStringLiteral("pdfinfo"), {path}));
+    return match.hasMatch() ? match.captured(1) + QStringLiteral(" x ") + match.captured(2) : QString();
+}
+
+} // namespace printing

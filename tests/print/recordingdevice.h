@@ -1,0 +1,59 @@
+#pragma once
+
+#include <QFont>
+#include <QList>
+#include <QPaintDevice>
+#include <QPaintEngine>
+#include <QPointF>
+#include <QTransform>
+
+// A page surface that keeps what is drawn on it instead of showing it:
+// every text with its font and baseline point, and the page it is on.
+struct DrawnText {
+    int page;
+    QString text;
+    QFont font;
+    QPointF baseline;
+};
+
+class RecordingEngine : public QPaintEngine
+{
+public:
+    RecordingEngine();
+
+    bool begin(QPaintDevice *) override { return true; }
+    bool end() override { return true; }
+    void updateState(const QPaintEngineState &state) override;
+    void drawPixmap(const QRectF &, const QPixmap &, const QRectF &) override {}
+    void drawPolygon(const QPointF *, int, PolygonDrawMode) override {}
+    void drawTextItem(const QPointF &point, const QTextItem &item) override;
+    Type type() const override { return QPaintEngine::User; }
+
+    QList<DrawnText> texts;
+    int page = 1;
+
+private:
+    QTransform m_transform;
+};
+
+// A 72-dpi page of the given size in pixels (US Letter unless told).
+class RecordingDevice : public QPaintDevice
+{
+public:
+    explicit RecordingDevice(QSize page = {612, 792});
+    ~RecordingDevice() override;
+
+    QPaintEngine *paintEngine() const override { return &m_engine; }
+    bool newPage();
+
+    int pages() const { return m_engine.page; }
+    const QList<DrawnText> &texts() const { return m_engine.texts; }
+    QList<DrawnText> textsOn(int page) const;
+
+protected:
+    int metric(PaintDeviceMetric metric) const override;
+
+private:
+    QSize m_page;
+    mutable RecordingEngine m_engine;
+};

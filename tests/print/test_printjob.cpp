@@ -1,0 +1,284 @@
+// The print job end to end: the Print button, the print options window,
+// the print dialog answered with a PDF file, and the pages read back.
+#include "printing.h"
+#include "store/cardstring.h"
+
+#include <QComboBox>
+#include <QDir>
+#include <QFileInfo>
+#include <QProcess>
+#include <QRegularExpression>
+
+using namespace scenario;
+using namespace printing;
+
+namespace {
+QString longText(const QString &word, int lines)
+{
+    QStringList text;
+    for (int i = 1; i <= lines; ++i)
+        text << QStringLiteral("%1 line %2").arg(word).arg(i);
+    return text.join(QLatin1Char('\r'));
+}
+
+// Five cards; the A tab holds three, Apricot's text needs two pages.
+QStringList cards()
+{
+    return {QStringLiteral("Apple∆Apple text\rwith garlic"), QStringLiteral("Banana∆Banana text"),
+            QStringLiteral("Cherry∆Cherry text with garlic"), QStringLiteral("Apricot∆") + longText(QStringLiteral("Apricot"), 90),
+            QStringLiteral("Avocado∆Avocado text, garlic")};
+}
+
+QString registerWithCards()
+{
+    return writeRegister(QDir(freshFolder()).filePath(QStringLiteral("Kitchen")), cards());
+}
+
+QString header(const QString &headline, int page)
+{
+    return QStringLiteral("%1 \u2013 Page #%2").arg(headline).arg(page);
+}
+
+// The header of each page, read off the page's text.
+QStringList headersOf(const QStringList &pages)
+{
+    const QRegularExpression header(QStringLiteral("(\\S[^\\n]* \u2013 Page #\\d+)"));
+    QStringList headers;
+    for (const QString &page : pages)
+        headers << header.match(page).captured(1).trimmed();
+    return headers;
+}
+
+QString pdfIn(const QString &folder)
+{
+    return QDir(folder).filePath(QStringLiteral("cards.pdf"));
+}
+
+// Right end of the last word of the first line on page 1, in points.
+double headerRightEnd(const QString &pdf)
+{
+    QProcess process;
+    process.start(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), QStringLiteral("-f"), QStringLiteral("1"),
+                                               QStringLiteral("-l"), QStringLiteral("1"), pdf, QStringLiteral("-")});
+    process.waitForFinished(20000);
+    const QString html = QString::fromUtf8(process.readAllStandardOutput());
+    const QRegularExpression word(QStringLiteral("xMax=\"([0-9.]+)\"[^>]*>#1<"));
+    return word.match(html).captured(1).toDouble();
+}
+
+void choosePageSetup(QDialog *dialog, const QString &size, const char *orientation)
+{
+    auto *sizes = dialog->findChild<QComboBox *>(QStringLiteral("pageSizeCombo"));
+    sizes->setCurrentIndex(sizes->findText(size));
+    dialog->findChild<QRadioButton *>(QString::fromLatin1(orientation))->click();
+}
+} // namespace
+
+class TestPrintJob : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init() { removePreferences(); }
+    void cleanup();
+    void selectedCardsOfATab();
+    void selectedCardsAfterSearch();
+    void allCardsAfterRemoval();
+    void thisCardPrintsTheStoredCard();
+    void cancelledDialogPrintsNothing_data();
+    void cancelledDialogPrintsNothing();
+    void fileThatCannotBeWritten();
+    void pageSetupSurvivesRestart();
+};
+
+void TestPrintJob::cleanup()
+{
+    if (MainWin::exists()) {
+        if (auto *window = MainWin::instance()->findChild<PrintWin *>())
+            window->close();
+    }
+    closeWithoutSaving();
+    QCOMPARE(pendingAnswers(), 0);
+    QCOMPARE(unexpectedMessages(), QStringList());
+    clearUnexpectedMessages();
+}
+
+void TestPrintJob::selectedCardsOfATab()
+{
+    MainWin *main = start({registerWithCards()});
+    QCOMPARE(main->RubPop->rowCount(), 3);
+    const QString pdf = pdfIn(freshFolder());
+    QVERIFY(printToFile(main, 2, pdf));
+
+    // Every card begins a page, and its page numbers start at 1.
+    const QStringList pages = pdfPages(pdf);
+    QCOMPARE(headersOf(pages), QStringList({header(QStringLiteral("Apple"), 1), header(QStringLiteral("Apricot"), 1),
+                                            header(QStringLiteral("Apricot"), 2), header(QStringLiteral("Avocado"), 1)}));
+    QVERIFY(pages[0].contains(QStringLiteral("with garlic")));
+    QVERIFY(pages[1].contains(QStringLiteral("Apricot line 1\n")));
+    QVERIFY(pages[2].contains(QStringLiteral("Apricot line 90")));
+    QVERIFY(!pages[3].contains(QStringLiteral("Apricot line")));
+    QCOMPARE(main->PrintWhat, 2);
+    QCOMPARE(main->LastPrinted, 2);
+}
+
+void TestPrintJob::selectedCardsAfterSearch()
+{
+    MainWin *main = start({registerWithCards()});
+    main->SearchWord = QStringLiteral("GARLIC");
+    main->FunctionSearch();
+    const QString pdf = pdfIn(freshFolder());
+    QVERIFY(printToFile(main, 2, pdf));
+    QCOMPARE(headersOf(pdfPages(pdf)), QStringList({header(QStringLiteral("Apple"), 1), header(QStringLiteral("Avocado"), 1),
+                                                   header(QStringLiteral("Cherry"), 1)}));
+}
+
+void TestPrintJob::allCardsAfterRemoval()
+{
+    const QString path = registerWithCards();
+    MainWin *main = start({path});
+    QCOMPARE(main->Rubrik->fieldText(), QStringLiteral("Apple"));
+    whenModalClick(QStringLiteral("RemoveWin"), QStringLiteral("Remove"));
+    click(main->RemoveButton);
+    QTRY_COMPARE(main->Store.PostCnt, 4);
+
+    PrintWin *window = openPrintWin(main);
+    QVERIFY(window);
+    QCOMPARE(window->RadioAll->text(), QStringLiteral("All cards (4)"));
+    QVERIFY(window->RadioAll->isChecked());
+    const QString folder = freshFolder();
+    whenPrintDialogPrintsTo(pdfIn(folder));
+    click(window->PrintButton);
+    QVERIFY(waitForJob(main));
+    const QStringList headers = headersOf(pdfPages(pdfIn(folder)));
+    QCOMPARE(headers, QStringList({header(QStringLiteral("Apricot"), 1), header(QStringLiteral("Apricot"), 2),
+                                   header(QStringLiteral("Avocado"), 1), header(QStringLiteral("Banana"), 1),
+                                   header(QStringLiteral("Cherry"), 1)}));
+    QCOMPARE(headers.filter(QStringLiteral("Page #1")).size(), 4);
+
+    // The job sorted a list of its own: the headline list still finds the
+    // cards of the tab, and "This card only" prints the one chosen next.
+    main->TabPop->setListIndex(1);
+    QCOMPARE(main->RubPop->rowCount(), 2);
+    chooseWithMouse(main->RubPop, 1);
+    QCOMPARE(main->Rubrik->fieldText(), QStringLiteral("Avocado"));
+    const QString single = pdfIn(freshFolder());
+    QVERIFY(printToFile(main, 1, single));
+    QCOMPARE(headersOf(pdfPages(single)), QStringList({header(QStringLiteral("Avocado"), 1)}));
+}
+
+void TestPrintJob::thisCardPrintsTheStoredCard()
+{
+    MainWin *main = start({registerWithCards()});
+    click(main->Textarea->viewport());
+    type(main, QStringLiteral("EDITED"));
+    QVERIFY(main->SaveButton->isEnabled());
+    const QString pdf = pdfIn(freshFolder());
+    QVERIFY(printToFile(main, 1, pdf));
+    const QStringList pages = pdfPages(pdf);
+    QCOMPARE(pages.size(), 1);
+    QVERIFY(pages[0].contains(QStringLiteral("Apple text")));
+    QVERIFY(!pages[0].contains(QStringLiteral("EDITED")));
+    // The edits are still there, unsaved.
+    QVERIFY(main->Textarea->fieldText().contains(QStringLiteral("EDITED")));
+    QVERIFY(main->SaveButton->isEnabled());
+}
+
+void TestPrintJob::cancelledDialogPrintsNothing_data()
+{
+    QTest::addColumn<int>("choice");
+    QTest::newRow("selected cards") << 2;
+    QTest::newRow("all cards") << 3;
+    QTest::newRow("only headlines") << 4;
+}
+
+void TestPrintJob::cancelledDialogPrintsNothing()
+{
+    QFETCH(int, choice);
+    MainWin *main = start({registerWithCards()});
+    const QString folder = freshFolder();
+    PrintWin *window = openPrintWin(main);
+    choose(window, choice);
+    whenPrintDialogCancels();
+    click(window->PrintButton);
+    QVERIFY(waitForJob(main));
+    QCOMPARE(QDir(folder).entryList(QDir::Files), QStringList());
+    QCOMPARE(main->PrintWhat, choice);
+
+    // The program goes on as before: the next job prints.
+    const QString pdf = pdfIn(folder);
+    QVERIFY(printToFile(main, choice, pdf));
+    QVERIFY(!pdfPages(pdf).isEmpty());
+}
+
+void TestPrintJob::fileThatCannotBeWritten()
+{
+    const QString path = registerWithCards();
+    const QByteArray before = readBytes(path);
+    MainWin *main = start({path});
+    const QString outer = freshFolder();
+    const QString folder = QDir(outer).filePath(QStringLiteral("out"));
+    QVERIFY(QDir().mkpath(folder));
+    const QString pdf = pdfIn(folder);
+
+    // The folder turns into a file once the dialog has accepted the name;
+    // permissions would not stop root.
+    PrintWin *window = openPrintWin(main);
+    choose(window, 3);
+    whenPrintDialogPrintsTo(pdf, [folder] {
+        QDir(folder).removeRecursively();
+        QFile blocker(folder);
+        blocker.open(QIODevice::WriteOnly);
+    });
+    expectProblem();
+    click(window->PrintButton);
+    QVERIFY(waitForJob(main));
+    QVERIFY(anyMessageMentions(QStringLiteral("cards.pdf")));
+    QVERIFY(!QFileInfo::exists(pdf));
+    QCOMPARE(main->Store.PostCnt, 5);
+    QVERIFY(!main->SaveButton->isEnabled());
+    QCOMPARE(readBytes(path), before);
+}
+
+void TestPrintJob::pageSetupSurvivesRestart()
+{
+    const QString path = registerWithCards();
+    MainWin *main = start({path});
+    QVERIFY(main->Psetting.isEmpty());
+    whenModal(QStringLiteral("PageSetupDialog"), [](QDialog *dialog) {
+        choosePageSetup(dialog, QStringLiteral("A4"), "landscape");
+        dialog->accept();
+    });
+    main->_ArkivUtskrift_Action();
+    const QByteArray setting = main->Psetting;
+    QVERIFY(setting.contains("size A4"));
+    QVERIFY(setting.contains("orientation landscape"));
+
+    // A cancelled setup changes nothing.
+    whenModal(QStringLiteral("PageSetupDialog"), [](QDialog *dialog) {
+        choosePageSetup(dialog, QStringLiteral("A5"), "portrait");
+        dialog->reject();
+    });
+    main->_ArkivUtskrift_Action();
+    QCOMPARE(main->Psetting, setting);
+
+    // One preferences line per byte after the eleven fixed ones.
+    closeMainWindow();
+    const QStringList lines = preferenceLines();
+    QCOMPARE(lines.size(), 11 + setting.size());
+    QByteArray stored;
+    for (const QString &line : lines.mid(11))
+        stored.append(static_cast<char>(line.toInt()));
+    QCOMPARE(stored, setting);
+
+    main = start({path});
+    QCOMPARE(main->Psetting, setting);
+    const QString pdf = pdfIn(freshFolder());
+    QVERIFY(printToFile(main, 1, pdf));
+    QCOMPARE(pdfPageSize(pdf), QStringLiteral("842 x 595"));
+    // W = 842 - 100: the header ends 50 points from the right edge.
+    QVERIFY2(qAbs(headerRightEnd(pdf) - 792.5) <= 1.0, qPrintable(QString::number(headerRightEnd(pdf))));
+}
+
+PINAFILE_SCENARIO_MAIN(TestPrintJob)
+#include "test_printjob.moc"

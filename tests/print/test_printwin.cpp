@@ -1,0 +1,221 @@
+// The print options window: what it offers when it opens, and what its
+// buttons and close box leave in the main window.
+#include "printing.h"
+
+#include <QDir>
+#include <QLineEdit>
+#include <QToolButton>
+
+using namespace scenario;
+using namespace printing;
+
+namespace {
+QString registerWithCards()
+{
+    return writeRegister(QDir(freshFolder()).filePath(QStringLiteral("Desk")),
+                         {QStringLiteral("Apple∆a"), QStringLiteral("Avocado∆b"), QStringLiteral("Apricot∆c"),
+                          QStringLiteral("Banana∆d")});
+}
+
+// "1" for an enabled choice, "0" for a disabled one, in choice order.
+QString enabledChoices(const PrintWin *window)
+{
+    QString enabled;
+    for (const QRadioButton *button : {window->RadioPost, window->RadioRubriker, window->RadioAll, window->RadioLista})
+        enabled += button->isEnabled() ? QLatin1Char('1') : QLatin1Char('0');
+    return enabled;
+}
+
+int checkedChoice(const PrintWin *window)
+{
+    const QList<const QRadioButton *> buttons{window->RadioPost, window->RadioRubriker, window->RadioAll,
+                                              window->RadioLista};
+    int checked = 0;
+    for (int i = 0; i < buttons.size(); ++i) {
+        if (buttons[i]->isChecked())
+            checked = checked == 0 ? i + 1 : -1; // -1: more than one
+    }
+    return checked;
+}
+
+void typeMargin(QLineEdit *field, const QString &text)
+{
+    field->setFocus();
+    field->selectAll();
+    QTest::keyClicks(field, text);
+}
+
+PrintWin *window(MainWin *main)
+{
+    return main->findChild<PrintWin *>();
+}
+} // namespace
+
+class TestPrintWin : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init() { removePreferences(); }
+    void cleanup();
+    void opening_data();
+    void opening();
+    void marginsDisclosed();
+    void cancelKeepsMargins();
+    void closeBoxDropsMargins();
+    void printStartsTheJobLater();
+};
+
+void TestPrintWin::cleanup()
+{
+    if (MainWin::exists()) {
+        if (PrintWin *open = window(MainWin::instance()))
+            open->close();
+    }
+    closeWithoutSaving();
+    QCOMPARE(pendingAnswers(), 0);
+    QCOMPARE(unexpectedMessages(), QStringList());
+    clearUnexpectedMessages();
+}
+
+void TestPrintWin::opening_data()
+{
+    QTest::addColumn<QString>("state");
+    QTest::addColumn<int>("lastPrinted");
+    QTest::addColumn<int>("checked");
+    QTest::addColumn<QString>("enabled");
+    QTest::addColumn<QString>("selectedCaption");
+    QTest::addColumn<QString>("allCaption");
+
+    QTest::newRow("headline chosen, first time") << "headline" << 0 << 1 << "1111" << "Selected cards (3)" << "All cards (4)";
+    QTest::newRow("last printed the listed cards") << "headline" << 2 << 2 << "1111" << "Selected cards (3)" << "All cards (4)";
+    QTest::newRow("last printed the headlines") << "headline" << 4 << 4 << "1111" << "Selected cards (3)" << "All cards (4)";
+    QTest::newRow("no headline chosen, last this card") << "new card" << 1 << 3 << "0011" << "Selected cards (3)" << "All cards (4)";
+    QTest::newRow("no headline chosen, last listed cards") << "new card" << 2 << 3 << "0011" << "Selected cards (3)" << "All cards (4)";
+    QTest::newRow("no headline chosen, last headlines") << "new card" << 4 << 3 << "0011" << "Selected cards (3)" << "All cards (4)";
+    QTest::newRow("empty store") << "empty" << 0 << 3 << "0000" << "Selected cards (0)" << "All cards (0)";
+}
+
+void TestPrintWin::opening()
+{
+    QFETCH(QString, state);
+    QFETCH(int, lastPrinted);
+    QFETCH(int, checked);
+    QFETCH(QString, enabled);
+    QFETCH(QString, selectedCaption);
+    QFETCH(QString, allCaption);
+
+    MainWin *main = state == QStringLiteral("empty") ? start() : start({registerWithCards()});
+    if (state == QStringLiteral("new card"))
+        click(main->NewButt);
+    main->LastPrinted = lastPrinted;
+    PrintWin *opened = openPrintWin(main);
+    QVERIFY(opened);
+    QVERIFY(opened->isVisible());
+    QCOMPARE(opened->windowTitle(), QStringLiteral("Print cards"));
+    QCOMPARE(opened->size(), QSize(300, 265));
+    QCOMPARE(checkedChoice(opened), checked);
+    QCOMPARE(opened->PrintWhat(), checked);
+    QCOMPARE(enabledChoices(opened), enabled);
+    QCOMPARE(opened->RadioRubriker->text(), selectedCaption);
+    QCOMPARE(opened->RadioAll->text(), allCaption);
+    QCOMPARE(opened->upmargfield->text(), QStringLiteral("45"));
+    QCOMPARE(opened->leftmargfield->text(), QStringLiteral("65"));
+    QCOMPARE(opened->upmargfield->selectedText(), QStringLiteral("45"));
+
+    // Showing it again raises the same window rather than a second one.
+    main->PrintButton_Action();
+    QCOMPARE(main->findChildren<PrintWin *>().size(), 1);
+}
+
+void TestPrintWin::marginsDisclosed()
+{
+    MainWin *main = start({registerWithCards()});
+    PrintWin *opened = openPrintWin(main);
+    QVERIFY(!opened->upmargfield->isVisible());
+    QCOMPARE(opened->StaticText6->text(), QStringLiteral("Margins..."));
+
+    click(opened->DisclosureTriangle1);
+    QCOMPARE(opened->size(), QSize(300, 375));
+    QCOMPARE(opened->StaticText6->text(), QStringLiteral("Margins:"));
+    QVERIFY(opened->StaticText6->font().bold());
+    QVERIFY(opened->upmargfield->isVisible());
+    QVERIFY(opened->leftmargfield->isVisible());
+    typeMargin(opened->upmargfield, QStringLiteral("123"));
+    QCOMPARE(opened->upmargfield->text(), QStringLiteral("12"));
+
+    click(opened->DisclosureTriangle1);
+    QCOMPARE(opened->size(), QSize(300, 265));
+    QCOMPARE(opened->StaticText6->text(), QStringLiteral("Margins..."));
+    QVERIFY(!opened->StaticText6->font().bold());
+    QVERIFY(!opened->upmargfield->isVisible());
+}
+
+void TestPrintWin::cancelKeepsMargins()
+{
+    MainWin *main = start({registerWithCards()});
+    PrintWin *opened = openPrintWin(main);
+    click(opened->DisclosureTriangle1);
+    click(opened->RadioLista);
+    typeMargin(opened->upmargfield, QStringLiteral("12"));
+    typeMargin(opened->leftmargfield, QStringLiteral("x1"));
+    click(opened->CancelButton);
+    QTRY_VERIFY(!window(main));
+    QCOMPARE(main->UpperMarg, 12);
+    QCOMPARE(main->LeftMarg, 0);
+    QCOMPARE(main->LastPrinted, 4);
+    QCOMPARE(main->PrintWhat, 0);
+    QCOMPARE(main->PrintTimer.mode(), Timer::Off);
+
+    opened = openPrintWin(main);
+    QCOMPARE(opened->upmargfield->text(), QStringLiteral("12"));
+    QCOMPARE(opened->leftmargfield->text(), QStringLiteral("0"));
+    QVERIFY(opened->RadioLista->isChecked());
+    QCOMPARE(opened->size(), QSize(300, 265));
+
+    // Escape is Cancel too.
+    typeMargin(opened->upmargfield, QStringLiteral("-5"));
+    QTest::keyClick(opened, Qt::Key_Escape);
+    QTRY_VERIFY(!window(main));
+    QCOMPARE(main->UpperMarg, -5);
+}
+
+void TestPrintWin::closeBoxDropsMargins()
+{
+    MainWin *main = start({registerWithCards()});
+    main->LastPrinted = 2;
+    PrintWin *opened = openPrintWin(main);
+    click(opened->RadioAll);
+    typeMargin(opened->upmargfield, QStringLiteral("30"));
+    opened->close();
+    QTRY_VERIFY(!window(main));
+    QCOMPARE(main->UpperMarg, 45);
+    QCOMPARE(main->LastPrinted, 2);
+    QCOMPARE(main->PrintTimer.mode(), Timer::Off);
+
+    opened = openPrintWin(main);
+    QCOMPARE(opened->upmargfield->text(), QStringLiteral("45"));
+    QVERIFY(opened->RadioRubriker->isChecked());
+}
+
+void TestPrintWin::printStartsTheJobLater()
+{
+    MainWin *main = start({registerWithCards()});
+    PrintWin *opened = openPrintWin(main);
+    click(opened->RadioRubriker);
+    typeMargin(opened->leftmargfield, QStringLiteral("20"));
+    whenPrintDialogCancels();
+    click(opened->PrintButton);
+    QTRY_VERIFY(!window(main));
+    QCOMPARE(main->LeftMarg, 20);
+    QCOMPARE(main->PrintWhat, 2);
+    QCOMPARE(main->LastPrinted, 2);
+    // The job waits for the timer, so the window is gone before its dialog comes.
+    QCOMPARE(main->PrintTimer.mode(), Timer::Single);
+    QCOMPARE(main->PrintTimer.period(), 250);
+    QCOMPARE(pendingAnswers(), 1);
+    QVERIFY(waitForJob(main));
+}
+
+PINAFILE_SCENARIO_MAIN(TestPrintWin)
+#include "test_printwin.moc"
