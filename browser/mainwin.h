@@ -11,8 +11,11 @@
 
 #include <QFrame>
 #include <QMainWindow>
+#include <QPointer>
 #include <QPushButton>
 #include <QSet>
+
+class ImportWin;
 
 // The one document window. It owns all program state: the card store, the
 // open register, the display and print settings and the flags its handlers
@@ -164,8 +167,21 @@ public:
     void FunctionSearch();
     void requestSearch();
 
+    // --- Word import and drops (import/mainwin_import.cpp) -------------
+    // Accepts drops of registers and Word documents on the window.
+    void enableDrops();
+    // A drag over the window or its text area; true when it was handled.
+    bool handleFileDrag(QEvent *event);
+    void Event_DropObject(const FileItem &item);
+    void Timer1_Action();
+    void WordImportFilter(const QString &path);
+    ImportWin *importWindow() const;
+
 protected:
     void closeEvent(QCloseEvent *event) override;
+    void dragEnterEvent(QDragEnterEvent *event) override;
+    void dragMoveEvent(QDragMoveEvent *event) override;
+    void dropEvent(QDropEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
@@ -192,4 +208,8 @@ private:
     bool m_closing = false;
     bool m_preferencesProblemShown = false;
     QSet<QString> m_reportedUnmappable;
+    // Word import (import/mainwin_import.cpp).
+    void showImportWin();
+    QPointer<ImportWin> m_importWin;
+    FileItem m_draggedFile;
 };

@@ -8,6 +8,7 @@ packages=(
   qt6-base-dev
   fonts-dejavu-core
   libbenchmark-dev
+  pkg-config libgsf-1-dev
 )
 
 missing=()
