@@ -101,7 +101,8 @@ void DocxFloor(benchmark::State &state)
         GsfInput *input = memoryInput(file);
         GsfInfile *zip = gsf_infile_zip_new(input, nullptr);
         GsfInput *document = gsf_infile_child_by_vname(zip, "word", "document.xml", nullptr);
-        benchmark::DoNotOptimize(readWhole(document));
+        if (readWhole(document) < 1000 * 1000)
+            state.SkipWithError("document.xml could not be read");
         g_object_unref(document);
         g_object_unref(zip);
         g_object_unref(input);
@@ -122,7 +123,8 @@ void DocFloor(benchmark::State &state)
         GsfInfile *compound = gsf_infile_msole_new(input, nullptr);
         for (const char *name : {"WordDocument", "1Table"}) {
             GsfInput *stream = gsf_infile_child_by_name(compound, name);
-            benchmark::DoNotOptimize(readWhole(stream));
+            if (readWhole(stream) <= 0)
+                state.SkipWithError("a stream could not be read");
             g_object_unref(stream);
         }
         g_object_unref(compound);

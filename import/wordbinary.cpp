@@ -66,6 +66,55 @@ public:
 
     bool full() const { return m_text.size() > wordfilter::CardLimit; }
 
+    // Characters stored as UTF-16 little-endian.
+    void addWide(const quint8 *bytes, size_t count)
+    {
+        addRuns(count, [bytes](size_t i) { return qFromLittleEndian<quint16>(bytes + 2 * i); },
+                [this, bytes](size_t from, size_t n) {
+#if Q_BYTE_ORDER == Q_LITTLE_ENDIAN
+                    m_text.append(reinterpret_cast<const QChar *>(bytes + 2 * from), qsizetype(n));
+#else
+                    for (size_t i = from; i < from + n; ++i)
+                        m_text.append(QChar(qFromLittleEndian<quint16>(bytes + 2 * i)));
+#endif
+                });
+    }
+
+    // Characters stored as one Windows-1252 byte each.
+    void addNarrow(const quint8 *bytes, size_t count)
+    {
+        const std::array<char16_t, 256> &table = windows1252();
+        addRuns(count, [bytes, &table](size_t i) { return table[bytes[i]]; },
+                [this, bytes, &table](size_t from, size_t n) {
+                    const qsizetype at = m_text.size();
+                    m_text.resize(at + qsizetype(n));
+                    QChar *out = m_text.data() + at;
+                    for (size_t i = 0; i < n; ++i)
+                        out[i] = QChar(table[bytes[from + i]]);
+                });
+    }
+
+private:
+    // Plain characters go over in runs; controls one at a time.
+    template<typename CharAt, typename AppendRun>
+    void addRuns(size_t count, CharAt charAt, AppendRun appendRun)
+    {
+        for (size_t i = 0; i < count;) {
+            if (m_hiddenFrom == 0) {
+                size_t end = i;
+                while (end < count && charAt(end) >= 0x20)
+                    ++end;
+                if (end > i) {
+                    appendRun(i, end - i);
+                    i = end;
+                    continue;
+                }
+            }
+            add(charAt(i));
+            ++i;
+        }
+    }
+
     void add(char16_t ch)
     {
         switch (ch) {
@@ -101,7 +150,6 @@ public:
         // Other controls are placeholders of pictures, objects, notes.
     }
 
-private:
     QString &m_text;
     // Fields nest; everything inside a field that is still in its
     // instructions is hidden, whatever the fields inside it do. Only the
@@ -231,19 +279,15 @@ bool readPiece(GsfInput *wordDocument, const Piece &piece, quint32 count, TextBu
     const gsf_off_t bytes = gsf_off_t(count) * gsf_off_t(width);
     if (start > gsf_input_size(wordDocument) || bytes > gsf_input_size(wordDocument) - start)
         return false;
-    const std::array<char16_t, 256> &table = windows1252();
     for (gsf_off_t done = 0; done < bytes && !builder.full();) {
         const size_t length = size_t(qMin<gsf_off_t>(Block, bytes - done));
         buffer.resize(length);
         if (!readAt(wordDocument, start + done, length, buffer.data()))
             return false;
-        if (width == 1) {
-            for (size_t i = 0; i < length; ++i)
-                builder.add(table[buffer[i]]);
-        } else {
-            for (size_t i = 0; i < length; i += 2)
-                builder.add(qFromLittleEndian<quint16>(buffer.data() + i));
-        }
+        if (width == 1)
+            builder.addNarrow(buffer.data(), length);
+        else
+            builder.addWide(buffer.data(), length / 2);
         done += gsf_off_t(length);
     }
     return true;

@@ -81,16 +81,23 @@ Card toCard(QStringView extract)
 {
     Card card;
     QString expanded;
-    expanded.reserve(qMin(extract.size(), CardLimit + 1));
-    for (const QChar ch : extract) {
+    expanded.reserve(qMin(extract.size(), CardLimit) + TabWidth);
+    for (qsizetype from = 0; from < extract.size();) {
         if (expanded.size() >= CardLimit) {
             card.cut = true;
             break;
         }
-        if (ch == u'\t')
+        qsizetype tab = extract.indexOf(u'\t', from);
+        if (tab < 0)
+            tab = extract.size();
+        // One character past the limit is enough to know it is passed.
+        const qsizetype take = qMin(tab - from, CardLimit + 1 - expanded.size());
+        expanded.append(extract.sliced(from, take));
+        if (take < tab - from)
+            break;
+        if (tab < extract.size())
             expanded.append(QString(TabWidth, u' '));
-        else
-            expanded.append(ch);
+        from = tab + 1;
     }
     if (expanded.size() > CardLimit) {
         card.cut = true;
