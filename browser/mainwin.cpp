@@ -51,7 +51,7 @@ void MainWin::Event_Open()
     Textarea->setInsertionPoint(0);
     Textarea->setFieldText(QString());
     Textarea->setTextStyle(TxtStil, TxtSize);
-    setAcceptDrops(true);
+    enableDrops();
 }
 
 void MainWin::Event_Resized()

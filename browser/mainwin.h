@@ -20,6 +20,7 @@ class QPrinter;
 namespace pagelayout {
 struct Surface;
 }
+class ImportWin;
 
 // The one document window. It owns all program state: the card store, the
 // open register, the display and print settings and the flags its handlers
@@ -182,9 +183,21 @@ public:
     void PrintList(const QStringList &headlines, const pagelayout::Surface &surface, int W, int H);
     // Printer Setup: the page setup dialog over the page setup kept in Psetting.
     void _ArkivUtskrift_Action();
+    // --- Word import and drops (import/mainwin_import.cpp) -------------
+    // Accepts drops of registers and Word documents on the window.
+    void enableDrops();
+    // A drag over the window or its text area; true when it was handled.
+    bool handleFileDrag(QEvent *event);
+    void Event_DropObject(const FileItem &item);
+    void Timer1_Action();
+    void WordImportFilter(const QString &path);
+    ImportWin *importWindow() const;
 
 protected:
     void closeEvent(QCloseEvent *event) override;
+    void dragEnterEvent(QDragEnterEvent *event) override;
+    void dragMoveEvent(QDragMoveEvent *event) override;
+    void dropEvent(QDropEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
@@ -224,4 +237,8 @@ private:
     QSet<QString> m_reportedPreferenceTexts;
     QString m_stampedPath;
     DiskStamp m_registerStamp;
+    // Word import (import/mainwin_import.cpp).
+    void showImportWin();
+    QPointer<ImportWin> m_importWin;
+    FileItem m_draggedFile;
 };

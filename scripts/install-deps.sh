@@ -9,6 +9,7 @@ packages=(
   fonts-dejavu-core
   libbenchmark-dev
   poppler-utils
+  pkg-config libgsf-1-dev
 )
 
 missing=()

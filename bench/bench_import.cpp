@@ -1,0 +1,198 @@
+// Importing the text of a 1 MB .docx and a 1 MB .doc, each beside the least
+// any reader must do with the same library: open the container and read
+// the streams that hold the text, without looking inside them.
+#include <gsf/gsf-infile-msole.h>
+#include <gsf/gsf-infile-zip.h>
+#include <gsf/gsf-infile.h>
+#include <gsf/gsf-input-memory.h>
+
+#include "import/wordfilter.h"
+#include "import/wordtext.h"
+#include "support/wordfiles.h"
+
+#include <QStringList>
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace {
+
+// About a million characters in paragraphs of some fifty to a hundred
+// letters, with accents, the same every run.
+QStringList paragraphs()
+{
+    static const QStringList list = [] {
+        QStringList result;
+        const QString words[] = {QStringLiteral("kort"),   QStringLiteral("späckad"), QStringLiteral("anteckning"),
+                                 QStringLiteral("café"),   QStringLiteral("register"), QStringLiteral("Åsa"),
+                                 QStringLiteral("mötet"), QStringLiteral("the"),      QStringLiteral("card")};
+        qsizetype total = 0;
+        quint32 seed = 12345;
+        while (total < 1000 * 1000) {
+            QString paragraph;
+            const int count = 8 + int(seed % 10);
+            for (int i = 0; i < count; ++i) {
+                seed = seed * 1103515245u + 12345u;
+                paragraph += words[(seed >> 16) % 9] + u' ';
+            }
+            total += paragraph.size() + 1;
+            result.append(paragraph);
+        }
+        return result;
+    }();
+    return list;
+}
+
+const QByteArray &docxFile()
+{
+    static const QByteArray bytes = wordfiles::docx(wordfiles::paragraphsXml(paragraphs()));
+    return bytes;
+}
+
+const QByteArray &docFile()
+{
+    static const QByteArray bytes = wordfiles::doc(paragraphs().join(u'\r') + u'\r', true);
+    return bytes;
+}
+
+GsfInput *memoryInput(const QByteArray &bytes)
+{
+    return gsf_input_memory_new(reinterpret_cast<const guint8 *>(bytes.constData()), bytes.size(), FALSE);
+}
+
+qint64 readWhole(GsfInput *stream)
+{
+    static std::vector<guint8> block(64 * 1024);
+    qint64 total = 0;
+    for (gsf_off_t left = gsf_input_size(stream); left > 0;) {
+        const size_t length = size_t(std::min<gsf_off_t>(left, gsf_off_t(block.size())));
+        if (!gsf_input_read(stream, length, block.data()))
+            return -1;
+        left -= gsf_off_t(length);
+        total += qint64(length);
+    }
+    return total;
+}
+
+void import(benchmark::State &state, const QByteArray &file)
+{
+    for (auto _ : state) {
+        const wordfilter::Card card = wordfilter::toCard(wordtext::extract(file).text);
+        if (!card.filled || card.cut)
+            state.SkipWithError("the document did not give a whole card");
+        benchmark::DoNotOptimize(card.text.constData());
+    }
+    state.SetBytesProcessed(state.iterations() * file.size());
+}
+
+void DocxImport(benchmark::State &state)
+{
+    import(state, docxFile());
+}
+
+void DocxFloor(benchmark::State &state)
+{
+    const QByteArray &file = docxFile();
+    for (auto _ : state) {
+        GsfInput *input = memoryInput(file);
+        GsfInfile *zip = gsf_infile_zip_new(input, nullptr);
+        GsfInput *document = gsf_infile_child_by_vname(zip, "word", "document.xml", nullptr);
+        if (readWhole(document) < 1000 * 1000)
+            state.SkipWithError("document.xml could not be read");
+        g_object_unref(document);
+        g_object_unref(zip);
+        g_object_unref(input);
+    }
+    state.SetBytesProcessed(state.iterations() * file.size());
+}
+
+void DocImport(benchmark::State &state)
+{
+    import(state, docFile());
+}
+
+void DocFloor(benchmark::State &state)
+{
+    const QByteArray &file = docFile();
+    for (auto _ : state) {
+        GsfInput *input = memoryInput(file);
+        GsfInfile *compound = gsf_infile_msole_new(input, nullptr);
+        for (const char *name : {"WordDocument", "1Table"}) {
+            GsfInput *stream = gsf_infile_child_by_name(compound, name);
+            if (readWhole(stream) <= 0)
+                state.SkipWithError("a stream could not be read");
+            g_object_unref(stream);
+        }
+        g_object_unref(compound);
+        g_object_unref(input);
+    }
+    state.SetBytesProcessed(state.iterations() * file.size());
+}
+
+void repeated(benchmark::internal::Benchmark *b)
+{
+    b->Repetitions(7)->Unit(benchmark::kMillisecond)->MinTime(0.3);
+}
+
+BENCHMARK(DocxImport)->Apply(repeated);
+BENCHMARK(DocxFloor)->Apply(repeated);
+BENCHMARK(DocImport)->Apply(repeated);
+BENCHMARK(DocFloor)->Apply(repeated);
+
+// Prints as usual and keeps each benchmark's median real time.
+class CollectingReporter : public benchmark::ConsoleReporter
+{
+public:
+    std::map<std::string, double> medians;
+
+    void ReportRuns(const std::vector<Run> &runs) override
+    {
+        for (const Run &run : runs) {
+            if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median" && !run.error_occurred)
+                medians[run.run_name.function_name] = run.GetAdjustedRealTime();
+        }
+        ConsoleReporter::ReportRuns(runs);
+    }
+};
+
+void printRatio(const CollectingReporter &reporter, const char *what, const std::string &measured,
+                const std::string &floor, double goal)
+{
+    const auto m = reporter.medians.find(measured);
+    const auto f = reporter.medians.find(floor);
+    if (m == reporter.medians.end() || f == reporter.medians.end() || f->second <= 0)
+        return;
+    const double ratio = m->second / f->second;
+    std::printf("%s import / floor = %.2fx (goal <= %.1fx)%s\n", what, ratio, goal, ratio <= goal ? "" : "  MISSED");
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    std::vector<char *> args(argv, argv + argc);
+    char interleave[] = "--benchmark_enable_random_interleaving=true";
+    char aggregates[] = "--benchmark_report_aggregates_only=true";
+    args.insert(args.begin() + 1, {interleave, aggregates});
+    argc = static_cast<int>(args.size());
+    argv = args.data();
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    qsizetype characters = 0;
+    for (const QString &paragraph : paragraphs())
+        characters += paragraph.size() + 1;
+    std::printf("text: %lld characters; .docx %lld bytes; .doc %lld bytes\n", static_cast<long long>(characters),
+                static_cast<long long>(docxFile().size()), static_cast<long long>(docFile().size()));
+
+    CollectingReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+    printRatio(reporter, ".docx", "DocxImport", "DocxFloor", 2.0);
+    printRatio(reporter, ".doc", "DocImport", "DocFloor", 2.0);
+    return 0;
+}

@@ -1,0 +1,217 @@
+// Registers and Word documents dropped on the window, and the import of a
+// Word document's text into a new card.
+#include "browser/mainwin.h"
+#include "dialogs/savewin.h"
+#include "import/importwin.h"
+#include "import/wordfilter.h"
+#include "import/wordtext.h"
+
+#include <QApplication>
+#include <QDragEnterEvent>
+#include <QFile>
+#include <QMimeData>
+#include <QTimer>
+
+namespace {
+// Larger files are not Word documents a card could come from.
+constexpr qint64 DocumentLimit = 256 * 1024 * 1024;
+
+// The local files of a drag. Qt keeps the "#" comment lines of a URI list
+// as URLs; like remote addresses, they are no files.
+QList<FileItem> localFiles(const QMimeData *mime)
+{
+    QList<FileItem> files;
+    if (!mime || !mime->hasUrls())
+        return files;
+    const QList<QUrl> urls = mime->urls();
+    for (const QUrl &url : urls) {
+        if (url.isLocalFile())
+            files.append(FileItem(url.toLocalFile()));
+    }
+    return files;
+}
+
+wordfilter::DropKind kindOf(const FileItem &item)
+{
+    const FileCodes codes = item.codes();
+    if (codes.isEmpty() && wordtext::isWordXmlFile(item.absolutePath()))
+        return wordfilter::DropKind::WordDocument;
+    return wordfilter::dropKind(codes);
+}
+
+bool readDocument(const QString &path, QByteArray *bytes, QString *error)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        *error = file.errorString();
+        return false;
+    }
+    if (file.size() > DocumentLimit) {
+        *error = QObject::tr("It is larger than %1 MB.").arg(DocumentLimit / (1024 * 1024));
+        return false;
+    }
+    *bytes = file.read(DocumentLimit);
+    if (file.error() != QFileDevice::NoError) {
+        *error = file.errorString();
+        return false;
+    }
+    return true;
+}
+
+// The text area takes file drops itself and would insert their addresses;
+// this hands drags of files to the window and leaves text drags alone.
+class FileDragForwarder : public QObject
+{
+public:
+    explicit FileDragForwarder(MainWin *main)
+        : QObject(main)
+        , m_main(main)
+    {
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        switch (event->type()) {
+        case QEvent::DragEnter:
+        case QEvent::DragMove:
+        case QEvent::Drop:
+            if (!localFiles(static_cast<QDropEvent *>(event)->mimeData()).isEmpty())
+                return m_main->handleFileDrag(event);
+            break;
+        default:
+            break;
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    MainWin *m_main;
+};
+} // namespace
+
+ImportWin *MainWin::importWindow() const
+{
+    return m_importWin;
+}
+
+void MainWin::enableDrops()
+{
+    setAcceptDrops(true);
+    Textarea->viewport()->installEventFilter(new FileDragForwarder(this));
+    Timer1.onAction = [this] { Timer1_Action(); };
+}
+
+bool MainWin::handleFileDrag(QEvent *event)
+{
+    auto *drop = static_cast<QDropEvent *>(event);
+    if (event->type() == QEvent::DragEnter) {
+        // One file at a time, and none while a window waits for an answer:
+        // several files are refused here rather than half-handled later.
+        const QList<FileItem> files = localFiles(drop->mimeData());
+        const bool one = files.size() == 1 && !QApplication::activeModalWidget();
+        m_draggedFile = one && kindOf(files.first()) != wordfilter::DropKind::Refused ? files.first() : FileItem();
+    }
+    if (m_draggedFile.absolutePath().isEmpty()) {
+        drop->ignore();
+        return true;
+    }
+    drop->setDropAction(Qt::CopyAction);
+    drop->accept();
+    if (event->type() == QEvent::Drop) {
+        // Handled once the drop is over: a question asked inside the drop
+        // would keep the file manager waiting for its end.
+        const FileItem item = m_draggedFile;
+        m_draggedFile = FileItem();
+        QTimer::singleShot(0, this, [this, item] { Event_DropObject(item); });
+    }
+    return true;
+}
+
+void MainWin::dragEnterEvent(QDragEnterEvent *event)
+{
+    handleFileDrag(event);
+}
+
+void MainWin::dragMoveEvent(QDragMoveEvent *event)
+{
+    handleFileDrag(event);
+}
+
+void MainWin::dropEvent(QDropEvent *event)
+{
+    handleFileDrag(event);
+}
+
+void MainWin::Event_DropObject(const FileItem &item)
+{
+    NewPost = true;
+    if (SaveButton->isEnabled())
+        SaveWin::instance()->exec();
+    FunctionNew();
+    if (item.absolutePath().isEmpty()) {
+        toolkit::beep();
+        return;
+    }
+    if (kindOf(item) == wordfilter::DropKind::Register) {
+        LoadRegister(item);
+        return;
+    }
+    showImportWin();
+    Importfil = item.absolutePath();
+    Timer1.setMode(Timer::Single);
+}
+
+void MainWin::showImportWin()
+{
+    if (!m_importWin)
+        m_importWin = new ImportWin(this);
+    m_importWin->Event_Open();
+    m_importWin->show();
+    m_importWin->raise();
+    m_importWin->activateWindow();
+}
+
+void MainWin::Timer1_Action()
+{
+    WordImportFilter(Importfil);
+}
+
+void MainWin::WordImportFilter(const QString &path)
+{
+    const FileItem document(path);
+    QByteArray bytes;
+    QString error;
+    if (!readDocument(path, &bytes, &error)) {
+        if (m_importWin)
+            m_importWin->close();
+        toolkit::showProblem(this, tr("The Word document “%1” could not be imported.").arg(document.name()),
+                             tr("%1\n\nReason: %2").arg(document.absolutePath(), error));
+        return;
+    }
+    const wordtext::Extract extract = wordtext::extract(bytes);
+    const wordfilter::Card card = wordfilter::toCard(extract.text);
+    if (card.filled) {
+        Rubrik->setFieldText(card.headline);
+        Textarea->setInsertionPoint(0);
+        Textarea->setFieldText(QString());
+        Textarea->setInsertionPoint(0);
+        Textarea->setTextStyle(TxtStil, TxtSize);
+        Textarea->insertText(card.text);
+    }
+    Textarea->setFocus(Qt::OtherFocusReason);
+    Textarea->setInsertionPoint(0);
+    if (m_importWin)
+        m_importWin->showDone();
+    showUnsavedIndication();
+
+    QStringList notes;
+    if (!extract.problem.isEmpty())
+        notes.append(extract.problem);
+    if (card.cut)
+        notes.append(tr("It is longer than a card can hold; only its first %L1 characters were imported.")
+                         .arg(wordfilter::CardLimit));
+    if (!notes.isEmpty())
+        toolkit::showProblem(this, tr("The Word document “%1” could not be imported in full.").arg(document.name()),
+                             tr("%1\n\n%2").arg(document.absolutePath(), notes.join(QStringLiteral("\n\n"))));
+}

@@ -1,0 +1,330 @@
+// The text of a Word 97 and later .doc: the file information block at the
+// start of the WordDocument stream says how many characters the main text
+// has and where the piece table lies in the table stream; each piece says
+// where its run of characters is stored, as 8-bit or as UTF-16 text.
+#include "import/wordreaders.h"
+
+#include "import/wordfilter.h"
+
+#include <QCoreApplication>
+#include <QStringDecoder>
+#include <QtEndian>
+
+#include <array>
+#include <optional>
+#include <vector>
+
+namespace wordtext {
+
+namespace {
+constexpr quint16 WordIdent = 0xA5EC;
+constexpr quint16 FirstWord97Version = 0x00C1;
+constexpr quint16 EncryptedFlag = 0x0100;
+constexpr quint16 TableStreamFlag = 0x0200;
+constexpr int ClxPair = 33; // index of fcClx/lcbClx among the fc/lcb pairs
+constexpr quint8 PrcMark = 0x01;
+constexpr quint8 PcdtMark = 0x02;
+constexpr qsizetype PcdSize = 8;
+
+QString tr(const char *text)
+{
+    return QCoreApplication::translate("wordtext", text);
+}
+
+quint16 u16(const std::vector<quint8> &b, size_t at)
+{
+    return qFromLittleEndian<quint16>(b.data() + at);
+}
+
+quint32 u32(const std::vector<quint8> &b, size_t at)
+{
+    return qFromLittleEndian<quint32>(b.data() + at);
+}
+
+const std::array<char16_t, 256> &windows1252()
+{
+    static const std::array<char16_t, 256> table = [] {
+        std::array<char16_t, 256> t{};
+        QByteArray all(256, Qt::Uninitialized);
+        for (int byte = 0; byte < 256; ++byte)
+            all[byte] = static_cast<char>(byte);
+        QStringDecoder decoder("windows-1252");
+        const QString decoded = decoder.isValid() ? decoder.decode(all) : QString::fromLatin1(all);
+        for (int byte = 0; byte < 256; ++byte)
+            t[byte] = decoded.size() == 256 ? decoded.at(byte).unicode() : char16_t(byte);
+        return t;
+    }();
+    return table;
+}
+
+// Turns the stored characters into card text: paragraph, cell and line
+// marks become CR, field instructions and object placeholders go.
+class TextBuilder
+{
+public:
+    explicit TextBuilder(QString &text) : m_text(text) {}
+
+    bool full() const { return m_text.size() > wordfilter::CardLimit; }
+
+    // Characters stored as UTF-16 little-endian.
+    void addWide(const quint8 *bytes, size_t count)
+    {
+        addRuns(count, [bytes](size_t i) { return qFromLittleEndian<quint16>(bytes + 2 * i); },
+                [this, bytes](size_t from, size_t n) {
+#if Q_BYTE_ORDER == Q_LITTLE_ENDIAN
+                    m_text.append(reinterpret_cast<const QChar *>(bytes + 2 * from), qsizetype(n));
+#else
+                    for (size_t i = from; i < from + n; ++i)
+                        m_text.append(QChar(qFromLittleEndian<quint16>(bytes + 2 * i)));
+#endif
+                });
+    }
+
+    // Characters stored as one Windows-1252 byte each.
+    void addNarrow(const quint8 *bytes, size_t count)
+    {
+        const std::array<char16_t, 256> &table = windows1252();
+        addRuns(count, [bytes, &table](size_t i) { return table[bytes[i]]; },
+                [this, bytes, &table](size_t from, size_t n) {
+                    const qsizetype at = m_text.size();
+                    m_text.resize(at + qsizetype(n));
+                    QChar *out = m_text.data() + at;
+                    for (size_t i = 0; i < n; ++i)
+                        out[i] = QChar(table[bytes[from + i]]);
+                });
+    }
+
+private:
+    // Plain characters go over in runs; controls one at a time.
+    template<typename CharAt, typename AppendRun>
+    void addRuns(size_t count, CharAt charAt, AppendRun appendRun)
+    {
+        for (size_t i = 0; i < count;) {
+            if (m_hiddenFrom == 0) {
+                size_t end = i;
+                while (end < count && charAt(end) >= 0x20)
+                    ++end;
+                if (end > i) {
+                    appendRun(i, end - i);
+                    i = end;
+                    continue;
+                }
+            }
+            add(charAt(i));
+            ++i;
+        }
+    }
+
+    void add(char16_t ch)
+    {
+        switch (ch) {
+        case 0x13: // field begin: its instructions follow
+            ++m_depth;
+            if (m_hiddenFrom == 0)
+                m_hiddenFrom = m_depth;
+            return;
+        case 0x14: // field separator: the result follows
+            if (m_depth > 0 && m_hiddenFrom == m_depth)
+                m_hiddenFrom = 0;
+            return;
+        case 0x15: // field end
+            if (m_depth > 0) {
+                if (m_hiddenFrom == m_depth)
+                    m_hiddenFrom = 0;
+                --m_depth;
+            }
+            return;
+        default:
+            break;
+        }
+        if (m_hiddenFrom != 0)
+            return;
+        if (ch == 0x0D || ch == 0x0B || ch == 0x0C || ch == 0x0E || ch == 0x07)
+            m_text.append(u'\r');
+        else if (ch == 0x09)
+            m_text.append(u'\t');
+        else if (ch == 0x1E)
+            m_text.append(u'-');
+        else if (ch >= 0x20)
+            m_text.append(QChar(ch));
+        // Other controls are placeholders of pictures, objects, notes.
+    }
+
+    QString &m_text;
+    // Fields nest; everything inside a field that is still in its
+    // instructions is hidden, whatever the fields inside it do. Only the
+    // depth of that outermost hiding field is needed (0: none).
+    quint32 m_depth = 0;
+    quint32 m_hiddenFrom = 0;
+};
+
+struct Piece {
+    quint32 firstCp;
+    quint32 endCp;
+    quint32 fc;
+    bool compressed;
+};
+
+struct Fib {
+    quint32 ccpText = 0;
+    quint32 fcClx = 0;
+    quint32 lcbClx = 0;
+    bool tableOne = false;
+    bool encrypted = false;
+};
+
+Reading damaged(const QString &reason)
+{
+    Reading r;
+    r.outcome = Reading::Outcome::Damaged;
+    r.reason = reason;
+    return r;
+}
+
+// The fields of the file information block that the text needs.
+std::optional<Fib> readFib(GsfInput *wordDocument, Reading *failure)
+{
+    const gsf_off_t size = gsf_input_size(wordDocument);
+    std::vector<quint8> head(static_cast<size_t>(qMin<gsf_off_t>(size, 4096)));
+    if (head.size() < 34 || !readAt(wordDocument, 0, head.size(), head.data())) {
+        *failure = damaged(tr("Its file information block is missing."));
+        return std::nullopt;
+    }
+    if (u16(head, 0) != WordIdent || u16(head, 2) < FirstWord97Version) {
+        failure->outcome = Reading::Outcome::Unsupported;
+        return std::nullopt;
+    }
+    Fib fib;
+    const quint16 flags = u16(head, 0x0A);
+    fib.encrypted = flags & EncryptedFlag;
+    fib.tableOne = flags & TableStreamFlag;
+    // Three variable-length arrays follow the fixed part, each after its count.
+    const size_t rgW = 34;
+    const size_t cslwAt = rgW + size_t(u16(head, 32)) * 2;
+    if (cslwAt + 2 > head.size()) {
+        *failure = damaged(tr("Its file information block is cut short."));
+        return std::nullopt;
+    }
+    const size_t rgLw = cslwAt + 2;
+    const size_t cslw = u16(head, cslwAt);
+    const size_t cbRgFcLcbAt = rgLw + cslw * 4;
+    if (cslw < 4 || cbRgFcLcbAt + 2 > head.size()) {
+        *failure = damaged(tr("Its file information block is cut short."));
+        return std::nullopt;
+    }
+    fib.ccpText = u32(head, rgLw + 12);
+    const size_t pairs = u16(head, cbRgFcLcbAt);
+    const size_t clxAt = cbRgFcLcbAt + 2 + ClxPair * 8;
+    if (pairs <= ClxPair || clxAt + 8 > head.size()) {
+        *failure = damaged(tr("Its file information block is cut short."));
+        return std::nullopt;
+    }
+    fib.fcClx = u32(head, clxAt);
+    fib.lcbClx = u32(head, clxAt + 4);
+    return fib;
+}
+
+// The pieces of the piece table inside the Clx of the table stream.
+std::optional<std::vector<Piece>> readPieces(GsfInput *table, const Fib &fib, Reading *failure)
+{
+    std::vector<quint8> clx(fib.lcbClx);
+    if (!readAt(table, fib.fcClx, clx.size(), clx.data())) {
+        *failure = damaged(tr("Its piece table lies outside the table stream."));
+        return std::nullopt;
+    }
+    size_t at = 0;
+    while (at + 3 <= clx.size() && clx[at] == PrcMark) {
+        const qint16 grpprl = static_cast<qint16>(u16(clx, at + 1));
+        if (grpprl < 0) {
+            *failure = damaged(tr("Its piece table is damaged."));
+            return std::nullopt;
+        }
+        at += 3 + size_t(grpprl);
+    }
+    if (at + 5 > clx.size() || clx[at] != PcdtMark) {
+        *failure = damaged(tr("Its piece table is missing."));
+        return std::nullopt;
+    }
+    const size_t plcSize = u32(clx, at + 1);
+    const size_t plc = at + 5;
+    if (plcSize > clx.size() - plc || plcSize < 4 + PcdSize + 4 || (plcSize - 4) % (4 + PcdSize) != 0) {
+        *failure = damaged(tr("Its piece table is damaged."));
+        return std::nullopt;
+    }
+    const size_t count = (plcSize - 4) / (4 + PcdSize);
+    std::vector<Piece> pieces;
+    pieces.reserve(count);
+    for (size_t i = 0; i < count; ++i) {
+        const quint32 first = u32(clx, plc + 4 * i);
+        const quint32 end = u32(clx, plc + 4 * (i + 1));
+        if (end < first) {
+            *failure = damaged(tr("Its piece table is damaged."));
+            return std::nullopt;
+        }
+        const quint32 fc = u32(clx, plc + 4 * (count + 1) + PcdSize * i + 2);
+        pieces.push_back({first, end, fc & 0x3FFFFFFF, (fc & 0x40000000) != 0});
+    }
+    return pieces;
+}
+
+// Appends the characters of one piece, read a block at a time so that a
+// long piece stops as soon as the card is full; false when they lie
+// outside the stream.
+bool readPiece(GsfInput *wordDocument, const Piece &piece, quint32 count, TextBuilder &builder,
+               std::vector<quint8> &buffer)
+{
+    constexpr size_t Block = 64 * 1024;
+    const size_t width = piece.compressed ? 1 : 2;
+    const gsf_off_t start = piece.compressed ? piece.fc / 2 : piece.fc;
+    const gsf_off_t bytes = gsf_off_t(count) * gsf_off_t(width);
+    if (start > gsf_input_size(wordDocument) || bytes > gsf_input_size(wordDocument) - start)
+        return false;
+    for (gsf_off_t done = 0; done < bytes && !builder.full();) {
+        const size_t length = size_t(qMin<gsf_off_t>(Block, bytes - done));
+        buffer.resize(length);
+        if (!readAt(wordDocument, start + done, length, buffer.data()))
+            return false;
+        if (width == 1)
+            builder.addNarrow(buffer.data(), length);
+        else
+            builder.addWide(buffer.data(), length / 2);
+        done += gsf_off_t(length);
+    }
+    return true;
+}
+} // namespace
+
+Reading readBinary(GsfInfile *compound, GsfInput *wordDocument)
+{
+    Reading reading;
+    const std::optional<Fib> fib = readFib(wordDocument, &reading);
+    if (!fib)
+        return reading;
+    if (fib->encrypted) {
+        reading.outcome = Reading::Outcome::Protected;
+        reading.reason = tr("It is protected with a password.");
+        return reading;
+    }
+    const GsfRef<GsfInput> table = child(compound, fib->tableOne ? "1Table" : "0Table");
+    if (!table)
+        return damaged(tr("Its table stream is missing."));
+    const std::optional<std::vector<Piece>> pieces = readPieces(table.get(), *fib, &reading);
+    if (!pieces)
+        return reading;
+
+    TextBuilder builder(reading.text);
+    std::vector<quint8> buffer;
+    for (const Piece &piece : *pieces) {
+        if (piece.firstCp >= fib->ccpText || builder.full())
+            break;
+        const quint32 count = qMin(piece.endCp, fib->ccpText) - piece.firstCp;
+        if (!readPiece(wordDocument, piece, count, builder, buffer)) {
+            Reading failure = damaged(tr("Its piece table points past the end of the text."));
+            failure.text = reading.text;
+            return failure;
+        }
+    }
+    return reading;
+}
+
+} // namespace wordtext

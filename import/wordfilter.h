@@ -1,0 +1,40 @@
+#pragma once
+
+#include "store/filecodes.h"
+
+#include <QByteArrayView>
+#include <QString>
+
+// Turning the bytes of a Word document into a card, without reading the
+// document's structure: the rule the program has always applied to files
+// it cannot parse.
+namespace wordfilter {
+
+// The longest text a card imported from a document may have; longer text
+// is cut there.
+inline constexpr qsizetype CardLimit = 1 << 20;
+
+// The text of the first run of 22 text bytes up to the first end byte (or
+// the end of the file), each byte read as Mac OS Roman, with the Windows
+// letters that the table repairs and every 0x1F removed. Empty when the
+// bytes hold no such run.
+QString byteFilter(QByteArrayView bytes);
+
+struct Card {
+    QString headline;
+    QString text;
+    // False when the extract held no line break: the editor keeps its
+    // (blank) fields.
+    bool filled = false;
+    // The text was longer than a card may be and was cut.
+    bool cut = false;
+};
+
+// Tabs become ten spaces; the first CR splits the headline from the text.
+Card toCard(QStringView extract);
+
+// What a dropped file is, by its type and creator codes.
+enum class DropKind { Refused, Register, WordDocument };
+DropKind dropKind(const FileCodes &codes);
+
+} // namespace wordfilter

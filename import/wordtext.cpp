@@ -1,0 +1,118 @@
+#include "import/gsfobjects.h"
+#include "import/wordreaders.h"
+
+#include <gsf/gsf-infile-msole.h>
+#include <gsf/gsf-infile-zip.h>
+#include <gsf/gsf-input-memory.h>
+#include <gsf/gsf-input-stdio.h>
+
+#include "import/wordfilter.h"
+#include "import/wordtext.h"
+
+#include <QCoreApplication>
+#include <QFile>
+
+namespace wordtext {
+
+namespace {
+const QByteArray CompoundSignature = QByteArray::fromHex("D0CF11E0A1B11AE1");
+const QByteArray ZipSignature = QByteArrayLiteral("PK\x03\x04");
+
+QString tr(const char *text)
+{
+    return QCoreApplication::translate("wordtext", text);
+}
+
+QString takeMessage(GError *error)
+{
+    const QString message = error ? QString::fromUtf8(error->message) : tr("unknown reason");
+    if (error)
+        g_error_free(error);
+    return message;
+}
+
+Extract byBytes(const QByteArray &file, const QString &problem = {})
+{
+    Extract e;
+    e.text = wordfilter::byteFilter(file);
+    if (!problem.isEmpty())
+        e.problem = tr("%1 The card holds the text found by reading the file byte by byte.").arg(problem);
+    return e;
+}
+
+Extract fromReading(const QByteArray &file, Reading reading, Extract::Source source)
+{
+    switch (reading.outcome) {
+    case Reading::Outcome::Read:
+        break;
+    case Reading::Outcome::Unsupported:
+        return byBytes(file);
+    case Reading::Outcome::Protected:
+        return {source, QString(), tr("%1 Nothing was imported.").arg(reading.reason)};
+    case Reading::Outcome::Damaged:
+        // What a damaged .docx yields before the damage is real text;
+        // a damaged .doc's pieces may not be.
+        if (source == Extract::Source::Binary)
+            return byBytes(file, tr("It is damaged: %1").arg(reading.reason));
+        return {source, reading.text,
+                tr("It is damaged: %1 The card holds the text before the damage.").arg(reading.reason)};
+    }
+    return {source, reading.text, QString()};
+}
+
+Extract fromCompound(const QByteArray &file, GsfInput *input)
+{
+    GError *error = nullptr;
+    const GsfRef<GsfInfile> compound(gsf_infile_msole_new(input, &error));
+    if (!compound)
+        return byBytes(file, tr("Its compound-file structure is damaged (%1).").arg(takeMessage(error)));
+    const GsfRef<GsfInput> wordDocument = child(compound.get(), "WordDocument");
+    if (!wordDocument)
+        return byBytes(file);
+    return fromReading(file, readBinary(compound.get(), wordDocument.get()), Extract::Source::Binary);
+}
+
+Extract fromZip(const QByteArray &file, GsfInput *input)
+{
+    GError *error = nullptr;
+    const GsfRef<GsfInfile> zip(gsf_infile_zip_new(input, &error));
+    if (!zip)
+        return byBytes(file, tr("Its ZIP structure is damaged (%1).").arg(takeMessage(error)));
+    const GsfRef<GsfInput> document(gsf_infile_child_by_vname(zip.get(), "word", "document.xml", nullptr));
+    if (!document)
+        return byBytes(file, tr("It is a ZIP archive without a Word document inside."));
+    return fromReading(file, readXml(document.get()), Extract::Source::Xml);
+}
+} // namespace
+
+Extract extract(const QByteArray &file)
+{
+    const bool compound = file.startsWith(CompoundSignature);
+    if (!compound && !file.startsWith(ZipSignature))
+        return byBytes(file);
+    const GsfRef<GsfInput> input(
+        gsf_input_memory_new(reinterpret_cast<const guint8 *>(file.constData()), file.size(), FALSE));
+    return compound ? fromCompound(file, input.get()) : fromZip(file, input.get());
+}
+
+bool isWordXmlFile(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly) || file.read(ZipSignature.size()) != ZipSignature)
+        return false;
+    file.close();
+    GError *error = nullptr;
+    const GsfRef<GsfInput> input(gsf_input_stdio_new(QFile::encodeName(path).constData(), &error));
+    if (!input) {
+        takeMessage(error);
+        return false;
+    }
+    const GsfRef<GsfInfile> zip(gsf_infile_zip_new(input.get(), &error));
+    if (!zip) {
+        takeMessage(error);
+        return false;
+    }
+    return GsfRef<GsfInput>(gsf_infile_child_by_vname(zip.get(), "word", "document.xml", nullptr)) != nullptr;
+}
+
+} // namespace wordtext

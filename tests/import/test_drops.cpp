@@ -1,0 +1,293 @@
+// Files dragged onto the window: registers open, Word documents become a
+// new unsaved card, anything else is refused before it is dropped.
+#include "import/importwin.h"
+#include "store/filecodes.h"
+#include "support/scenario.h"
+#include "support/wordfiles.h"
+
+#include <QDir>
+#include <QFile>
+#include <QMimeData>
+#include <QProgressBar>
+#include <QUrl>
+
+using namespace scenario;
+
+namespace {
+QString writeBytes(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
+        qFatal("cannot write %s", qPrintable(path));
+    return path;
+}
+
+QMimeData *filesData(const QStringList &paths)
+{
+    auto *mime = new QMimeData;
+    QList<QUrl> urls;
+    for (const QString &path : paths)
+        urls.append(QUrl::fromLocalFile(path));
+    mime->setUrls(urls);
+    return mime;
+}
+
+// What a user's drag does: enter, then drop where it entered. The drop
+// is sent only when the enter was accepted, as Qt does.
+bool dragAndDrop(QWidget *target, const QStringList &paths)
+{
+    const std::unique_ptr<QMimeData> mime(filesData(paths));
+    const QPointF at(target->width() / 2, target->height() / 2);
+    QDragEnterEvent enter(at.toPoint(), Qt::CopyAction, mime.get(), Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &enter);
+    if (!enter.isAccepted())
+        return false;
+    QDropEvent drop(at, Qt::CopyAction, mime.get(), Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &drop);
+    return drop.isAccepted();
+}
+
+// Waits for the import to end and closes its window with "Done!".
+void finishImport(MainWin *main)
+{
+    QTRY_VERIFY(main->importWindow() && main->importWindow()->PushButton1->isEnabled());
+    ImportWin *window = main->importWindow();
+    QCOMPARE(window->ProgressBar1->maximum(), 10);
+    QCOMPARE(window->ProgressBar1->value(), 10);
+    click(window->PushButton1);
+    QTRY_VERIFY(!main->importWindow());
+}
+} // namespace
+
+class TestDrops : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void registerLoads_data();
+    void registerLoads();
+    void wordDocumentAfterUnsavedEditBecomesNewCard();
+    void byteFilteredDocumentInTheEditorsFont();
+    void importWindowLooksRight();
+    void refusedAtDragEnter_data();
+    void refusedAtDragEnter();
+    void textDragsStillReachTheTextArea();
+    void documentGoneBeforeTheImport();
+    void damagedDocumentIsExplained();
+};
+
+void TestDrops::init()
+{
+    removePreferences();
+}
+
+void TestDrops::cleanup()
+{
+    if (MainWin::exists() && MainWin::instance()->importWindow())
+        MainWin::instance()->importWindow()->close();
+    closeWithoutSaving();
+    QCOMPARE(pendingAnswers(), 0);
+    clearUnexpectedMessages();
+}
+
+void TestDrops::registerLoads_data()
+{
+    QTest::addColumn<QByteArray>("type");
+    QTest::addColumn<QByteArray>("creator");
+    QTest::addColumn<bool>("onTextArea");
+    QTest::newRow("codes") << QByteArray("DATA") << QByteArray("PnFl") << false;
+    QTest::newRow("codes differing in letter case") << QByteArray("data") << QByteArray("PNFL") << false;
+    QTest::newRow("no codes: recognised by content, dropped on the text") << QByteArray() << QByteArray() << true;
+}
+
+void TestDrops::registerLoads()
+{
+    QFETCH(QByteArray, type);
+    QFETCH(QByteArray, creator);
+    QFETCH(bool, onTextArea);
+    const QString path = writeRegister(QDir(freshFolder()).filePath(QStringLiteral("Garden")),
+                                       {QStringLiteral("Roses∆prune in March"), QStringLiteral("Apples∆pick")});
+    if (!type.isEmpty() && !filecodes::write(path, {type, creator}))
+        QSKIP("this file system keeps no extended attributes");
+    MainWin *main = start();
+    QVERIFY(dragAndDrop(onTextArea ? main->Textarea->viewport() : static_cast<QWidget *>(main), {path}));
+    QTRY_COMPARE(main->FilePath, path);
+    QCOMPARE(main->windowTitle(), QStringLiteral(" Garden (2) "));
+    QCOMPARE(main->Rubrik->fieldText(), QStringLiteral("Apples"));
+    QCOMPARE(main->Textarea->fieldText(), QStringLiteral("pick"));
+    QVERIFY(shownMessages().isEmpty());
+}
+
+void TestDrops::wordDocumentAfterUnsavedEditBecomesNewCard()
+{
+    const QString folder = freshFolder();
+    const QString registerPath = writeRegister(QDir(folder).filePath(QStringLiteral("Notes")),
+                                               {QStringLiteral("Alpha∆first"), QStringLiteral("Beta∆second")});
+    const QByteArray registerBytes = readBytes(registerPath);
+    const QString document = writeBytes(QDir(folder).filePath(QStringLiteral("Letter.docx")),
+                                        wordfiles::docx(wordfiles::paragraphsXml(
+                                            {QStringLiteral("Café à la carte"), QStringLiteral("Ärende:\tmöte"),
+                                             QStringLiteral("slut")})));
+    MainWin *main = start({registerPath});
+    main->Textarea->setFocus(Qt::OtherFocusReason);
+    type(main, QStringLiteral("edited "));
+    QVERIFY(main->SaveButton->isEnabled());
+
+    whenModalClick(QStringLiteral("SaveWin"), QStringLiteral("Don't save"));
+    QVERIFY(dragAndDrop(main, {document}));
+    QTRY_COMPARE(pendingAnswers(), 0);
+    QTRY_VERIFY(main->importWindow());
+    QVERIFY(main->importWindow()->isModal());
+    finishImport(main);
+
+    QCOMPARE(main->Rubrik->fieldText(), QStringLiteral("Café à la carte"));
+    QCOMPARE(main->Textarea->fieldText(), QStringLiteral("Ärende:          möte\rslut\r"));
+    QCOMPARE(main->Importfil, document);
+    QVERIFY(main->info->text().isEmpty());
+    QVERIFY(main->SaveButton->isEnabled());
+    QVERIFY(!main->RemoveButton->isEnabled());
+    QVERIFY(main->SaveArrow->isVisible());
+    QVERIFY(!main->NewArrow->isVisible());
+    QCOMPARE(main->Textarea->selStart(), 0);
+    QCOMPARE(main->Textarea->selLength(), 0);
+    // Neither the edit that was not saved nor the import touched the file.
+    QCOMPARE(readBytes(registerPath), registerBytes);
+    QCOMPARE(main->Store.PostCnt, 2);
+
+    click(main->SaveButton);
+    QCOMPARE(readCards(registerPath),
+             QStringList({QStringLiteral("Alpha∆first"), QStringLiteral("Beta∆second"),
+                          QStringLiteral("Café à la carte∆Ärende:          möte\rslut\r")}));
+    QVERIFY(shownMessages().isEmpty());
+}
+
+void TestDrops::byteFilteredDocumentInTheEditorsFont()
+{
+    const QString path = writeBytes(QDir(freshFolder()).filePath(QStringLiteral("Shopping")),
+                                    QByteArray("\0Shopping list\rmilk and bread\r\0", 31));
+    if (!filecodes::write(path, {"WDBN", "MSWD"}))
+        QSKIP("this file system keeps no extended attributes");
+    MainWin *main = start();
+    main->TxtSize = 14;
+    QVERIFY(dragAndDrop(main->Textarea->viewport(), {path}));
+    finishImport(main);
+    QCOMPARE(main->Rubrik->fieldText(), QStringLiteral("Shopping list"));
+    QCOMPARE(main->Textarea->fieldText(), QStringLiteral("milk and bread\r"));
+    QCOMPARE(main->Textarea->font().pointSize(), 14);
+    QCOMPARE(main->Textarea->font().family(), main->TxtStil);
+    QVERIFY(main->SaveButton->isEnabled());
+    QCOMPARE(main->Store.PostCnt, 0);
+}
+
+void TestDrops::importWindowLooksRight()
+{
+    const QString path = writeBytes(QDir(freshFolder()).filePath(QStringLiteral("Short.doc")),
+                                    wordfiles::doc(QStringLiteral("Title\rBody\r"), true));
+    MainWin *main = start();
+    QVERIFY(dragAndDrop(main, {path}));
+    QTRY_VERIFY(main->importWindow());
+    ImportWin *window = main->importWindow();
+    QCOMPARE(window->windowTitle(), QStringLiteral(" PF: Word-import 1.2 "));
+    QCOMPARE(window->size(), QSize(222, 136));
+    QCOMPARE(window->StaticText1->text(), QStringLiteral("Importing \nWord-file..."));
+    QCOMPARE(window->PushButton1->text(), QStringLiteral("Done!"));
+    QVERIFY(window->PushButton1->isDefault());
+    QCOMPARE(window->Canvas1->geometry(), QRect(19, 20, 80, 32));
+    // Busy while the import waits for its timer.
+    QCOMPARE(window->ProgressBar1->maximum(), 0);
+    QVERIFY(!window->PushButton1->isEnabled());
+    const QRect over = main->geometry();
+    QCOMPARE(window->x(), over.x() + (over.width() - 222) / 2);
+    QCOMPARE(window->y(), over.y() + (over.height() - 136) / 2 + 75);
+    finishImport(main);
+    QCOMPARE(main->Rubrik->fieldText(), QStringLiteral("Title"));
+}
+
+void TestDrops::refusedAtDragEnter_data()
+{
+    QTest::addColumn<QStringList>("names");
+    QTest::newRow("text file") << QStringList{QStringLiteral("notes.txt")};
+    QTest::newRow("plain ZIP") << QStringList{QStringLiteral("archive.zip")};
+    QTest::newRow("preferences") << QStringList{QStringLiteral("prefs")};
+    QTest::newRow("two registers at once") << QStringList{QStringLiteral("Reg1"), QStringLiteral("Reg2")};
+    QTest::newRow("a missing file") << QStringList{QStringLiteral("missing")};
+}
+
+void TestDrops::refusedAtDragEnter()
+{
+    QFETCH(QStringList, names);
+    const QDir folder(freshFolder());
+    QStringList paths;
+    for (const QString &name : names)
+        paths.append(folder.filePath(name));
+    for (const QString &path : paths) {
+        if (path.endsWith(QStringLiteral("notes.txt")))
+            writeBytes(path, QByteArray("just some text\n\0", 16));
+        else if (path.endsWith(QStringLiteral(".zip")))
+            writeBytes(path, wordfiles::zip({{"word/x.xml", "<x/>"}}));
+        else if (path.endsWith(QStringLiteral("prefs")))
+            filecodes::write(writeBytes(path, QByteArray(1, '\0')), {"pref", "PnFl"});
+        else if (path.contains(QStringLiteral("Reg")))
+            writeRegister(path, {QStringLiteral("A∆a")});
+    }
+    MainWin *main = start();
+    for (QWidget *target : {static_cast<QWidget *>(main), main->Textarea->viewport()})
+        QVERIFY(!dragAndDrop(target, paths));
+    QVERIFY(main->FilePath.isEmpty());
+    QVERIFY(!main->importWindow());
+    QVERIFY(main->Textarea->fieldText().isEmpty());
+}
+
+void TestDrops::textDragsStillReachTheTextArea()
+{
+    MainWin *main = start();
+    QMimeData mime;
+    mime.setText(QStringLiteral("dragged words"));
+    QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(main->Textarea->viewport(), &enter);
+    QVERIFY(enter.isAccepted());
+}
+
+void TestDrops::documentGoneBeforeTheImport()
+{
+    const QString folder = freshFolder();
+    const QString registerPath = writeRegister(QDir(folder).filePath(QStringLiteral("Kept")), {QStringLiteral("One∆1")});
+    const QString path = writeBytes(QDir(folder).filePath(QStringLiteral("Vanishing.doc")),
+                                    wordfiles::doc(QStringLiteral("Never\rseen\r"), false));
+    MainWin *main = start({registerPath});
+    QVERIFY(dragAndDrop(main, {path}));
+    QTRY_VERIFY(main->importWindow());
+    QVERIFY(QFile::remove(path));
+    expectProblem();
+    QTRY_COMPARE(pendingAnswers(), 0);
+    QVERIFY(anyMessageMentions(QStringLiteral("Vanishing.doc")));
+    QVERIFY(anyMessageMentions(QStringLiteral("No such file")));
+    QTRY_VERIFY(!main->importWindow());
+    QVERIFY(main->Rubrik->fieldText().isEmpty());
+    QVERIFY(main->Textarea->fieldText().isEmpty());
+    QVERIFY(!main->SaveButton->isEnabled());
+    QCOMPARE(main->Store.PostCnt, 1);
+    QCOMPARE(main->FilePath, registerPath);
+}
+
+void TestDrops::damagedDocumentIsExplained()
+{
+    wordfiles::Doc spec;
+    spec.pieces = {{QStringLiteral("Lost headline\rlost text\r"), true}};
+    spec.pieceOffsetPastEnd = true;
+    const QString path = writeBytes(QDir(freshFolder()).filePath(QStringLiteral("Broken.doc")), wordfiles::doc(spec));
+    MainWin *main = start();
+    QVERIFY(dragAndDrop(main, {path}));
+    expectProblem();
+    QTRY_COMPARE(pendingAnswers(), 0);
+    QVERIFY(anyMessageMentions(QStringLiteral("Broken.doc")));
+    QVERIFY(anyMessageMentions(QStringLiteral("damaged")));
+    finishImport(main);
+    QVERIFY(main->SaveButton->isEnabled());
+}
+
+PINAFILE_SCENARIO_MAIN(TestDrops)
+#include "test_drops.moc"
