@@ -165,8 +165,9 @@ bool MainWin::writePreferences()
                                         {filecodes::PreferencesType, filecodes::Creator});
     if (error.isEmpty())
         return true;
-    // Every save writes the preferences; one message a run is enough.
-    if (!m_preferencesProblemShown) {
+    // Every save writes the preferences; one message a run is enough, but a
+    // failure while the program ends is always logged.
+    if (!m_preferencesProblemShown || toolkit::Unattended::active()) {
         m_preferencesProblemShown = true;
         toolkit::showProblem(this, tr("Pinafile could not save its preferences."),
                              tr("%1\n\nReason: %2").arg(file.absolutePath(), error));

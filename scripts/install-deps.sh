@@ -8,6 +8,11 @@ packages=(
   qt6-base-dev
   fonts-dejavu-core
   libbenchmark-dev
+  qt6-base-private-dev
+  # the install check: desktop entry, AppStream and MIME checkers
+  desktop-file-utils appstream shared-mime-info
+  # the Debian package: cpack's dependency scan
+  dpkg-dev file
 )
 
 missing=()
