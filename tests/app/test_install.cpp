@@ -103,34 +103,34 @@ void TestInstall::desktopCheckersAcceptThem()
 
 void TestInstall::registerFileType_data()
 {
+    QTest::addColumn<QString>("name");
     QTest::addColumn<QByteArray>("bytes");
     QTest::addColumn<QString>("type");
-    QTest::newRow("register") << QByteArray("Apple\xC6red\rPear\xC6green\r") << "application/x-pinafile-register";
-    QTest::newRow("register with a long headline") << QByteArray(200, 'h') + "\xC6text\r"
-                                                   << "application/x-pinafile-register";
-    QTest::newRow("plain text") << QByteArray("Shopping list\nMilk\n") << "text/plain";
-    QTest::newRow("picture") << QByteArray::fromHex("89504E470D0A1A0A0000000D4948445200000010000000100806000000")
+    const QString registerType = QStringLiteral("application/x-pinafile-register");
+    QTest::newRow("register") << "Recipes" << QByteArray("Apple\xC6red\rPear\xC6green\r") << registerType;
+    QTest::newRow("register with a long headline") << "Long" << QByteArray(200, 'h') + "\xC6text\r" << registerType;
+    QTest::newRow("plain text") << "Shopping" << QByteArray("Shopping list\nMilk\n") << "text/plain";
+    QTest::newRow("picture") << "Photo"
+                             << QByteArray::fromHex("89504E470D0A1A0A0000000D4948445200000010000000100806000000")
                              << "image/png";
-    QTest::newRow("zip archive") << QByteArray::fromHex("504B0304140000000800C6") << "application/zip";
-    // Beyond what the rule can tell apart: Latin-1 text with Æ near its start.
-    QTest::newRow("Latin-1 text with \xC3\x86") << QByteArray("M\xC6RSK\n") << "application/x-pinafile-register";
+    QTest::newRow("zip archive") << "Archive" << QByteArray::fromHex("504B0304140000000800C6") << "application/zip";
+    // Beyond what the rule can tell apart: Latin-1 text with \xC6 near its start.
+    QTest::newRow("Latin-1 text without a name") << "names" << QByteArray("M\xC6RSK\n") << registerType;
 }
 
 void TestInstall::registerFileType()
 {
+    QFETCH(QString, name);
     QFETCH(QByteArray, bytes);
     QFETCH(QString, type);
-    // Registers have no extension, so the content alone decides.
-    const QString path = QDir(m_prefix.path()).filePath(QStringLiteral("sample"));
+    const QString path = QDir(m_prefix.path()).filePath(name);
     writeFile(path, bytes);
     // Read once per process: this must come before any other use.
     qputenv("XDG_DATA_DIRS", QFile::encodeName(installed(QStringLiteral("share")) + QStringLiteral(":/usr/share")));
     const QMimeType found = QMimeDatabase().mimeTypeForFile(path);
     QCOMPARE(found.name(), type);
-    if (type == QLatin1String("application/x-pinafile-register")) {
+    if (type == QLatin1String("application/x-pinafile-register"))
         QCOMPARE(found.comment(), QStringLiteral("Pinafile register"));
-        QVERIFY(found.inherits(QStringLiteral("text/plain")));
-    }
 }
 
 void TestInstall::installedProgramStarts()

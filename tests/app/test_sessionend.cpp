@@ -3,6 +3,7 @@
 // what cannot be written is logged with the file and the reason.
 #include "support/scenario.h"
 #include "app/sessionend.h"
+#include "dialogs/namewin.h"
 
 #include <QtGui/private/qguiapplication_p.h>
 
@@ -10,6 +11,7 @@
 #include <QFile>
 #include <QTemporaryFile>
 #include <QTextCursor>
+#include <QTimer>
 
 #include <csignal>
 #include <unistd.h>
@@ -73,6 +75,7 @@ private slots:
     void stopSignalSavesTheOpenCard();
     void unnamedRegisterGetsAFreeName();
     void logoutWithoutInteractionSavesEverything();
+    void logoutWithInteractionAsksAsClosingDoes();
     void failedWriteIsLoggedWithFileAndReason();
 
 private:
@@ -156,6 +159,26 @@ void TestSessionEnd::logoutWithoutInteractionSavesEverything()
     QVERIFY(shownMessages().isEmpty());
     // The session may go on: the program has not quit.
     QCOMPARE(m_quitStatus, -1);
+    QVERIFY(main->isVisible());
+}
+
+void TestSessionEnd::logoutWithInteractionAsksAsClosingDoes()
+{
+    MainWin *main = start();
+    typeUnsavedCard(main, QStringLiteral("Fig"), QStringLiteral("sweet"));
+    whenModalClick(QStringLiteral("SaveWin"), QStringLiteral("Save"));
+    whenModal(QStringLiteral("NameWIn"), [](QDialog *dialog) {
+        auto *window = static_cast<NameWIn *>(dialog);
+        window->EditField1->setText(QStringLiteral("Pantry"));
+        QTimer::singleShot(0, window->OKButton, &QPushButton::click);
+    });
+
+    main->askAndSaveBeforeSessionEnds();
+
+    QCOMPARE(pendingAnswers(), 0);
+    const QString saved = QDir::home().filePath(QStringLiteral("Documents/Pantry"));
+    QCOMPARE(readCards(saved), QStringList({QStringLiteral("Fig∆sweet")}));
+    QVERIFY(preferenceLines().contains(QStringLiteral("Pantry")));
     QVERIFY(main->isVisible());
 }
 
