@@ -10,6 +10,8 @@ App::App(int &argc, char **argv)
 {
     setApplicationName(QStringLiteral("Pinafile"));
     setApplicationVersion(QStringLiteral("1.36"));
+    // Ties the windows to the installed desktop entry and its icon.
+    setDesktopFileName(QStringLiteral("org.pinafile.Pinafile"));
     setQuitOnLastWindowClosed(false);
     fonts::installSubstitutes();
 }
@@ -40,6 +42,10 @@ void App::Event_OpenDocument(const FileItem &item)
         } else if (QString::fromLatin1(codes.creator).compare(QString::fromLatin1(filecodes::Creator),
                                                              Qt::CaseInsensitive) == 0) {
             main->LoadRegister(item);
+        } else {
+            toolkit::showProblem(main, tr("The file “%1” is not a Pinafile register.").arg(item.name()),
+                                 tr("%1\n\nPinafile opens only register files, so this file was left as it "
+                                    "is.").arg(item.absolutePath()));
         }
     }
     main->show();

@@ -1,4 +1,6 @@
 #include "app/app.h"
+#include "app/runningprogram.h"
+#include "app/sessionend.h"
 #include "store/macroman.h"
 
 #include <QMessageBox>
@@ -12,6 +14,15 @@ int main(int argc, char *argv[])
                                              "so Pinafile cannot read or write its files."));
         return 1;
     }
-    app.deliverDocuments(app.arguments().mid(1));
+    // The running program may have another working folder.
+    QStringList paths;
+    for (const QString &argument : app.arguments().mid(1))
+        paths.append(FileItem::fromArgument(argument).absolutePath());
+    // Stop signals are caught from before other launches can find this one.
+    SessionEnd sessionEnd;
+    RunningProgram running;
+    if (running.handOver(paths))
+        return 0;
+    app.deliverDocuments(paths);
     return app.run();
 }

@@ -119,6 +119,15 @@ public:
     static QString registerPathFor(const QString &filePath);
     QString preferencesPath() const;
 
+    // --- ending the session (mainwin_sessionend.cpp) ---------------------
+    // The questions of closing the window, then both files written; the
+    // window stays, since the session may yet go on.
+    void askAndSaveBeforeSessionEnds();
+    // With nobody to answer: the unsaved card is saved (a new one becomes a
+    // card), an unnamed register gets a free name in the documents folder,
+    // and both files are written. Problems go to standard error.
+    void saveEverythingUnattended();
+
     // --- tab and headline lists (mainwin_lists.cpp) --------------------
     void BuildTabPop();
     void BuildRubPop();
@@ -229,6 +238,7 @@ private:
     void reloadKeepingEditor();
     void rememberDiskState();
     void reportUnmappablePreferences(const QString &characters);
+    void nameUnnamedRegister();
     QList<Placement> m_placements;
     bool m_closing = false;
     bool m_replacingRegister = false;

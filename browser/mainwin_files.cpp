@@ -275,8 +275,9 @@ bool MainWin::writePreferences()
             reportUnmappablePreferences(unmappable);
         return true;
     }
-    // Every save writes the preferences; one message a run is enough.
-    if (!m_preferencesProblemShown) {
+    // Every save writes the preferences; one message a run is enough, but a
+    // failure while the program ends is always logged.
+    if (!m_preferencesProblemShown || toolkit::Unattended::active()) {
         m_preferencesProblemShown = true;
         toolkit::showProblem(this, tr("Pinafile could not save its preferences."),
                              tr("%1\n\nReason: %2").arg(file.absolutePath(), written.error()));

@@ -1,7 +1,6 @@
 #include "platform/pictures.h"
 
 #include <QBitmap>
-#include <QCoreApplication>
 #include <QDir>
 #include <QHash>
 #include <QImage>
@@ -11,6 +10,7 @@ namespace pictures {
 
 namespace {
 struct Cache {
+    QString folder = QStringLiteral(":/pictures");
     QHash<QString, QPixmap> pictures;
     QHash<QString, int> loads;
 };
@@ -44,7 +44,12 @@ QPixmap load(const QString &fileName, bool transparent)
 
 QString resourcesFolder()
 {
-    return QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("resources"));
+    return cache().folder;
+}
+
+void setResourcesFolder(const QString &folder)
+{
+    cache() = Cache{folder, {}, {}};
 }
 
 int loadsOf(const QString &fileName)

@@ -3,7 +3,7 @@
 #include <QPixmap>
 #include <QString>
 
-// Pictures read from the resources folder beside the program, each on its
+// Pictures compiled into the program as Qt resources, each read on its
 // first request and kept for the run. A missing file gives a null pixmap,
 // and the next request tries again.
 namespace pictures {
@@ -14,8 +14,10 @@ QPixmap margin1();
 QPixmap margin2();
 QPixmap Word2K();
 
-// Where the pictures are looked for.
+// Where the pictures are looked for: ":/pictures" unless changed, which
+// forgets the pictures read so far.
 QString resourcesFolder();
+void setResourcesFolder(const QString &folder);
 // How many times a picture file has been read (for checking the cache).
 int loadsOf(const QString &fileName);
 

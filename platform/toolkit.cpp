@@ -8,6 +8,7 @@
 #include <QMessageBox>
 #include <QStandardPaths>
 #include <QStyle>
+#include <cstdio>
 
 Timer::Timer(int periodMs)
 {
@@ -111,8 +112,34 @@ QPixmap icon(Icon which)
     return QApplication::style()->standardIcon(pixmap).pixmap(32, 32);
 }
 
+namespace {
+bool s_unattended = false;
+} // namespace
+
+Unattended::Unattended()
+    : m_wasActive(s_unattended)
+{
+    s_unattended = true;
+}
+
+Unattended::~Unattended()
+{
+    s_unattended = m_wasActive;
+}
+
+bool Unattended::active()
+{
+    return s_unattended;
+}
+
 void showProblem(QWidget *parent, const QString &text, const QString &detail)
 {
+    if (s_unattended) {
+        QString line = QStringLiteral("pinafile: %1 %2").arg(text, detail).simplified();
+        std::fprintf(stderr, "%s\n", line.toLocal8Bit().constData());
+        std::fflush(stderr);
+        return;
+    }
     QMessageBox box(QMessageBox::Warning, QObject::tr("Pinafile"), text, QMessageBox::Ok, parent);
     box.setObjectName(QStringLiteral("Problem"));
     box.setInformativeText(detail);

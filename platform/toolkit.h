@@ -91,8 +91,23 @@ QString documentsFolder();
 enum class Icon { Stop, Caution, Note };
 QPixmap icon(Icon which);
 
-// A message about a failure, shown modally over the window.
+// A message about a failure, shown modally over the window; while an
+// Unattended scope is open it goes to standard error instead.
 void showProblem(QWidget *parent, const QString &text, const QString &detail = QString());
+
+// While the session ends or the program is told to stop, nobody is there to
+// answer a window.
+class Unattended
+{
+public:
+    Unattended();
+    ~Unattended();
+    static bool active();
+
+private:
+    Q_DISABLE_COPY_MOVE(Unattended)
+    bool m_wasActive;
+};
 
 } // namespace toolkit
 

@@ -10,6 +10,11 @@ packages=(
   libbenchmark-dev
   poppler-utils
   pkg-config libgsf-1-dev
+  qt6-base-private-dev
+  # the install check: desktop entry, AppStream and MIME checkers
+  desktop-file-utils appstream shared-mime-info
+  # the Debian package: cpack's dependency scan
+  dpkg-dev file
 )
 
 missing=()

@@ -1,5 +1,5 @@
 // Documents handed to the program by the desktop: which are opened as
-// registers, which are ignored, and which are refused with a message.
+// registers, and which are refused with a message naming the file.
 #include "support/scenario.h"
 #include "platform/files.h"
 
@@ -60,8 +60,8 @@ private slots:
     void opensPathsAndUris();
     void twoFilesGiveOneWindowShowingTheSecond();
     void missingFileIsReported();
-    void otherFilesAreIgnored_data();
-    void otherFilesAreIgnored();
+    void otherFilesAreNamedInAMessage_data();
+    void otherFilesAreNamedInAMessage();
     void registerWithTooManyCardsIsRefused();
     void registersWithoutCardLines_data();
     void registersWithoutCardLines();
@@ -151,7 +151,7 @@ void TestDocuments::missingFileIsReported()
     QCOMPARE(main->windowTitle(), QStringLiteral(" Good (2) "));
 }
 
-void TestDocuments::otherFilesAreIgnored_data()
+void TestDocuments::otherFilesAreNamedInAMessage_data()
 {
     QTest::addColumn<QByteArray>("bytes");
     QTest::newRow("picture") << QByteArray::fromHex("89504E470D0A1A0A0000000D49484452000000100000001008060000001FF3FF61");
@@ -160,23 +160,29 @@ void TestDocuments::otherFilesAreIgnored_data()
     QTest::newRow("Word document") << QByteArray::fromHex("D0CF11E0A1B11AE1000000000000000000000000");
 }
 
-void TestDocuments::otherFilesAreIgnored()
+void TestDocuments::otherFilesAreNamedInAMessage()
 {
     QFETCH(QByteArray, bytes);
     const QString folder = freshFolder();
     const QString other = writeBytes(QDir(folder).filePath(QStringLiteral("Other")), bytes);
 
+    expectProblem();
     MainWin *main = start({other});
+    QCOMPARE(pendingAnswers(), 0);
+    QCOMPARE(shownMessages().size(), 1);
+    QVERIFY(anyMessageMentions(QStringLiteral("“Other” is not a Pinafile register")));
+    QVERIFY(anyMessageMentions(other));
     QVERIFY(main->isVisible());
     QVERIFY(main->FilePath.isEmpty());
     QCOMPARE(main->Store.Poster, 0);
-    QVERIFY(shownMessages().isEmpty());
     closeMainWindow();
+    clearUnexpectedMessages();
 
     const QString good = writeRegister(QDir(folder).filePath(QStringLiteral("Good")), numberedCards(QStringLiteral("Card"), 2));
+    expectProblem();
     main = start({good, other});
     verifyStillShowing(main, good, QStringLiteral(" Good (2) "), QStringLiteral("Card 2∆text 2"));
-    QVERIFY(shownMessages().isEmpty());
+    QVERIFY(anyMessageMentions(QStringLiteral("“Other” is not a Pinafile register")));
     QCOMPARE(readBytes(other), bytes);
 }
 

@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFontInfo>
+#include <QBitmap>
 #include <QImage>
 #include <QSignalSpy>
 
@@ -15,39 +16,46 @@ class TestPlatform : public QObject
 
 private slots:
     void cleanupTestCase();
+    void picturesComeWithTheProgram();
     void picturesLoadOnceAndMissingOnesRetry();
     void classicFontNamesMapToInstalledFamilies();
     void fileArgumentsAcceptPathsAndFileUrls_data();
     void fileArgumentsAcceptPathsAndFileUrls();
     void timerFiresOnceThenIsOff();
-
-private:
-    QString m_resources;
 };
 
 void TestPlatform::cleanupTestCase()
 {
-    if (!m_resources.isEmpty())
-        QDir(m_resources).removeRecursively();
+    pictures::setResourcesFolder(QStringLiteral(":/pictures"));
+}
+
+void TestPlatform::picturesComeWithTheProgram()
+{
+    // Whatever folder the program runs from, the pictures are there.
+    QVERIFY(QDir::setCurrent(scenario::freshFolder()));
+    const QList<QPixmap> all = {pictures::splash(), pictures::Icoons(), pictures::margin1(), pictures::margin2(),
+                                pictures::Word2K()};
+    for (const QPixmap &picture : all)
+        QVERIFY(!picture.isNull());
+    QVERIFY(!all.first().mask().isNull());
+    QVERIFY(all.last().mask().isNull());
 }
 
 void TestPlatform::picturesLoadOnceAndMissingOnesRetry()
 {
-    m_resources = pictures::resourcesFolder();
-    // Left over from an interrupted run, perhaps.
-    QDir(m_resources).removeRecursively();
+    const QString folder = scenario::freshFolder();
+    pictures::setResourcesFolder(folder);
 
     QVERIFY(pictures::splash().isNull());
     QVERIFY(pictures::Word2K().isNull());
     QCOMPARE(pictures::loadsOf(QStringLiteral("splash.pct")), 1);
 
     // A white picture with one black pixel, stored under the classic names.
-    QVERIFY(QDir().mkpath(m_resources));
     QImage image(8, 8, QImage::Format_RGB32);
     image.fill(Qt::white);
     image.setPixel(3, 3, qRgb(0, 0, 0));
-    QVERIFY(image.save(QDir(m_resources).filePath(QStringLiteral("splash.pct")), "PNG"));
-    QVERIFY(image.save(QDir(m_resources).filePath(QStringLiteral("Word2K")), "PNG"));
+    QVERIFY(image.save(QDir(folder).filePath(QStringLiteral("splash.pct")), "PNG"));
+    QVERIFY(image.save(QDir(folder).filePath(QStringLiteral("Word2K")), "PNG"));
 
     const QPixmap splash = pictures::splash();
     QVERIFY(!splash.isNull());

@@ -1,0 +1,52 @@
+#include "app/sessionend.h"
+#include "browser/mainwin.h"
+#include "platform/stopsignals.h"
+
+#include <QCoreApplication>
+#include <QGuiApplication>
+#include <QSessionManager>
+
+namespace {
+void quitEventLoops(int status)
+{
+    QCoreApplication::exit(status);
+    // A signal taken before the main loop started (during a message at
+    // start-up) must still end it: exec() forgets an earlier exit().
+    QMetaObject::invokeMethod(
+        qApp, [status] { QCoreApplication::exit(status); }, Qt::QueuedConnection);
+}
+} // namespace
+
+SessionEnd::SessionEnd(std::function<void(int)> quit, QObject *parent)
+    : QObject(parent)
+    , m_quit(quit ? std::move(quit) : quitEventLoops)
+    , m_signals(new StopSignals(this))
+{
+    connect(m_signals, &StopSignals::received, this, &SessionEnd::stop);
+    // The manager is handed by reference and answered before the handler returns.
+    connect(qGuiApp, &QGuiApplication::commitDataRequest, this, &SessionEnd::commitData, Qt::DirectConnection);
+}
+
+SessionEnd::~SessionEnd() = default;
+
+void SessionEnd::commitData(QSessionManager &manager)
+{
+    if (!MainWin::exists())
+        return;
+    if (manager.allowsInteraction()) {
+        MainWin::instance()->askAndSaveBeforeSessionEnds();
+        manager.release();
+    } else {
+        MainWin::instance()->saveEverythingUnattended();
+    }
+}
+
+void SessionEnd::stop(int)
+{
+    if (m_stopping)
+        return;
+    m_stopping = true;
+    if (MainWin::exists())
+        MainWin::instance()->saveEverythingUnattended();
+    m_quit(0);
+}

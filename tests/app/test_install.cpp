@@ -1,0 +1,176 @@
+// The installed program: `cmake --install` into a fresh prefix gives the
+// program, a desktop entry and AppStream metadata that the desktop's own
+// checkers accept, the icon and the register file type; and the installed
+// program starts.
+#include <QDir>
+#include <QFile>
+#include <QLocalSocket>
+#include <QMimeDatabase>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+constexpr int WaitMs = 60000;
+const QString AppId = QStringLiteral("org.pinafile.Pinafile");
+
+struct Run {
+    int exitCode = -1;
+    QString output;
+};
+
+Run run(const QString &program, const QStringList &arguments, const QProcessEnvironment &environment = {})
+{
+    QProcess process;
+    if (!environment.isEmpty())
+        process.setProcessEnvironment(environment);
+    process.setProcessChannelMode(QProcess::MergedChannels);
+    process.start(program, arguments);
+    if (!process.waitForFinished(WaitMs) || process.exitStatus() != QProcess::NormalExit)
+        return {-1, QStringLiteral("%1 did not finish: %2").arg(program, process.errorString())};
+    return {process.exitCode(), QString::fromLocal8Bit(process.readAll())};
+}
+
+void writeFile(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
+        qFatal("cannot write %s", qPrintable(path));
+}
+} // namespace
+
+class TestInstall : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void installsTheDesktopFiles();
+    void desktopCheckersAcceptThem();
+    void registerFileType_data();
+    void registerFileType();
+    void installedProgramStarts();
+
+private:
+    QString installed(const QString &relative) const { return QDir(m_prefix.path()).filePath(relative); }
+    QTemporaryDir m_prefix;
+};
+
+void TestInstall::initTestCase()
+{
+    const Run install = run(QStringLiteral(PINAFILE_CMAKE),
+                            {QStringLiteral("--install"), QStringLiteral(PINAFILE_BUILD_DIR), QStringLiteral("--prefix"),
+                             m_prefix.path()});
+    QVERIFY2(install.exitCode == 0, qPrintable(install.output));
+}
+
+void TestInstall::installsTheDesktopFiles()
+{
+    const QStringList files = {
+        QStringLiteral("bin/pinafile"),
+        QStringLiteral("share/applications/%1.desktop").arg(AppId),
+        QStringLiteral("share/metainfo/%1.metainfo.xml").arg(AppId),
+        QStringLiteral("share/mime/packages/%1.xml").arg(AppId),
+        QStringLiteral("share/icons/hicolor/scalable/apps/%1.svg").arg(AppId),
+        QStringLiteral("share/icons/hicolor/scalable/mimetypes/application-x-pinafile-register.svg"),
+    };
+    for (const QString &file : files)
+        QVERIFY2(QFile::exists(installed(file)), qPrintable(file));
+    QVERIFY(QFileInfo(installed(QStringLiteral("bin/pinafile"))).isExecutable());
+    // Nothing beside the program: the pictures are inside it.
+    QVERIFY(!QFile::exists(installed(QStringLiteral("bin/resources"))));
+
+    // The entry opens the type the MIME package defines, files as arguments.
+    QFile entry(installed(QStringLiteral("share/applications/%1.desktop").arg(AppId)));
+    QVERIFY(entry.open(QIODevice::ReadOnly));
+    const QList<QByteArray> lines = entry.readAll().split('\n');
+    QVERIFY(lines.contains("Exec=pinafile %F"));
+    QVERIFY(lines.contains("MimeType=application/x-pinafile-register;"));
+}
+
+void TestInstall::desktopCheckersAcceptThem()
+{
+    const Run entry = run(QStringLiteral("desktop-file-validate"),
+                          {installed(QStringLiteral("share/applications/%1.desktop").arg(AppId))});
+    QVERIFY2(entry.exitCode == 0 && entry.output.trimmed().isEmpty(), qPrintable(entry.output));
+    const Run metainfo = run(QStringLiteral("appstreamcli"),
+                             {QStringLiteral("validate"), QStringLiteral("--no-net"),
+                              installed(QStringLiteral("share/metainfo/%1.metainfo.xml").arg(AppId))});
+    QVERIFY2(metainfo.exitCode == 0, qPrintable(metainfo.output));
+    const Run mime = run(QStringLiteral("update-mime-database"), {installed(QStringLiteral("share/mime"))});
+    QVERIFY2(mime.exitCode == 0 && !mime.output.contains(QStringLiteral("rror")), qPrintable(mime.output));
+}
+
+void TestInstall::registerFileType_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("type");
+    const QString registerType = QStringLiteral("application/x-pinafile-register");
+    QTest::newRow("register") << "Recipes" << QByteArray("Apple\xC6red\rPear\xC6green\r") << registerType;
+    QTest::newRow("register with a long headline") << "Long" << QByteArray(200, 'h') + "\xC6text\r" << registerType;
+    QTest::newRow("plain text") << "Shopping" << QByteArray("Shopping list\nMilk\n") << "text/plain";
+    QTest::newRow("picture") << "Photo"
+                             << QByteArray::fromHex("89504E470D0A1A0A0000000D4948445200000010000000100806000000")
+                             << "image/png";
+    QTest::newRow("zip archive") << "Archive" << QByteArray::fromHex("504B0304140000000800C6") << "application/zip";
+    // Beyond what the rule can tell apart: Latin-1 text with \xC6 near its start.
+    QTest::newRow("Latin-1 text without a name") << "names" << QByteArray("M\xC6RSK\n") << registerType;
+}
+
+void TestInstall::registerFileType()
+{
+    QFETCH(QString, name);
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, type);
+    const QString path = QDir(m_prefix.path()).filePath(name);
+    writeFile(path, bytes);
+    // Read once per process: this must come before any other use.
+    qputenv("XDG_DATA_DIRS", QFile::encodeName(installed(QStringLiteral("share")) + QStringLiteral(":/usr/share")));
+    const QMimeType found = QMimeDatabase().mimeTypeForFile(path);
+    QCOMPARE(found.name(), type);
+    if (type == QLatin1String("application/x-pinafile-register"))
+        QCOMPARE(found.comment(), QStringLiteral("Pinafile register"));
+}
+
+void TestInstall::installedProgramStarts()
+{
+    QTemporaryDir scratch;
+    const QDir dir(scratch.path());
+    for (const char *name : {"home", "config", "runtime"})
+        QVERIFY(dir.mkpath(QString::fromLatin1(name)));
+    QVERIFY(QFile::setPermissions(dir.filePath(QStringLiteral("runtime")),
+                                  QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
+    const QString cards = dir.filePath(QStringLiteral("Recipes"));
+    writeFile(cards, "Apple\xC6red\r");
+
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("HOME"), dir.filePath(QStringLiteral("home")));
+    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), dir.filePath(QStringLiteral("config")));
+    environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), dir.filePath(QStringLiteral("runtime")));
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    QProcess program;
+    program.setProcessEnvironment(environment);
+    program.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    program.start(installed(QStringLiteral("bin/pinafile")), {cards});
+
+    // Up and running once it listens for later launches.
+    const QString name = dir.filePath(QStringLiteral("runtime/pinafile-offscreen"));
+    const auto listening = [&name] {
+        QLocalSocket probe;
+        probe.connectToServer(name);
+        return probe.waitForConnected(50);
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(listening(), WaitMs);
+
+    program.terminate();
+    QVERIFY(program.waitForFinished(WaitMs));
+    QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(program.exitCode(), 0);
+    QFile preferences(dir.filePath(QStringLiteral("config/Pinafile Preferences")));
+    QVERIFY(preferences.open(QIODevice::ReadOnly));
+    QVERIFY(preferences.readAll().split('\r').contains(QFile::encodeName(cards)));
+}
+
+QTEST_GUILESS_MAIN(TestInstall)
+#include "test_install.moc"

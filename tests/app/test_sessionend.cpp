@@ -1,0 +1,211 @@
+// Ending without loss: a stop signal, or a logout with nobody to answer,
+// saves the open card, names an unnamed register and writes both files;
+// what cannot be written is logged with the file and the reason.
+#include "support/scenario.h"
+#include "app/sessionend.h"
+#include "dialogs/namewin.h"
+
+#include <QtGui/private/qguiapplication_p.h>
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryFile>
+#include <QTextCursor>
+#include <QTimer>
+
+#include <csignal>
+#include <unistd.h>
+
+using namespace scenario;
+
+namespace {
+// Standard error of this process, caught in a file while the object lives.
+class CaughtStderr
+{
+public:
+    CaughtStderr()
+    {
+        m_file.open();
+        std::fflush(stderr);
+        m_saved = ::dup(STDERR_FILENO);
+        ::dup2(m_file.handle(), STDERR_FILENO);
+    }
+    ~CaughtStderr() { restore(); }
+    QString text()
+    {
+        restore();
+        m_file.seek(0);
+        return QString::fromLocal8Bit(m_file.readAll());
+    }
+
+private:
+    void restore()
+    {
+        if (m_saved < 0)
+            return;
+        std::fflush(stderr);
+        ::dup2(m_saved, STDERR_FILENO);
+        ::close(m_saved);
+        m_saved = -1;
+    }
+    QTemporaryFile m_file;
+    int m_saved = -1;
+};
+
+// A new card typed into the blank editor and left unsaved.
+void typeUnsavedCard(MainWin *main, const QString &headline, const QString &text)
+{
+    click(main->NewButt);
+    type(main, headline);
+    press(main, Qt::Key_Return);
+    type(main, text);
+    QVERIFY(main->SaveButton->isEnabled());
+}
+} // namespace
+
+class TestSessionEnd : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void stopSignalSavesTheOpenCard_data();
+    void stopSignalSavesTheOpenCard();
+    void unnamedRegisterGetsAFreeName();
+    void logoutWithoutInteractionSavesEverything();
+    void logoutWithInteractionAsksAsClosingDoes();
+    void failedWriteIsLoggedWithFileAndReason();
+
+private:
+    int m_quitStatus = -1;
+    std::unique_ptr<SessionEnd> m_sessionEnd;
+};
+
+void TestSessionEnd::init()
+{
+    removePreferences();
+    m_quitStatus = -1;
+    m_sessionEnd = std::make_unique<SessionEnd>([this](int status) { m_quitStatus = status; });
+}
+
+void TestSessionEnd::cleanup()
+{
+    m_sessionEnd.reset();
+    closeWithoutSaving();
+    QCOMPARE(pendingAnswers(), 0);
+    clearUnexpectedMessages();
+}
+
+void TestSessionEnd::stopSignalSavesTheOpenCard_data()
+{
+    QTest::addColumn<int>("signalNumber");
+    QTest::newRow("SIGTERM") << SIGTERM;
+    QTest::newRow("SIGHUP") << SIGHUP;
+}
+
+void TestSessionEnd::stopSignalSavesTheOpenCard()
+{
+    QFETCH(int, signalNumber);
+    const QString path = writeRegister(QDir(freshFolder()).filePath(QStringLiteral("Recipes")),
+                                       {QStringLiteral("Apple∆red")});
+    MainWin *main = start({path});
+    typeUnsavedCard(main, QStringLiteral("Pear"), QStringLiteral("green"));
+
+    QCOMPARE(::kill(::getpid(), signalNumber), 0);
+    QTRY_COMPARE(m_quitStatus, 0);
+
+    QCOMPARE(readCards(path), QStringList({QStringLiteral("Apple∆red"), QStringLiteral("Pear∆green")}));
+    QVERIFY(preferenceLines().contains(path));
+    QVERIFY(shownMessages().isEmpty());
+    QVERIFY(unexpectedMessages().isEmpty());
+}
+
+void TestSessionEnd::unnamedRegisterGetsAFreeName()
+{
+    const QDir documents(QDir::home().filePath(QStringLiteral("Documents")));
+    const QString taken = writeRegister(documents.filePath(QStringLiteral("New file")), {QStringLiteral("Old∆card")});
+    MainWin *main = start();
+    typeUnsavedCard(main, QStringLiteral("Plum"), QStringLiteral("purple"));
+
+    CaughtStderr caught;
+    QCOMPARE(::kill(::getpid(), SIGTERM), 0);
+    QTRY_COMPARE(m_quitStatus, 0);
+
+    const QString saved = documents.filePath(QStringLiteral("New file 2"));
+    QCOMPARE(readCards(saved), QStringList({QStringLiteral("Plum∆purple")}));
+    QCOMPARE(readCards(taken), QStringList({QStringLiteral("Old∆card")}));
+    QVERIFY2(caught.text().contains(saved), "where the cards went is logged");
+    QVERIFY(shownMessages().isEmpty());
+}
+
+void TestSessionEnd::logoutWithoutInteractionSavesEverything()
+{
+    const QString path = writeRegister(QDir(freshFolder()).filePath(QStringLiteral("Books")),
+                                       {QStringLiteral("Dune∆desert")});
+    MainWin *main = start({path});
+    QCOMPARE(main->Rubrik->fieldText(), QStringLiteral("Dune"));
+    main->Textarea->setFocus(Qt::OtherFocusReason);
+    main->Textarea->moveCursor(QTextCursor::End);
+    type(main, QStringLiteral(" planet"));
+    QVERIFY(main->SaveButton->isEnabled());
+
+    // As Qt does when the session manager asks; offscreen allows no interaction.
+    QGuiApplicationPrivate::instance()->commitData();
+
+    QCOMPARE(readCards(path), QStringList({QStringLiteral("Dune∆desert planet")}));
+    QVERIFY(preferenceLines().contains(path));
+    QVERIFY(shownMessages().isEmpty());
+    // The session may go on: the program has not quit.
+    QCOMPARE(m_quitStatus, -1);
+    QVERIFY(main->isVisible());
+}
+
+void TestSessionEnd::logoutWithInteractionAsksAsClosingDoes()
+{
+    MainWin *main = start();
+    typeUnsavedCard(main, QStringLiteral("Fig"), QStringLiteral("sweet"));
+    whenModalClick(QStringLiteral("SaveWin"), QStringLiteral("Save"));
+    whenModal(QStringLiteral("NameWIn"), [](QDialog *dialog) {
+        auto *window = static_cast<NameWIn *>(dialog);
+        window->EditField1->setText(QStringLiteral("Pantry"));
+        QTimer::singleShot(0, window->OKButton, &QPushButton::click);
+    });
+
+    main->askAndSaveBeforeSessionEnds();
+
+    QCOMPARE(pendingAnswers(), 0);
+    const QString saved = QDir::home().filePath(QStringLiteral("Documents/Pantry"));
+    QCOMPARE(readCards(saved), QStringList({QStringLiteral("Fig∆sweet")}));
+    QVERIFY(preferenceLines().contains(QStringLiteral("Pantry")));
+    QVERIFY(main->isVisible());
+}
+
+void TestSessionEnd::failedWriteIsLoggedWithFileAndReason()
+{
+    const QString folder = QDir(freshFolder()).filePath(QStringLiteral("cards"));
+    QVERIFY(QDir().mkpath(folder));
+    const QString path = writeRegister(QDir(folder).filePath(QStringLiteral("Tools")), {QStringLiteral("Saw∆sharp")});
+    MainWin *main = start({path});
+    typeUnsavedCard(main, QStringLiteral("Drill"), QStringLiteral("cordless"));
+    // The folder is gone and a file has its name: nothing can be written there.
+    QVERIFY(QDir(folder).removeRecursively());
+    QVERIFY(QFile(folder).open(QIODevice::WriteOnly));
+
+    CaughtStderr caught;
+    QCOMPARE(::kill(::getpid(), SIGTERM), 0);
+    QTRY_COMPARE(m_quitStatus, 0);
+
+    const QString log = caught.text();
+    QVERIFY2(log.contains(path), qPrintable(log));
+    QVERIFY2(log.contains(QStringLiteral("Reason:")), qPrintable(log));
+    QVERIFY(shownMessages().isEmpty());
+    QVERIFY(unexpectedMessages().isEmpty());
+    // The preferences were written all the same.
+    QVERIFY(preferenceLines().contains(path));
+    QCOMPARE(main->Store.PostCnt, 2);
+}
+
+PINAFILE_SCENARIO_MAIN(TestSessionEnd)
+#include "test_sessionend.moc"
