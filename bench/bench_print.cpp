@@ -5,7 +5,7 @@
 #include "benchdata.h"
 #include "browser/mainwin.h"
 #include "store/cardstring.h"
-#include "store/savefile.h"
+#include "platform/files.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QBuffer>
@@ -114,7 +114,7 @@ void PdfFloor(benchmark::State &state)
                 drawCard(painter, writer, cards[i]);
             }
         }
-        if (!saveFileAtomically(path, pdf.data()).isEmpty())
+        if (!files::saveAtomically(path, pdf.data(), FileCodes{}))
             state.SkipWithError("the floor's PDF could not be written");
     }
     state.counters["pages"] = pagesOf(path);

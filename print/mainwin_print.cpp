@@ -5,7 +5,7 @@
 #include "print/pagesetup.h"
 #include "print/printwin.h"
 #include "store/cardstring.h"
-#include "store/savefile.h"
+#include "platform/files.h"
 
 #include <QBuffer>
 #include <QFileInfo>
@@ -199,10 +199,10 @@ void MainWin::printChosen(QPrinter &printer, int W, int H)
         writer.setTitle(RegName);
         drawPrintout(*this, writer, printout, W, H);
     }
-    const QString error = saveFileAtomically(path, pdf.data());
-    if (!error.isEmpty())
+    const FileResult written = files::saveAtomically(path, pdf.data(), FileCodes{});
+    if (!written)
         toolkit::showProblem(this, tr("The file “%1” could not be written.").arg(QFileInfo(path).fileName()),
-                             tr("%1\n\nReason: %2").arg(path, error));
+                             tr("%1\n\nReason: %2").arg(path, written.error()));
 }
 
 void MainWin::PrintPost(const QString &headline, const QString &text, const pagelayout::Surface &surface, int W, int H)
