@@ -143,6 +143,8 @@ void MainWin::PrintHandler()
     // The layout follows the kept page setup, whatever the print dialog changes.
     const int W = printer.width() - PageReserve;
     const int H = printer.height() - PageReserve;
+    // Offered as the PDF file's name.
+    printer.setDocName(RegName);
     QPrintDialog dialog(&printer, this);
     dialog.setObjectName(QStringLiteral("PrintDialog"));
     // Pages are laid out here, so a page range would not be honoured.
