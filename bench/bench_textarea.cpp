@@ -19,21 +19,23 @@ QString prose(qsizetype size)
     return text;
 }
 
-// Sets the text and paints the area, which lays out what is shown.
+// Shows the text, then a short card after it, as going from card to card
+// does; painting lays out what is shown.
 void show(benchmark::State &state, const QString &text, bool forceWordWrap = false)
 {
     TextArea area;
     area.resize(540, 400);
     area.show();
+    const QString next = QStringLiteral("The next card.");
     for (auto _ : state) {
         area.setFieldText(text);
         if (forceWordWrap)
             area.setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
         area.viewport()->repaint();
         QApplication::processEvents();
-        state.PauseTiming();
-        area.setFieldText(QString());
-        state.ResumeTiming();
+        area.setFieldText(next);
+        area.viewport()->repaint();
+        QApplication::processEvents();
     }
     state.SetBytesProcessed(state.iterations() * text.size());
 }
