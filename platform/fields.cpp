@@ -4,6 +4,7 @@
 #include <QKeyEvent>
 #include <QMimeData>
 #include <QScrollBar>
+#include <QSignalBlocker>
 #include <QTextBlock>
 
 namespace keys {
@@ -214,11 +215,16 @@ void TextArea::chooseWrapFor(QStringView text, bool replacesAll)
     // would freeze the window for minutes. Text holding such a run wraps
     // anywhere instead, which stays linear; prose keeps its word wrap.
     // Chosen before the text goes in, so it is laid out only once.
-    const bool longRun = hasUnbrokenRun(text, LongestWrappedRun);
-    if (longRun)
+    if (hasUnbrokenRun(text, LongestWrappedRun)) {
         setWordWrapMode(QTextOption::WrapAnywhere);
-    else if (replacesAll)
+    } else if (replacesAll && wordWrapMode() != QTextOption::WrapAtWordBoundaryOrAnywhere) {
+        // Emptied first: a new mode lays out again what is there, and the
+        // text shown so far held such a run. The change handler sees only
+        // the new text.
+        const QSignalBlocker quiet(this);
+        clear();
         setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    }
 }
 
 void TextArea::select(int start, int length)
