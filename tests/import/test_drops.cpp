@@ -75,6 +75,7 @@ private slots:
     void refusedAtDragEnter_data();
     void refusedAtDragEnter();
     void textDragsStillReachTheTextArea();
+    void uriListCommentsAreNoFiles();
     void documentGoneBeforeTheImport();
     void damagedDocumentIsExplained();
 };
@@ -249,6 +250,26 @@ void TestDrops::textDragsStillReachTheTextArea()
     QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(main->Textarea->viewport(), &enter);
     QVERIFY(enter.isAccepted());
+}
+
+// File managers may send a URI list with "#" comment lines, which Qt keeps
+// as URLs: they neither count as a second file nor stop the drop.
+void TestDrops::uriListCommentsAreNoFiles()
+{
+    const QString path = writeRegister(QDir(freshFolder()).filePath(QStringLiteral("Listed")), {QStringLiteral("Kiwi∆k")});
+    MainWin *main = start();
+    QMimeData mime;
+    mime.setData(QStringLiteral("text/uri-list"),
+                 "# dragged from a file manager\r\n" + QUrl::fromLocalFile(path).toEncoded() + "\r\n");
+    QCOMPARE(mime.urls().size(), 2);
+    QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction | Qt::MoveAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(main, &enter);
+    QVERIFY(enter.isAccepted());
+    QDropEvent drop(QPointF(5, 5), Qt::CopyAction | Qt::MoveAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(main, &drop);
+    // A copy: the file manager must not remove the file it dragged.
+    QCOMPARE(drop.dropAction(), Qt::CopyAction);
+    QTRY_COMPARE(main->FilePath, path);
 }
 
 void TestDrops::documentGoneBeforeTheImport()
