@@ -195,7 +195,6 @@ void MainWin::WordImportFilter(const QString &path)
         Rubrik->setFieldText(card.headline);
         Textarea->setInsertionPoint(0);
         Textarea->setFieldText(QString());
-        Textarea->setInsertionPoint(0);
         Textarea->setTextStyle(TxtStil, TxtSize);
         Textarea->insertText(card.text);
     }

@@ -227,6 +227,12 @@ std::optional<Fib> readFib(GsfInput *wordDocument, Reading *failure)
 // The pieces of the piece table inside the Clx of the table stream.
 std::optional<std::vector<Piece>> readPieces(GsfInput *table, const Fib &fib, Reading *failure)
 {
+    // Checked before anything is allocated for it.
+    const gsf_off_t size = gsf_input_size(table);
+    if (gsf_off_t(fib.fcClx) > size || gsf_off_t(fib.lcbClx) > size - gsf_off_t(fib.fcClx)) {
+        *failure = damaged(tr("Its piece table lies outside the table stream."));
+        return std::nullopt;
+    }
     std::vector<quint8> clx(fib.lcbClx);
     if (!readAt(table, fib.fcClx, clx.size(), clx.data())) {
         *failure = damaged(tr("Its piece table lies outside the table stream."));

@@ -1,7 +1,6 @@
 // Files dragged onto the window: registers open, Word documents become a
 // new unsaved card, anything else is refused before it is dropped.
 #include "import/importwin.h"
-#include "store/filecodes.h"
 #include "support/scenario.h"
 #include "support/wordfiles.h"
 
@@ -11,9 +10,20 @@
 #include <QProgressBar>
 #include <QUrl>
 
+#include <sys/xattr.h>
+
 using namespace scenario;
 
 namespace {
+// Marks a file with type and creator codes as the Mac desktop would; false
+// where the file system keeps no extended attributes.
+bool markWithCodes(const QString &path, const QByteArray &type, const QByteArray &creator)
+{
+    const QByteArray name = QFile::encodeName(path);
+    return ::setxattr(name.constData(), "user.pinafile.type", type.constData(), size_t(type.size()), 0) == 0
+        && ::setxattr(name.constData(), "user.pinafile.creator", creator.constData(), size_t(creator.size()), 0) == 0;
+}
+
 QString writeBytes(const QString &path, const QByteArray &bytes)
 {
     QFile file(path);
@@ -75,6 +85,7 @@ private slots:
     void refusedAtDragEnter_data();
     void refusedAtDragEnter();
     void textDragsStillReachTheTextArea();
+    void uriListCommentsAreNoFiles();
     void documentGoneBeforeTheImport();
     void damagedDocumentIsExplained();
 };
@@ -110,7 +121,7 @@ void TestDrops::registerLoads()
     QFETCH(bool, onTextArea);
     const QString path = writeRegister(QDir(freshFolder()).filePath(QStringLiteral("Garden")),
                                        {QStringLiteral("Roses∆prune in March"), QStringLiteral("Apples∆pick")});
-    if (!type.isEmpty() && !filecodes::write(path, {type, creator}))
+    if (!type.isEmpty() && !markWithCodes(path, type, creator))
         QSKIP("this file system keeps no extended attributes");
     MainWin *main = start();
     QVERIFY(dragAndDrop(onTextArea ? main->Textarea->viewport() : static_cast<QWidget *>(main), {path}));
@@ -168,7 +179,7 @@ void TestDrops::byteFilteredDocumentInTheEditorsFont()
 {
     const QString path = writeBytes(QDir(freshFolder()).filePath(QStringLiteral("Shopping")),
                                     QByteArray("\0Shopping list\rmilk and bread\r\0", 31));
-    if (!filecodes::write(path, {"WDBN", "MSWD"}))
+    if (!markWithCodes(path, "WDBN", "MSWD"))
         QSKIP("this file system keeps no extended attributes");
     MainWin *main = start();
     main->TxtSize = 14;
@@ -229,7 +240,7 @@ void TestDrops::refusedAtDragEnter()
         else if (path.endsWith(QStringLiteral(".zip")))
             writeBytes(path, wordfiles::zip({{"word/x.xml", "<x/>"}}));
         else if (path.endsWith(QStringLiteral("prefs")))
-            filecodes::write(writeBytes(path, QByteArray(1, '\0')), {"pref", "PnFl"});
+            markWithCodes(writeBytes(path, QByteArray(1, '\0')), "pref", "PnFl");
         else if (path.contains(QStringLiteral("Reg")))
             writeRegister(path, {QStringLiteral("A∆a")});
     }
@@ -249,6 +260,26 @@ void TestDrops::textDragsStillReachTheTextArea()
     QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(main->Textarea->viewport(), &enter);
     QVERIFY(enter.isAccepted());
+}
+
+// File managers may send a URI list with "#" comment lines, which Qt keeps
+// as URLs: they neither count as a second file nor stop the drop.
+void TestDrops::uriListCommentsAreNoFiles()
+{
+    const QString path = writeRegister(QDir(freshFolder()).filePath(QStringLiteral("Listed")), {QStringLiteral("Kiwi∆k")});
+    MainWin *main = start();
+    QMimeData mime;
+    mime.setData(QStringLiteral("text/uri-list"),
+                 "# dragged from a file manager\r\n" + QUrl::fromLocalFile(path).toEncoded() + "\r\n");
+    QCOMPARE(mime.urls().size(), 2);
+    QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction | Qt::MoveAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(main, &enter);
+    QVERIFY(enter.isAccepted());
+    QDropEvent drop(QPointF(5, 5), Qt::CopyAction | Qt::MoveAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(main, &drop);
+    // A copy: the file manager must not remove the file it dragged.
+    QCOMPARE(drop.dropAction(), Qt::CopyAction);
+    QTRY_COMPARE(main->FilePath, path);
 }
 
 void TestDrops::documentGoneBeforeTheImport()

@@ -21,6 +21,7 @@ private slots:
     void damagedXmlKeepsTheTextBeforeTheDamage();
     void protectedDocumentGivesNothing();
     void longDocumentsStopAtTheLimit();
+    void survivesScrambledBytes();
     void recognisesWordXmlFiles();
 };
 
@@ -171,6 +172,35 @@ void TestWordText::longDocumentsStopAtTheLimit()
         QCOMPARE(card.headline, QStringLiteral("Long"));
         QCOMPARE(card.text.size(), limit - 5);
     }
+}
+
+// Hostile files: random bytes written over well-formed documents must give
+// some result, never a crash, a hang or a runaway allocation.
+void TestWordText::survivesScrambledBytes()
+{
+    wordfiles::Doc spec;
+    spec.pieces = {{QStringLiteral("Head\rsome text \x13 PAGE \x14" "1\x15 more\r"), true},
+                   {QStringLiteral("narrow piece\r"), false}};
+    const QByteArray originals[] = {wordfiles::doc(spec),
+                                    wordfiles::docx(wordfiles::paragraphsXml({QStringLiteral("Head"), QStringLiteral("text")}))};
+    quint32 seed = 2024;
+    const auto next = [&seed] {
+        seed = seed * 1664525u + 1013904223u;
+        return seed >> 8;
+    };
+    int readWithoutProblem = 0;
+    for (const QByteArray &original : originals) {
+        for (int round = 0; round < 400; ++round) {
+            QByteArray file = original;
+            // Past the first bytes, so the container is still recognised.
+            for (int i = 0, n = 1 + int(next() % 8); i < n; ++i)
+                file[8 + qsizetype(next() % quint32(file.size() - 8))] = char(next());
+            const Extract extract = wordtext::extract(file);
+            QVERIFY(extract.text.size() <= wordfilter::CardLimit + 64 * 1024);
+            readWithoutProblem += extract.problem.isEmpty();
+        }
+    }
+    QVERIFY(readWithoutProblem > 0);
 }
 
 void TestWordText::recognisesWordXmlFiles()
