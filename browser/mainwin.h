@@ -188,8 +188,13 @@ private:
     void reportUnmappable(const QList<registerfile::Unmappable> &cards);
     bool writeRegister();
     bool writePreferences();
+    bool storePreferences(const QByteArray &bytes);
     QList<Placement> m_placements;
     bool m_closing = false;
     bool m_preferencesProblemShown = false;
     QSet<QString> m_reportedUnmappable;
+    // Preferences written while a register opens wait for its paint.
+    bool m_preferencesAfterPaint = false;
+    QByteArray m_deferredPreferences; // null when none wait
+
 };

@@ -8,7 +8,12 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QScopedValueRollback>
 #include <QScreen>
+#include <QTimer>
+
+#include <functional>
+#include <utility>
 
 namespace {
 QString removedName()
@@ -34,6 +39,47 @@ QRect onScreen(QRect wanted, QSize minimum)
     }
     return wanted;
 }
+
+// Calls `action` once, soon after `window` has next been painted and the
+// paint has gone to the screen, or after a second at the latest.
+class AfterPaint : public QObject
+{
+public:
+    AfterPaint(QWidget *window, std::function<void()> action)
+        : QObject(window)
+        , m_window(window)
+        , m_action(std::move(action))
+    {
+        QCoreApplication::instance()->installEventFilter(this);
+        QTimer::singleShot(1000, this, [this] { finish(); });
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint && watched->isWidgetType()
+            && static_cast<QWidget *>(watched)->window() == m_window) {
+            QCoreApplication::instance()->removeEventFilter(this);
+            // The backing store is flushed right after the paint events.
+            QTimer::singleShot(0, this, [this] { finish(); });
+        }
+        return false;
+    }
+
+private:
+    void finish()
+    {
+        if (std::exchange(m_done, true))
+            return;
+        QCoreApplication::instance()->removeEventFilter(this);
+        m_action();
+        deleteLater();
+    }
+
+    QWidget *m_window;
+    std::function<void()> m_action;
+    bool m_done = false;
+};
 } // namespace
 
 QString MainWin::registerPathFor(const QString &filePath)
@@ -51,6 +97,7 @@ QString MainWin::preferencesPath() const
 
 void MainWin::LoadRegister(const FileItem &item)
 {
+    const QScopedValueRollback preferencesAfterPaint(m_preferencesAfterPaint, true);
     // Read and check everything first: a file that cannot be loaded must
     // leave the open register exactly as it was.
     QByteArray bytes;
@@ -60,7 +107,7 @@ void MainWin::LoadRegister(const FileItem &item)
                              tr("%1\n\nReason: %2").arg(item.absolutePath(), error));
         return;
     }
-    const QList<QString> cards = registerfile::parse(bytes);
+    const EncodedCards cards = registerfile::split(bytes);
     if (cards.size() > CardStore::Capacity) {
         toolkit::showProblem(this, tr("The register “%1” was not opened.").arg(item.name()),
                              tr("It holds %1 cards, and a register can hold at most %2.")
@@ -160,9 +207,27 @@ bool MainWin::writePreferences()
     prefs.LeftMarg = LeftMarg;
     prefs.UpperMarg = UpperMarg;
     prefs.Psetting = Psetting;
+    const QByteArray bytes = preferences::serialize(prefs);
+    // Syncing the file to disk while a register opens would hold up the
+    // paint of its first card, at start-up too (for tens of milliseconds
+    // on a busy disk): that write waits until the card has been painted.
+    // Until then the previous file stays whole.
+    if (m_preferencesAfterPaint) {
+        if (m_deferredPreferences.isNull())
+            new AfterPaint(this, [this] { storePreferences(std::exchange(m_deferredPreferences, {})); });
+        m_deferredPreferences = bytes;
+        return true;
+    }
+    m_deferredPreferences = QByteArray();
+    return storePreferences(bytes);
+}
+
+bool MainWin::storePreferences(const QByteArray &bytes)
+{
+    if (bytes.isNull())
+        return true;
     const FileItem file(preferencesPath());
-    const QString error = file.writeAll(preferences::serialize(prefs),
-                                        {filecodes::PreferencesType, filecodes::Creator});
+    const QString error = file.writeAll(bytes, {filecodes::PreferencesType, filecodes::Creator});
     if (error.isEmpty())
         return true;
     // Every save writes the preferences; one message a run is enough.

@@ -54,11 +54,28 @@ bool FileItem::exists() const
 
 FileCodes FileItem::codes(bool *readable) const
 {
-    return filecodes::read(m_path, readable);
+    // A register is sniffed from the bytes its load then uses, so it is
+    // opened and read once; anything large is only looked at.
+    constexpr qint64 KeptSize = 64 * 1024 * 1024;
+    if (QFileInfo(m_path).size() > KeptSize)
+        return filecodes::read(m_path, readable);
+    QByteArray content;
+    QString error;
+    const bool read = readAll(&content, &error);
+    if (readable)
+        *readable = read;
+    if (!read)
+        return filecodes::read(m_path);
+    m_content = std::make_shared<const QByteArray>(content);
+    return filecodes::read(m_path, QByteArrayView(content));
 }
 
 bool FileItem::readAll(QByteArray *bytes, QString *error) const
 {
+    if (m_content) {
+        *bytes = *m_content;
+        return true;
+    }
     QFile file(m_path);
     if (!file.open(QIODevice::ReadOnly)) {
         *error = file.errorString();

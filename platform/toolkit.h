@@ -9,6 +9,7 @@
 #include <QUrl>
 #include <QWidget>
 #include <functional>
+#include <memory>
 
 class QWidget;
 
@@ -69,7 +70,8 @@ public:
     QByteArray macCreator() const { return codes().creator; }
     FileCodes codes(bool *readable = nullptr) const;
 
-    // Reads the whole file; on failure returns false and says why.
+    // Reads the whole file; on failure returns false and says why. A file
+    // read for its codes is not read again.
     bool readAll(QByteArray *bytes, QString *error) const;
     // Replaces the file atomically and durably, then marks it with the codes.
     // Empty on success, otherwise the reason.
@@ -77,6 +79,8 @@ public:
 
 private:
     QString m_path;
+    // The content as read for the codes, kept for the load that follows.
+    mutable std::shared_ptr<const QByteArray> m_content;
 };
 
 namespace toolkit {

@@ -8,6 +8,7 @@ packages=(
   qt6-base-dev
   fonts-dejavu-core
   libbenchmark-dev
+  libxcb-damage0-dev xvfb
 )
 
 missing=()

@@ -54,6 +54,13 @@ FileCodes fromContent(QByteArrayView head, bool wholeFile)
     return {};
 }
 
+FileCodes read(const QString &path, QByteArrayView content)
+{
+    const QByteArray name = QFile::encodeName(path);
+    const FileCodes codes{attribute(name, TypeAttribute), attribute(name, CreatorAttribute)};
+    return codes.isEmpty() ? fromContent(content, true) : codes;
+}
+
 FileCodes read(const QString &path, bool *readable)
 {
     const QByteArray name = QFile::encodeName(path);

@@ -22,6 +22,8 @@ bool write(const QString &path, const FileCodes &codes);
 // The attributes, or else the codes the content implies; empty when neither.
 // `readable` tells whether the content could be looked at.
 FileCodes read(const QString &path, bool *readable = nullptr);
+// The same for a file whose whole content has been read already.
+FileCodes read(const QString &path, QByteArrayView content);
 // The codes of content alone.
 FileCodes fromContent(QByteArrayView head, bool wholeFile);
 
