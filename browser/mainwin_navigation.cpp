@@ -50,7 +50,7 @@ void MainWin::RubPop_Change()
             for (int i = 1; i <= Store.Poster; ++i) {
                 if (Store.isRemoved(i) || !Store.hasDelta(i))
                     continue;
-                if (QString::compare(Store.headline(i), wanted, Qt::CaseInsensitive) == 0) {
+                if (Store.hasHeadline(i, wanted)) {
                     loadCardIntoFields(i);
                     break;
                 }

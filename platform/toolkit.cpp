@@ -92,6 +92,7 @@ bool FileItem::readAll(QByteArray *bytes, QString *error) const
 
 QString FileItem::writeAll(const QByteArray &bytes, const FileCodes &codes) const
 {
+    m_content.reset();
     const QString folder = QFileInfo(m_path).absolutePath();
     if (!QDir().mkpath(folder))
         return QObject::tr("The folder %1 could not be created.").arg(folder);

@@ -61,6 +61,15 @@ QString CardStore::headline(int number) const
     return card::headline(Post.m_strings[number]);
 }
 
+bool CardStore::hasHeadline(int number, QStringView wanted) const
+{
+    // Case folding keeps the length of a text, and an undecoded headline
+    // has one character a byte: most cards are told apart by length alone.
+    if (Post.isEncoded(number) && Post.encoded(number).indexOf(DeltaByte) != wanted.size())
+        return false;
+    return QStringView(headline(number)).compare(wanted, Qt::CaseInsensitive) == 0;
+}
+
 QChar CardStore::firstCharacter(int number) const
 {
     if (Post.isEncoded(number))

@@ -60,6 +60,8 @@ public:
     // whole card.
     bool isRemoved(int number) const;
     QString headline(int number) const;
+    // Whether the card's headline is `wanted`, letter case ignored.
+    bool hasHeadline(int number, QStringView wanted) const;
     // The first character of the card string; QChar() for an empty slot.
     QChar firstCharacter(int number) const;
     bool hasDelta(int number) const;

@@ -20,6 +20,7 @@ private slots:
     void fileArgumentsAcceptPathsAndFileUrls_data();
     void fileArgumentsAcceptPathsAndFileUrls();
     void timerFiresOnceThenIsOff();
+    void aFileIsLoadedFromTheBytesItsCodesCameFrom();
 
 private:
     QString m_resources;
@@ -102,6 +103,28 @@ void TestPlatform::timerFiresOnceThenIsOff()
     QCOMPARE(timer.mode(), Timer::Off);
     QTest::qWait(50);
     QCOMPARE(fired, 1);
+}
+
+void TestPlatform::aFileIsLoadedFromTheBytesItsCodesCameFrom()
+{
+    const QString path = QDir(scenario::freshFolder()).filePath(QStringLiteral("Plain"));
+    scenario::writeRegister(path, {QStringLiteral("Apple∆red")});
+    const FileItem item(path);
+    bool readable = false;
+    QCOMPARE(item.codes(&readable).creator, QByteArray("PnFl"));
+    QVERIFY(readable);
+    // Changed after the look at its codes: the load gets what was looked at.
+    scenario::writeRegister(path, {QStringLiteral("Other∆x")});
+    QByteArray bytes;
+    QString error;
+    QVERIFY(item.readAll(&bytes, &error));
+    QCOMPARE(bytes, QByteArray("Apple\xC6red\r"));
+    // A file item made afresh reads the file again.
+    QVERIFY(FileItem(path).readAll(&bytes, &error));
+    QCOMPARE(bytes, QByteArray("Other\xC6x\r"));
+    // Unreadable content still reports why.
+    QVERIFY(!FileItem(path + QStringLiteral(".missing")).readAll(&bytes, &error));
+    QVERIFY(!error.isEmpty());
 }
 
 PINAFILE_SCENARIO_MAIN(TestPlatform)

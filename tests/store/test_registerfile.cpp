@@ -72,6 +72,8 @@ void TestRegisterFile::readingGrammar()
     for (int i = 1; i <= kept.Poster; ++i) {
         QCOMPARE(kept.isRemoved(i), decoded.isRemoved(i));
         QCOMPARE(kept.headline(i), card::headline(cards.at(i - 1)));
+        QVERIFY(kept.hasHeadline(i, card::headline(cards.at(i - 1)).toUpper()));
+        QVERIFY(!kept.hasHeadline(i, card::headline(cards.at(i - 1)) + QLatin1Char('x')));
         QCOMPARE(kept.firstCharacter(i), cards.at(i - 1).front());
         QVERIFY(kept.hasDelta(i));
     }
