@@ -191,7 +191,7 @@ int main(int argc, char **argv)
 
     printRatio(reporter, "open", "OpenRegister", "DecodeFloor", 3.0);
     printRatio(reporter, "choose tab", "ChooseTab", "DecodeFloor", 0);
-    printRatio(reporter, "search word", "SearchWord", "ScanFloor", 3.0);
+    printRatio(reporter, "search word", "SearchWord", "ScanFloor", 2.0);
     printRatio(reporter, "search all cards", "SearchAllCards", "ScanFloor", 3.0);
     return 0;
 }

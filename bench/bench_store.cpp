@@ -32,8 +32,9 @@ void Load(benchmark::State &state)
     const QString path = registerPath();
     CardStore store;
     for (auto _ : state) {
-        if (!store.fill(registerfile::parse(readFile(path))))
+        if (!store.fill(registerfile::split(readFile(path))))
             state.SkipWithError("register does not fit");
+        // The window shows one card at once.
         benchmark::DoNotOptimize(store.Post[store.Poster].constData());
     }
     state.SetBytesProcessed(state.iterations() * QFileInfo(path).size());

@@ -239,6 +239,7 @@ private:
     void rememberDiskState();
     void reportUnmappablePreferences(const QString &characters);
     void nameUnnamedRegister();
+    bool storePreferences(const QByteArray &bytes);
     QList<Placement> m_placements;
     bool m_closing = false;
     bool m_replacingRegister = false;
@@ -251,4 +252,8 @@ private:
     void showImportWin();
     QPointer<ImportWin> m_importWin;
     FileItem m_draggedFile;
+    // Preferences written while a register opens wait for its paint.
+    bool m_preferencesAfterPaint = false;
+    QByteArray m_deferredPreferences; // null when none wait
+
 };

@@ -11,7 +11,12 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScopeGuard>
+#include <QScopedValueRollback>
 #include <QScreen>
+#include <QTimer>
+
+#include <functional>
+#include <utility>
 
 namespace {
 QString removedName()
@@ -37,6 +42,47 @@ QRect onScreen(QRect wanted, QSize minimum)
     }
     return wanted;
 }
+
+// Calls `action` once, soon after `window` has next been painted and the
+// paint has gone to the screen, or after a second at the latest.
+class AfterPaint : public QObject
+{
+public:
+    AfterPaint(QWidget *window, std::function<void()> action)
+        : QObject(window)
+        , m_window(window)
+        , m_action(std::move(action))
+    {
+        QCoreApplication::instance()->installEventFilter(this);
+        QTimer::singleShot(1000, this, [this] { finish(); });
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint && watched->isWidgetType()
+            && static_cast<QWidget *>(watched)->window() == m_window) {
+            QCoreApplication::instance()->removeEventFilter(this);
+            // The backing store is flushed right after the paint events.
+            QTimer::singleShot(0, this, [this] { finish(); });
+        }
+        return false;
+    }
+
+private:
+    void finish()
+    {
+        if (std::exchange(m_done, true))
+            return;
+        QCoreApplication::instance()->removeEventFilter(this);
+        m_action();
+        deleteLater();
+    }
+
+    QWidget *m_window;
+    std::function<void()> m_action;
+    bool m_done = false;
+};
 } // namespace
 
 QString MainWin::registerPathFor(const QString &filePath)
@@ -54,6 +100,7 @@ QString MainWin::preferencesPath() const
 
 void MainWin::LoadRegister(const FileItem &item)
 {
+    const QScopedValueRollback preferencesAfterPaint(m_preferencesAfterPaint, true);
     // Read and check everything first: a file that cannot be loaded must
     // leave the open register exactly as it was. Stamped before reading, so
     // a change made while it is read shows as a change later.
@@ -64,7 +111,7 @@ void MainWin::LoadRegister(const FileItem &item)
                              tr("%1\n\nReason: %2").arg(item.absolutePath(), read.error()));
         return;
     }
-    const QList<QString> cards = registerfile::parse(bytes);
+    const EncodedCards cards = registerfile::split(bytes);
     if (cards.size() > CardStore::Capacity) {
         toolkit::showProblem(this, tr("The register “%1” was not opened.").arg(item.name()),
                              tr("It holds %1 cards, and a register can hold at most %2.")
@@ -265,14 +312,32 @@ bool MainWin::writePreferences()
     prefs.LeftMarg = LeftMarg;
     prefs.UpperMarg = UpperMarg;
     prefs.Psetting = Psetting;
-    const FileItem file(preferencesPath());
     QString unmappable;
     const QByteArray bytes = preferences::serialize(prefs, &unmappable);
+    if (!unmappable.isEmpty())
+        reportUnmappablePreferences(unmappable);
+    // Syncing the file to disk while a register opens would hold up the
+    // paint of its first card, at start-up too (for tens of milliseconds
+    // on a busy disk): that write waits until the card has been painted.
+    // Until then the previous file stays whole.
+    if (m_preferencesAfterPaint) {
+        if (m_deferredPreferences.isNull())
+            new AfterPaint(this, [this] { storePreferences(std::exchange(m_deferredPreferences, {})); });
+        m_deferredPreferences = bytes;
+        return true;
+    }
+    m_deferredPreferences = QByteArray();
+    return storePreferences(bytes);
+}
+
+bool MainWin::storePreferences(const QByteArray &bytes)
+{
+    if (bytes.isNull())
+        return true;
+    const FileItem file(preferencesPath());
     const FileResult written =
         file.writeAll(bytes, {filecodes::PreferencesType, filecodes::Creator}, MissingFolder::Create);
     if (written) {
-        if (!unmappable.isEmpty())
-            reportUnmappablePreferences(unmappable);
         return true;
     }
     // Every save writes the preferences; one message a run is enough, but a

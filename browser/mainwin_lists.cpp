@@ -8,6 +8,11 @@ bool sameText(QStringView a, QStringView b)
     return a.compare(b, Qt::CaseInsensitive) == 0;
 }
 
+bool sameText(QChar a, QChar b)
+{
+    return a.toCaseFolded() == b.toCaseFolded();
+}
+
 QString doubledAmpersands(QString text)
 {
     return text.replace(u'&', QStringLiteral("&&"));
@@ -18,14 +23,13 @@ void MainWin::BuildTabPop()
 {
     TabPop->deleteAllRows();
     Sorter.deleteAllRows();
-    QStringView previousFirst;
+    QChar previousFirst;
     for (int i = 1; i <= Store.Poster; ++i) {
-        const QString &cardString = Store.Post[i];
-        if (card::isRemoved(cardString))
+        if (Store.isRemoved(i))
             continue;
-        const QStringView first = QStringView(cardString).left(1);
+        const QChar first = Store.firstCharacter(i);
         if (!sameText(first, previousFirst)) {
-            Sorter.addRow(card::tabOf(cardString), QString::number(i));
+            Sorter.addRow(QString(first.toUpper()), QString::number(i));
             previousFirst = first;
         }
     }
@@ -54,11 +58,9 @@ void MainWin::BuildRubPop()
     Sorter.deleteAllRows();
     const QString tab = TabPop->selectedText();
     for (int i = 1; i <= Store.Poster; ++i) {
-        const QString &cardString = Store.Post[i];
-        if (card::isRemoved(cardString))
-            continue;
-        if (sameText(QStringView(cardString).left(1), tab))
-            Sorter.addRow(card::headline(cardString), QString::number(i));
+        const QChar first = Store.firstCharacter(i);
+        if (!Store.isRemoved(i) && sameText(QStringView(&first, 1), tab))
+            Sorter.addRow(Store.headline(i), QString::number(i));
     }
     Sorter.sortByColumn(0);
     QStringList headlines = distinctSortedHeadlines();

@@ -48,10 +48,9 @@ void MainWin::RubPop_Change()
                 SaveWin::instance()->exec();
             const QString wanted = RubPop->selectedText();
             for (int i = 1; i <= Store.Poster; ++i) {
-                const QString &cardString = Store.Post[i];
-                if (card::isRemoved(cardString) || card::deltaIndex(cardString) < 0)
+                if (Store.isRemoved(i) || !Store.hasDelta(i))
                     continue;
-                if (QString::compare(card::headline(cardString), wanted, Qt::CaseInsensitive) == 0) {
+                if (Store.hasHeadline(i, wanted)) {
                     loadCardIntoFields(i);
                     break;
                 }

@@ -191,6 +191,12 @@ FileCodes readCodes(const QString &path, bool *readable)
     return filecodes::fromContent(head, file.atEnd());
 }
 
+FileCodes readCodes(const QString &path, QByteArrayView content)
+{
+    const FileCodes codes = attributes(path);
+    return isComplete(codes) ? codes : filecodes::fromContent(content, true);
+}
+
 bool writeCodes(const QString &path, const FileCodes &codes)
 {
     const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);

@@ -3,6 +3,7 @@
 #include "store/filecodes.h"
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QString>
 
 // The outcome of a file operation: success, or the reason it failed, in
@@ -54,6 +55,8 @@ FileResult readAll(const QString &path, QByteArray *bytes);
 // its content implies; empty when neither. `readable` tells whether the
 // content could be looked at.
 FileCodes readCodes(const QString &path, bool *readable = nullptr);
+// The same for a file whose whole content has been read already.
+FileCodes readCodes(const QString &path, QByteArrayView content);
 // Sets both attributes, or neither; false where the file system keeps none.
 bool writeCodes(const QString &path, const FileCodes &codes);
 

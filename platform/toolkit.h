@@ -9,6 +9,7 @@
 #include <QUrl>
 #include <QWidget>
 #include <functional>
+#include <memory>
 
 class QWidget;
 
@@ -69,6 +70,7 @@ public:
     QByteArray macCreator() const { return codes().creator; }
     FileCodes codes(bool *readable = nullptr) const;
 
+    // Reads the whole file. A file read for its codes is not read again.
     FileResult readAll(QByteArray *bytes) const;
     // Replaces the file atomically and durably, marked with the codes.
     FileResult writeAll(const QByteArray &bytes, const FileCodes &codes,
@@ -76,6 +78,8 @@ public:
 
 private:
     QString m_path;
+    // The content as read for the codes, kept for the load that follows.
+    mutable std::shared_ptr<const QByteArray> m_content;
 };
 
 namespace toolkit {

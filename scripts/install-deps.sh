@@ -15,6 +15,7 @@ packages=(
   desktop-file-utils appstream shared-mime-info
   # the Debian package: cpack's dependency scan
   dpkg-dev file
+  libxcb-damage0-dev xvfb
 )
 
 missing=()

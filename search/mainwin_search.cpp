@@ -20,14 +20,11 @@ void MainWin::FunctionSearch()
     RubPop->deleteAllRows();
     Sorter.deleteAllRows();
     TabPop->setListIndex(-1);
+    // The all-cards marker is an empty word to the store: it is in every card.
     const bool everyCard = SearchWord == QString(card::AllCards);
-    for (int i = 1; i <= Store.Poster; ++i) {
-        const QString &cardString = Store.Post[i];
-        if (card::isRemoved(cardString))
-            continue;
-        if (everyCard || cardString.contains(SearchWord, Qt::CaseInsensitive))
-            Sorter.addRow(card::headline(cardString), QString::number(i));
-    }
+    const QList<int> found = Store.slotsContaining(everyCard ? QString() : SearchWord);
+    for (const int i : found)
+        Sorter.addRow(Store.headline(i), QString::number(i));
     Sorter.sortByColumn(0);
     RubPop->addRows(distinctSortedHeadlines());
     setWindowTitle(QStringLiteral(" %1 (%2 av %3) ").arg(RegName).arg(RubPop->rowCount()).arg(Store.PostCnt));

@@ -1,8 +1,5 @@
 #include "store/macroman.h"
 
-#include <QStringDecoder>
-#include <QStringEncoder>
-
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -14,55 +11,58 @@
 namespace macroman {
 
 namespace {
-constexpr char CodecName[] = "macintosh";
 constexpr char Substitute = '?';
 
-// Both directions run on tables taken once from the codec, so that
-// encoding is the exact inverse of decoding. Per call this is many times
-// cheaper than the codec, which matters when every card of a register is
-// converted on its own; and Qt's ICU-backed encoder substitutes without
-// reporting an error, so its loss could not be told from a "?" of the text.
-using Characters = std::array<char16_t, 256>;
+// The characters of bytes 0x80 to 0xFF; the bytes below are ASCII. The
+// mapping is fixed and published; compiled in, it costs nothing at start,
+// where building it from Qt's codec loads ICU's converter data. A test
+// checks it against that codec.
+constexpr char16_t HighCharacters[128] = {
+    0x00C4, 0x00C5, 0x00C7, 0x00C9, 0x00D1, 0x00D6, 0x00DC, 0x00E1, // 80
+    0x00E0, 0x00E2, 0x00E4, 0x00E3, 0x00E5, 0x00E7, 0x00E9, 0x00E8, // 88
+    0x00EA, 0x00EB, 0x00ED, 0x00EC, 0x00EE, 0x00EF, 0x00F1, 0x00F3, // 90
+    0x00F2, 0x00F4, 0x00F6, 0x00F5, 0x00FA, 0x00F9, 0x00FB, 0x00FC, // 98
+    0x2020, 0x00B0, 0x00A2, 0x00A3, 0x00A7, 0x2022, 0x00B6, 0x00DF, // A0
+    0x00AE, 0x00A9, 0x2122, 0x00B4, 0x00A8, 0x2260, 0x00C6, 0x00D8, // A8
+    0x221E, 0x00B1, 0x2264, 0x2265, 0x00A5, 0x00B5, 0x2202, 0x2211, // B0
+    0x220F, 0x03C0, 0x222B, 0x00AA, 0x00BA, 0x03A9, 0x00E6, 0x00F8, // B8
+    0x00BF, 0x00A1, 0x00AC, 0x221A, 0x0192, 0x2248, 0x2206, 0x00AB, // C0
+    0x00BB, 0x2026, 0x00A0, 0x00C0, 0x00C3, 0x00D5, 0x0152, 0x0153, // C8
+    0x2013, 0x2014, 0x201C, 0x201D, 0x2018, 0x2019, 0x00F7, 0x25CA, // D0
+    0x00FF, 0x0178, 0x2044, 0x20AC, 0x2039, 0x203A, 0xFB01, 0xFB02, // D8
+    0x2021, 0x00B7, 0x201A, 0x201E, 0x2030, 0x00C2, 0x00CA, 0x00C1, // E0
+    0x00CB, 0x00C8, 0x00CD, 0x00CE, 0x00CF, 0x00CC, 0x00D3, 0x00D4, // E8
+    0xF8FF, 0x00D2, 0x00DA, 0x00DB, 0x00D9, 0x0131, 0x02C6, 0x02DC, // F0
+    0x00AF, 0x02D8, 0x02D9, 0x02DA, 0x00B8, 0x02DD, 0x02DB, 0x02C7, // F8
+};
+
+// Encoding is the exact inverse of decoding, with a table per character
+// that tells at once which characters a file cannot hold (Qt's encoder
+// substitutes without reporting it, and near matches besides).
 using Bytes = std::array<unsigned char, 0x10000>;
 
-const Characters &characters()
-{
-    static const Characters table = [] {
-        Characters t;
-        QByteArray all(256, Qt::Uninitialized);
-        for (int byte = 0; byte < 256; ++byte)
-            all[byte] = static_cast<char>(byte);
-        QStringDecoder decoder(CodecName);
-        const QString decoded = decoder.decode(all);
-        for (int byte = 0; byte < 256; ++byte)
-            t[byte] = decoded.size() == 256 ? decoded.at(byte).unicode() : char16_t(QChar::ReplacementCharacter);
-        return t;
-    }();
-    return table;
-}
-
 // The byte of every character above ASCII; 0 where the set has none.
+struct ByteTable {
+    Bytes bytes; // zero in static storage: only the pages set below are touched
+    ByteTable()
+    {
+        for (int byte = 0x80; byte < 0x100; ++byte)
+            bytes[HighCharacters[byte - 0x80]] = static_cast<unsigned char>(byte);
+    }
+};
+
 const Bytes &bytesOfCharacters()
 {
-    static const Bytes table = [] {
-        Bytes t{};
-        const Characters &chars = characters();
-        for (int byte = 0x80; byte < 0x100; ++byte) {
-            if (chars[byte] >= 0x80 && chars[byte] != QChar::ReplacementCharacter)
-                t[chars[byte]] = static_cast<unsigned char>(byte);
-        }
-        return t;
-    }();
-    return table;
+    static const ByteTable table;
+    return table.bytes;
 }
 
 constexpr quint64 HighBits = 0x8080808080808080ULL;
-constexpr quint64 NonAsciiBits = 0xFF80FF80FF80FF80ULL;
 } // namespace
 
-bool available()
+char16_t character(unsigned char byte)
 {
-    return QStringDecoder(CodecName).isValid() && QStringEncoder(CodecName).isValid();
+    return byte < 0x80 ? byte : HighCharacters[byte - 0x80];
 }
 
 QString decode(QByteArrayView bytes)
@@ -70,7 +70,6 @@ QString decode(QByteArrayView bytes)
     // Widening as Latin-1 is right for ASCII and fast; the few bytes above
     // 0x7F are put right afterwards, found eight at a time.
     QString text = QString::fromLatin1(bytes);
-    const Characters &chars = characters();
     const qsizetype n = bytes.size();
     const auto *in = reinterpret_cast<const unsigned char *>(bytes.data());
     char16_t *out = n ? reinterpret_cast<char16_t *>(text.data()) : nullptr;
@@ -81,12 +80,12 @@ QString decode(QByteArrayView bytes)
             std::memcpy(&word, in + i, sizeof word);
             for (quint64 high = word & HighBits; high; high &= high - 1) {
                 const qsizetype k = i + std::countr_zero(high) / 8;
-                out[k] = chars[in[k]];
+                out[k] = HighCharacters[in[k] - 0x80];
             }
         }
     }
     for (; i < n; ++i)
-        out[i] = chars[in[i]];
+        out[i] = character(in[i]);
     return text;
 }
 
@@ -160,6 +159,59 @@ QByteArray encode(QStringView text, QString *unmappable)
     bytes.reserve(text.size());
     appendEncoded(bytes, text, unmappable);
     return bytes;
+}
+
+namespace {
+// Bytes whose characters fold to the same character all fold to the first
+// of them, so that folded bytes match as Qt's case-insensitive search
+// matches the text.
+struct FoldTable {
+    std::array<char16_t, 256> folded;
+    std::array<unsigned char, 256> representative;
+    FoldTable()
+    {
+        for (int byte = 0; byte < 256; ++byte) {
+            folded[byte] = static_cast<char16_t>(QChar::toCaseFolded(char32_t(character(byte))));
+            int first = 0;
+            while (folded[first] != folded[byte])
+                ++first;
+            representative[byte] = static_cast<unsigned char>(first);
+        }
+    }
+};
+
+const FoldTable &foldTable()
+{
+    static const FoldTable table;
+    return table;
+}
+} // namespace
+
+QByteArray foldCase(QByteArrayView bytes)
+{
+    const FoldTable &table = foldTable();
+    QByteArray folded(bytes.size(), Qt::Uninitialized);
+    const auto *in = reinterpret_cast<const unsigned char *>(bytes.data());
+    char *out = folded.data();
+    for (qsizetype i = 0; i < bytes.size(); ++i)
+        out[i] = static_cast<char>(table.representative[in[i]]);
+    return folded;
+}
+
+bool foldCase(QStringView text, QByteArray *bytes)
+{
+    const FoldTable &table = foldTable();
+    bytes->resize(text.size());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t folded = static_cast<char16_t>(QChar::toCaseFolded(char32_t(text[i].unicode())));
+        int byte = 0;
+        while (byte < 256 && table.folded[byte] != folded)
+            ++byte;
+        if (byte == 256)
+            return false;
+        (*bytes)[i] = static_cast<char>(table.representative[byte]);
+    }
+    return true;
 }
 
 } // namespace macroman

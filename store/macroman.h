@@ -6,8 +6,8 @@
 // Text files of the program are in the Mac OS Roman character set.
 namespace macroman {
 
-// False when this Qt build lacks the codec; the program cannot run then.
-bool available();
+// The character of one byte.
+char16_t character(unsigned char byte);
 
 QString decode(QByteArrayView bytes);
 
@@ -16,5 +16,13 @@ QString decode(QByteArrayView bytes);
 QByteArray encode(QStringView text, QString *unmappable = nullptr);
 // The same, appended to `bytes`; reserve room first to avoid reallocating.
 void appendEncoded(QByteArray &bytes, QStringView text, QString *unmappable = nullptr);
+
+// Case folding in bytes: bytes whose characters are equal when letter case
+// is ignored become one byte, so a byte search in folded bytes finds what a
+// case-insensitive search finds in the decoded text.
+QByteArray foldCase(QByteArrayView bytes);
+// The folded bytes of a text; false when one of its characters equals none
+// of the set's characters, letter case ignored.
+bool foldCase(QStringView text, QByteArray *bytes);
 
 } // namespace macroman

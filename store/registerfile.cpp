@@ -19,22 +19,20 @@ qsizetype lastLineEnd(QByteArrayView bytes, qsizetype from, qsizetype before)
 }
 } // namespace
 
-QList<QString> parse(QByteArrayView file)
+EncodedCards split(const QByteArray &file)
 {
-    // With every line end a lone CR, a card is the run of text from its
+    // With every line end a lone CR, a card is the run of bytes from its
     // card line to the line end before the next card line: continuation
     // lines are joined by exactly the CR that separates them. So each card
-    // is found with byte searches and decoded on its own.
-    QByteArray normalized;
-    QByteArrayView bytes = file;
+    // is found with byte searches, and its bytes are its card string.
+    EncodedCards cards;
+    cards.bytes = file;
     if (file.contains('\n')) {
-        normalized = file.toByteArray();
-        normalized.replace("\r\n", "\r");
-        normalized.replace('\n', CR);
-        bytes = normalized;
+        cards.bytes.replace("\r\n", "\r");
+        cards.bytes.replace('\n', CR);
     }
+    const QByteArrayView bytes = cards.bytes;
     const qsizetype n = bytes.size();
-    QList<QString> cards;
     qsizetype delta = bytes.indexOf(DeltaByte);
     qsizetype start = delta < 0 ? 0 : lastLineEnd(bytes, 0, delta) + 1;
     while (delta >= 0) {
@@ -45,25 +43,44 @@ QList<QString> parse(QByteArrayView file)
             end = lastLineEnd(bytes, lineEnd, next);
         else if (n > 0 && bytes.back() == CR)
             end = n - 1; // a terminator at the very end makes no further line
-        cards.append(macroman::decode(bytes.sliced(start, end - start)));
+        cards.spans.append({start, end - start});
         start = end + 1;
         delta = next;
     }
     return cards;
 }
 
+QList<QString> parse(QByteArrayView file)
+{
+    const EncodedCards cards = split(file.toByteArray());
+    QList<QString> decoded;
+    decoded.reserve(cards.size());
+    for (const EncodedCards::Span &span : cards.spans)
+        decoded.append(macroman::decode(QByteArrayView(cards.bytes).sliced(span.begin, span.size)));
+    return decoded;
+}
+
 QByteArray serialize(const CardStore &store, QList<Unmappable> *unmappable)
 {
     qsizetype size = 0;
-    for (int i = 1; i <= store.Poster; ++i)
-        size += store.Post[i].size() + 1;
+    for (int i = 1; i <= store.Poster; ++i) {
+        const QByteArrayView encoded = store.fileBytes(i);
+        size += (encoded.isNull() ? store.Post[i].size() : encoded.size()) + 1;
+    }
     QByteArray bytes;
     bytes.reserve(size);
     QString lost;
     for (int i = 1; i <= store.Poster; ++i) {
-        const QString &cardString = store.Post[i];
-        if (card::isRemoved(cardString))
+        if (store.isRemoved(i))
             continue;
+        // A card as read from the file goes back as the same bytes.
+        const QByteArrayView encoded = store.fileBytes(i);
+        if (!encoded.isNull()) {
+            bytes += encoded;
+            bytes += textlines::Terminator;
+            continue;
+        }
+        const QString &cardString = store.Post[i];
         lost.clear();
         macroman::appendEncoded(bytes, cardString, unmappable ? &lost : nullptr);
         bytes += textlines::Terminator;

@@ -10,9 +10,12 @@
 // the first holding the delta byte 0xC6.
 namespace registerfile {
 
-// Card strings in file order. A line with a delta starts a card; other
-// lines continue it after a CR; lines before the first card are dropped.
-QList<QString> parse(QByteArrayView bytes);
+// The cards of a file in file order. A line with a delta starts a card;
+// other lines continue it after a CR; lines before the first card are
+// dropped.
+EncodedCards split(const QByteArray &file);
+// The same cards decoded.
+QList<QString> parse(QByteArrayView file);
 
 // A card whose characters the file cannot hold.
 struct Unmappable {

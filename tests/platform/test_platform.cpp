@@ -22,6 +22,7 @@ private slots:
     void fileArgumentsAcceptPathsAndFileUrls_data();
     void fileArgumentsAcceptPathsAndFileUrls();
     void timerFiresOnceThenIsOff();
+    void aFileIsLoadedFromTheBytesItsCodesCameFrom();
 };
 
 void TestPlatform::cleanupTestCase()
@@ -110,6 +111,28 @@ void TestPlatform::timerFiresOnceThenIsOff()
     QCOMPARE(timer.mode(), Timer::Off);
     QTest::qWait(50);
     QCOMPARE(fired, 1);
+}
+
+void TestPlatform::aFileIsLoadedFromTheBytesItsCodesCameFrom()
+{
+    const QString path = QDir(scenario::freshFolder()).filePath(QStringLiteral("Plain"));
+    scenario::writeRegister(path, {QStringLiteral("Apple∆red")});
+    const FileItem item(path);
+    bool readable = false;
+    QCOMPARE(item.codes(&readable).creator, QByteArray("PnFl"));
+    QVERIFY(readable);
+    // Changed after the look at its codes: the load gets what was looked at.
+    scenario::writeRegister(path, {QStringLiteral("Other∆x")});
+    QByteArray bytes;
+    QVERIFY(item.readAll(&bytes));
+    QCOMPARE(bytes, QByteArray("Apple\xC6red\r"));
+    // A file item made afresh reads the file again.
+    QVERIFY(FileItem(path).readAll(&bytes));
+    QCOMPARE(bytes, QByteArray("Other\xC6x\r"));
+    // Unreadable content still reports why.
+    const FileResult missing = FileItem(path + QStringLiteral(".missing")).readAll(&bytes);
+    QVERIFY(!missing);
+    QVERIFY(!missing.error().isEmpty());
 }
 
 PINAFILE_SCENARIO_MAIN(TestPlatform)

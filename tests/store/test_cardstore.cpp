@@ -1,5 +1,7 @@
 #include "store/cardstore.h"
 #include "store/cardstring.h"
+#include "store/macroman.h"
+#include "store/registerfile.h"
 
 #include <QTest>
 
@@ -12,6 +14,9 @@ private slots:
     void composeAndRead();
     void slotsKeepTheirNumbersAfterRemoval();
     void aFullStoreRefusesAnotherCard();
+    void searchFindsWhatTextSearchFinds_data();
+    void searchFindsWhatTextSearchFinds();
+    void cardsReadFromBytesChangeLikeOthers();
 };
 
 void TestCardStore::composeAndRead_data()
@@ -69,6 +74,98 @@ void TestCardStore::aFullStoreRefusesAnotherCard()
     cards.append(QStringLiteral("y∆"));
     QVERIFY(!store.fill(cards));
     QCOMPARE(store.Poster, 999);
+}
+
+namespace {
+// A register as a file holds it, with a removed card's marker among them.
+const QStringList FileCards = {
+    QString::fromUtf8("Apple∆Red fruit\rgrows on trees"),
+    QString::fromUtf8("CRÈME brûlée∆dessert, 5 €"),
+    QString::fromUtf8("∆"),
+    QString::fromUtf8("Ohm∆Ω is the unit"),
+    QString::fromUtf8("pear∆apple's cousin\r\rÄPFEL"),
+    QString::fromUtf8("∆no headline, ends with a break\r"),
+};
+
+CardStore storeOfBytes()
+{
+    QByteArray bytes;
+    for (const QString &cardString : FileCards)
+        bytes += macroman::encode(cardString) + '\r';
+    CardStore store;
+    store.fill(registerfile::split(bytes));
+    return store;
+}
+
+// What a search must find: live cards holding the word, case ignored.
+QList<int> expectedHits(const CardStore &store, const QString &word)
+{
+    QList<int> hits;
+    for (int i = 1; i <= store.Poster; ++i) {
+        const QString &cardString = store.Post[i];
+        if (!card::isRemoved(cardString) && cardString.contains(word, Qt::CaseInsensitive))
+            hits.append(i);
+    }
+    return hits;
+}
+} // namespace
+
+void TestCardStore::searchFindsWhatTextSearchFinds_data()
+{
+    QTest::addColumn<QString>("word");
+    QTest::newRow("same case") << QStringLiteral("apple");
+    QTest::newRow("other case") << QStringLiteral("APPLE");
+    QTest::newRow("accented, other case") << QString::fromUtf8("crème BRÛLÉE");
+    QTest::newRow("umlaut, other case") << QString::fromUtf8("äpfel");
+    QTest::newRow("small omega finds the capital") << QString::fromUtf8("ω IS");
+    QTest::newRow("across a line break") << QStringLiteral("fruit\rGROWS");
+    QTest::newRow("not across two cards") << QStringLiteral("trees\rcr");
+    QTest::newRow("the delta is in every card") << QString(card::Delta);
+    QTest::newRow("empty word") << QString();
+    QTest::newRow("character outside the set") << QString::fromUtf8("→");
+    QTest::newRow("nowhere") << QStringLiteral("banana");
+}
+
+void TestCardStore::searchFindsWhatTextSearchFinds()
+{
+    QFETCH(QString, word);
+    CardStore store = storeOfBytes();
+    const QList<int> found = store.slotsContaining(word);
+    // Decoding every card, then searching as text, gives the same slots.
+    QCOMPARE(found, expectedHits(store, word));
+    QCOMPARE(store.slotsContaining(word), found);
+
+    // Edited and removed cards are searched as they are now.
+    store.Post[1] = QString::fromUtf8("Apple → ω∆") + word;
+    store.remove(2);
+    const QList<int> afterChanges = store.slotsContaining(word);
+    QCOMPARE(afterChanges, expectedHits(store, word));
+    QVERIFY(afterChanges.contains(1));
+    QVERIFY(!afterChanges.contains(2));
+}
+
+void TestCardStore::cardsReadFromBytesChangeLikeOthers()
+{
+    CardStore store = storeOfBytes();
+    QCOMPARE(store.Poster, 6);
+    QVERIFY(store.isRemoved(3));
+    store.remove(3); // already removed: nothing changes
+    QCOMPARE(store.PostCnt, 6);
+    store.remove(4);
+    QCOMPARE(store.PostCnt, 5);
+    QVERIFY(store.isRemoved(4));
+    QVERIFY(store.fileBytes(4).isNull());
+    store.Post[2] = card::compose(QStringLiteral("Tea"), QStringLiteral("green"));
+    QCOMPARE(store.headline(2), QStringLiteral("Tea"));
+    QCOMPARE(store.firstCharacter(2), QChar(u'T'));
+    QCOMPARE(store.fileBytes(5).toByteArray(), QByteArray("pear\xC6" "apple's cousin\r\r\x80PFEL"));
+    QCOMPARE(registerfile::parse(registerfile::serialize(store)),
+             QStringList({FileCards.at(0), QStringLiteral("Tea∆green"), FileCards.at(4), FileCards.at(5)}));
+    // A new load leaves nothing of the cards before.
+    QVERIFY(store.fill(registerfile::split(QByteArray("z\xC6\r"))));
+    QCOMPARE(store.Poster, 1);
+    QVERIFY(store.Post[2].isEmpty());
+    QCOMPARE(store.slotsContaining(QStringLiteral("tea")), QList<int>{});
 }
 
 QTEST_APPLESS_MAIN(TestCardStore)

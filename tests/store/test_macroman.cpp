@@ -1,31 +1,24 @@
 #include "store/macroman.h"
 
+#include <QStringDecoder>
 #include <QTest>
 
 namespace {
-// The reference mapping of bytes 0x80 to 0xFF; the bytes below are ASCII.
-constexpr char16_t HighBytes[128] = {
-    0x00C4, 0x00C5, 0x00C7, 0x00C9, 0x00D1, 0x00D6, 0x00DC, 0x00E1, // 80
-    0x00E0, 0x00E2, 0x00E4, 0x00E3, 0x00E5, 0x00E7, 0x00E9, 0x00E8, // 88
-    0x00EA, 0x00EB, 0x00ED, 0x00EC, 0x00EE, 0x00EF, 0x00F1, 0x00F3, // 90
-    0x00F2, 0x00F4, 0x00F6, 0x00F5, 0x00FA, 0x00F9, 0x00FB, 0x00FC, // 98
-    0x2020, 0x00B0, 0x00A2, 0x00A3, 0x00A7, 0x2022, 0x00B6, 0x00DF, // A0
-    0x00AE, 0x00A9, 0x2122, 0x00B4, 0x00A8, 0x2260, 0x00C6, 0x00D8, // A8
-    0x221E, 0x00B1, 0x2264, 0x2265, 0x00A5, 0x00B5, 0x2202, 0x2211, // B0
-    0x220F, 0x03C0, 0x222B, 0x00AA, 0x00BA, 0x03A9, 0x00E6, 0x00F8, // B8
-    0x00BF, 0x00A1, 0x00AC, 0x221A, 0x0192, 0x2248, 0x2206, 0x00AB, // C0
-    0x00BB, 0x2026, 0x00A0, 0x00C0, 0x00C3, 0x00D5, 0x0152, 0x0153, // C8
-    0x2013, 0x2014, 0x201C, 0x201D, 0x2018, 0x2019, 0x00F7, 0x25CA, // D0
-    0x00FF, 0x0178, 0x2044, 0x20AC, 0x2039, 0x203A, 0xFB01, 0xFB02, // D8
-    0x2021, 0x00B7, 0x201A, 0x201E, 0x2030, 0x00C2, 0x00CA, 0x00C1, // E0
-    0x00CB, 0x00C8, 0x00CD, 0x00CE, 0x00CF, 0x00CC, 0x00D3, 0x00D4, // E8
-    0xF8FF, 0x00D2, 0x00DA, 0x00DB, 0x00D9, 0x0131, 0x02C6, 0x02DC, // F0
-    0x00AF, 0x02D8, 0x02D9, 0x02DA, 0x00B8, 0x02DD, 0x02DB, 0x02C7, // F8
-};
+// Qt's own codec, built on ICU's published mapping, is the reference for
+// the table compiled into the program.
+QString codecCharacters()
+{
+    QByteArray all;
+    for (int byte = 0; byte < 256; ++byte)
+        all.append(static_cast<char>(byte));
+    QStringDecoder decoder("macintosh");
+    return decoder.isValid() ? decoder.decode(all) : QString();
+}
 
 QChar reference(int byte)
 {
-    return byte < 0x80 ? QChar(byte) : QChar(HighBytes[byte - 0x80]);
+    static const QString characters = codecCharacters();
+    return characters.at(byte);
 }
 } // namespace
 
@@ -34,16 +27,63 @@ class TestMacRoman : public QObject
     Q_OBJECT
 
 private slots:
-    void codecIsAvailable();
+    void tableMatchesTheCodec();
+    void foldedBytesEqualWhereTextsIgnoringCaseDo();
+    void foldingTextOutsideTheSet_data();
+    void foldingTextOutsideTheSet();
     void everyByteDecodesAndEncodesBack();
     void wholeRangeInOnePass();
     void outsideCharactersBecomeQuestionMarks_data();
     void outsideCharactersBecomeQuestionMarks();
 };
 
-void TestMacRoman::codecIsAvailable()
+void TestMacRoman::tableMatchesTheCodec()
 {
-    QVERIFY(macroman::available());
+    QCOMPARE(codecCharacters().size(), 256);
+    for (int byte = 0; byte < 256; ++byte)
+        QCOMPARE(macroman::character(static_cast<unsigned char>(byte)), reference(byte).unicode());
+}
+
+void TestMacRoman::foldedBytesEqualWhereTextsIgnoringCaseDo()
+{
+    for (int a = 0; a < 256; ++a) {
+        const char byteA = static_cast<char>(a);
+        const QByteArray foldedA = macroman::foldCase(QByteArrayView(&byteA, 1));
+        QByteArray foldedText;
+        QVERIFY(macroman::foldCase(QString(reference(a)), &foldedText));
+        QCOMPARE(foldedText, foldedA);
+        for (int b = 0; b < 256; ++b) {
+            const char byteB = static_cast<char>(b);
+            const bool sameText = QString(reference(a)).compare(QString(reference(b)), Qt::CaseInsensitive) == 0;
+            const bool sameBytes = foldedA == macroman::foldCase(QByteArrayView(&byteB, 1));
+            QVERIFY2(sameText == sameBytes, qPrintable(QStringLiteral("bytes 0x%1 and 0x%2").arg(a, 2, 16).arg(b, 2, 16)));
+        }
+    }
+}
+
+void TestMacRoman::foldingTextOutsideTheSet_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("inSet");
+    QTest::addColumn<QByteArray>("sameAs");
+    QTest::newRow("ASCII") << QStringLiteral("ApPle") << true << QByteArray("apple");
+    QTest::newRow("accented capitals") << QString::fromUtf8("CRÈME") << true << QByteArray("cr\x8Fme");
+    // The set holds the capital omega only; the small one equals it.
+    QTest::newRow("small omega") << QString::fromUtf8("ω") << true << QByteArray("\xBD");
+    QTest::newRow("arrow") << QString::fromUtf8("a→") << false << QByteArray();
+    QTest::newRow("outside the basic plane") << QString::fromUtf8("😀") << false << QByteArray();
+    QTest::newRow("empty") << QString() << true << QByteArray();
+}
+
+void TestMacRoman::foldingTextOutsideTheSet()
+{
+    QFETCH(QString, text);
+    QFETCH(bool, inSet);
+    QFETCH(QByteArray, sameAs);
+    QByteArray folded;
+    QCOMPARE(macroman::foldCase(text, &folded), inSet);
+    if (inSet)
+        QCOMPARE(folded, macroman::foldCase(sameAs));
 }
 
 void TestMacRoman::everyByteDecodesAndEncodesBack()

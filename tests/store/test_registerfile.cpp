@@ -51,6 +51,8 @@ void TestRegisterFile::readingGrammar_data()
         << QByteArray("a\xC6" "b\r\xD7" "c\r") << CardList{"a" + d + "b\r" + QChar(card::Lozenge) + "c"};
     QTest::newRow("high bytes decode as Mac OS Roman")
         << QByteArray("Caf\x8E\xC6\x80\xDB\r") << CardList{QString::fromUtf8("Café∆Ä€")};
+    QTest::newRow("removed-card marker between cards")
+        << QByteArray("a\xC6\r\xC6\rb\xC6\r\xC6x\r") << CardList{"a" + d, d, "b" + d, d + "x"};
 }
 
 void TestRegisterFile::readingGrammar()
@@ -58,6 +60,29 @@ void TestRegisterFile::readingGrammar()
     QFETCH(QByteArray, bytes);
     QFETCH(CardList, cards);
     QCOMPARE(registerfile::parse(bytes), cards);
+
+    // A store that keeps the bytes answers as one holding the decoded
+    // cards, before any card is decoded and after, and writes them alike.
+    CardStore kept;
+    CardStore decoded;
+    QVERIFY(kept.fill(registerfile::split(bytes)));
+    QVERIFY(decoded.fill(cards));
+    QCOMPARE(kept.Poster, cards.size());
+    QCOMPARE(kept.PostCnt, cards.size());
+    for (int i = 1; i <= kept.Poster; ++i) {
+        QCOMPARE(kept.isRemoved(i), decoded.isRemoved(i));
+        QCOMPARE(kept.headline(i), card::headline(cards.at(i - 1)));
+        QVERIFY(kept.hasHeadline(i, card::headline(cards.at(i - 1)).toUpper()));
+        QVERIFY(!kept.hasHeadline(i, card::headline(cards.at(i - 1)) + QLatin1Char('x')));
+        QCOMPARE(kept.firstCharacter(i), cards.at(i - 1).front());
+        QVERIFY(kept.hasDelta(i));
+    }
+    QCOMPARE(registerfile::serialize(kept), registerfile::serialize(decoded));
+    for (int i = 1; i <= kept.Poster; i += 2)
+        QCOMPARE(std::as_const(kept).Post[i], cards.at(i - 1));
+    QCOMPARE(registerfile::serialize(kept), registerfile::serialize(decoded));
+    for (int i = 1; i <= kept.Poster; ++i)
+        QCOMPARE(kept.headline(i), card::headline(cards.at(i - 1)));
 }
 
 void TestRegisterFile::writtenCardsReadBackRenumbered_data()
