@@ -43,6 +43,8 @@ void App::Event_OpenDocument(const FileItem &item)
                                                              Qt::CaseInsensitive) == 0) {
             main->LoadRegister(item);
         } else {
+            // The message belongs over the window it speaks for.
+            main->show();
             toolkit::showProblem(main, tr("The file “%1” is not a Pinafile register.").arg(item.name()),
                                  tr("%1\n\nPinafile opens only register files, so this file was left as it "
                                     "is.").arg(item.absolutePath()));

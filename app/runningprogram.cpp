@@ -17,6 +17,8 @@
 namespace {
 constexpr quint32 Magic = 0x506e466c; // "PnFl"
 constexpr char Taken = 'K';
+// Both ends agree even when built with different Qt versions.
+constexpr QDataStream::Version StreamVersion = QDataStream::Qt_6_0;
 constexpr int ConnectMs = 1000;
 // A program that answers at all answers at once: reading the socket does not
 // wait for the user, even while a dialog is open.
@@ -97,6 +99,7 @@ bool RunningProgram::sendTo(const QString &name, const QStringList &paths)
         return false;
     QByteArray message;
     QDataStream out(&message, QIODevice::WriteOnly);
+    out.setVersion(StreamVersion);
     out << Magic << paths;
     socket.write(message);
     if (!socket.waitForBytesWritten(AnswerMs))
@@ -133,6 +136,7 @@ void RunningProgram::listen(const QString &name)
 void RunningProgram::receive(QLocalSocket *socket)
 {
     QDataStream in(socket);
+    in.setVersion(StreamVersion);
     in.startTransaction();
     quint32 magic = 0;
     QStringList paths;

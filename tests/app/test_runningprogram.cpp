@@ -9,6 +9,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <algorithm>
 #include <cstring>
 
 #include <sys/socket.h>
@@ -50,6 +51,7 @@ private slots:
     void cleanup();
     void secondLaunchHandsItsFileOver();
     void staleSocketDoesNotStopAFreshStart();
+    void launchesAtOnceLeaveOneProgram();
 
 private:
     QProcess *launch(const QStringList &arguments, const QString &folder = {});
@@ -159,6 +161,20 @@ void TestRunningProgram::staleSocketDoesNotStopAFreshStart()
     QProcess *first = launch({m_first});
     QVERIFY(waitUntilListening());
     handOverAndStop(first);
+}
+
+void TestRunningProgram::launchesAtOnceLeaveOneProgram()
+{
+    const QList<QProcess *> launches = {launch({m_first}), launch({m_second}), launch({})};
+    QVERIFY(waitUntilListening());
+    // Every launch but one hands over and ends.
+    QTRY_COMPARE_WITH_TIMEOUT(std::count_if(launches.cbegin(), launches.cend(),
+                                            [](QProcess *p) { return p->state() == QProcess::NotRunning; }),
+                              2, WaitMs);
+    for (QProcess *process : launches) {
+        if (process->state() == QProcess::NotRunning)
+            QCOMPARE(process->exitCode(), 0);
+    }
 }
 
 QTEST_GUILESS_MAIN(TestRunningProgram)
