@@ -207,6 +207,10 @@ MainWin::DiskChoice MainWin::askIfChangedOnDisk(bool mayReload)
     const DiskStamp now = files::stamp(path);
     if (!now.exists || now == m_registerStamp)
         return DiskChoice::Unchanged;
+    if (toolkit::Unattended::active()) {
+        keepBothVersions();
+        return DiskChoice::Unchanged;
+    }
 
     QMessageBox ask(QMessageBox::Warning, tr("Pinafile"),
                     tr("The register “%1” was changed by another program.").arg(QFileInfo(path).fileName()),

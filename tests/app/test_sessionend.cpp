@@ -77,6 +77,7 @@ private slots:
     void logoutWithoutInteractionSavesEverything();
     void logoutWithInteractionAsksAsClosingDoes();
     void failedWriteIsLoggedWithFileAndReason();
+    void registerChangedByAnotherProgramKeepsBoth();
 
 private:
     int m_quitStatus = -1;
@@ -205,6 +206,27 @@ void TestSessionEnd::failedWriteIsLoggedWithFileAndReason()
     // The preferences were written all the same.
     QVERIFY(preferenceLines().contains(path));
     QCOMPARE(main->Store.PostCnt, 2);
+}
+
+void TestSessionEnd::registerChangedByAnotherProgramKeepsBoth()
+{
+    const QString folder = freshFolder();
+    const QString path = writeRegister(QDir(folder).filePath(QStringLiteral("Garden")), {QStringLiteral("Rose∆red")});
+    MainWin *main = start({path});
+    typeUnsavedCard(main, QStringLiteral("Tulip"), QStringLiteral("yellow"));
+    writeRegister(path, {QStringLiteral("Rose∆red"), QStringLiteral("Lily∆white, added elsewhere")});
+
+    CaughtStderr caught;
+    QCOMPARE(::kill(::getpid(), SIGTERM), 0);
+    QTRY_COMPARE(m_quitStatus, 0);
+
+    QCOMPARE(readCards(path), QStringList({QStringLiteral("Rose∆red"), QStringLiteral("Lily∆white, added elsewhere")}));
+    const QString beside = QDir(folder).filePath(QStringLiteral("Garden 2"));
+    QCOMPARE(readCards(beside), QStringList({QStringLiteral("Rose∆red"), QStringLiteral("Tulip∆yellow")}));
+    const QString log = caught.text();
+    QVERIFY2(log.contains(path) && log.contains(beside), qPrintable(log));
+    QVERIFY(shownMessages().isEmpty());
+    QVERIFY(unexpectedMessages().isEmpty());
 }
 
 PINAFILE_SCENARIO_MAIN(TestSessionEnd)
