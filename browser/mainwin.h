@@ -239,11 +239,8 @@ private:
     void rememberDiskState();
     void reportUnmappablePreferences(const QString &characters);
     void nameUnnamedRegister();
-<<<<<<< ours
     bool storePreferences(const QByteArray &bytes);
-=======
     void keepBothVersions();
->>>>>>> theirs
     QList<Placement> m_placements;
     bool m_closing = false;
     bool m_replacingRegister = false;
