@@ -11,8 +11,12 @@
 
 #include <QFrame>
 #include <QMainWindow>
+#include <QPointer>
 #include <QPushButton>
 #include <QSet>
+
+class AboutWin;
+class Menu;
 
 // The one document window. It owns all program state: the card store, the
 // open register, the display and print settings and the flags its handlers
@@ -164,6 +168,29 @@ public:
     void FunctionSearch();
     void requestSearch();
 
+    // --- menu bar and Edit items (app/mainwin_menus.cpp) ----------------
+    // Attaches the menu bar and connects every item to its handler.
+    void AddMenuHandlers();
+    // Enables the items the state allows; runs before a menu opens and
+    // before a shortcut is matched.
+    void Event_EnableMenuItems();
+    Menu *menu() const { return m_menu; }
+    void EditMarkAll_Action();
+    void EditCut_Action();
+
+    // --- text display, Go to URL, About (app/mainwin_commands.cpp) ------
+    void CreateFontMenu();
+    void UpdateMenus();
+    void TextStorlek_Action(int points);
+    void Storretext_Action();
+    void Mindretext_Action();
+    void FontFontName_Action(int index);
+    void GotoURL_Action();
+    void OmPinafile_Action();
+
+    // --- printer setup (app/mainwin_pagesetup.cpp) ----------------------
+    void ArkivUtskrift_Action();
+
 protected:
     void closeEvent(QCloseEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
@@ -192,4 +219,8 @@ private:
     bool m_closing = false;
     bool m_preferencesProblemShown = false;
     QSet<QString> m_reportedUnmappable;
+    // Menus (app/).
+    void applyTextStyle();
+    Menu *m_menu = nullptr;
+    QPointer<AboutWin> m_aboutWin;
 };
