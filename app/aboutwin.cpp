@@ -64,6 +64,15 @@ void AboutWin::paintEvent(QPaintEvent *event)
     painter.drawPixmap(0, 0, pictures::splash());
 }
 
+void AboutWin::done(int result)
+{
+    QDialog::done(result);
+    // Keys go back to the main window even where no window manager hands
+    // the activation back.
+    if (QWidget *over = parentWidget())
+        over->activateWindow();
+}
+
 void AboutWin::mousePressEvent(QMouseEvent *)
 {
     close();

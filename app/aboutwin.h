@@ -17,6 +17,8 @@ public:
     QLabel *StaticText8 = nullptr;
     QLabel *StaticText1 = nullptr;
 
+    void done(int result) override;
+
 protected:
     void paintEvent(QPaintEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
