@@ -23,6 +23,7 @@ MainWin::MainWin()
     setObjectName(QStringLiteral("MainWin"));
     createControls();
     wireHandlers();
+    AddMenuHandlers();
 }
 
 MainWin::~MainWin() = default;
@@ -51,6 +52,8 @@ void MainWin::Event_Open()
     Textarea->setInsertionPoint(0);
     Textarea->setFieldText(QString());
     Textarea->setTextStyle(TxtStil, TxtSize);
+    CreateFontMenu();
+    UpdateMenus();
     enableDrops();
 }
 

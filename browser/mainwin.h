@@ -21,6 +21,8 @@ namespace pagelayout {
 struct Surface;
 }
 class ImportWin;
+class AboutWin;
+class Menu;
 
 // The one document window. It owns all program state: the card store, the
 // open register, the display and print settings and the flags its handlers
@@ -201,6 +203,25 @@ public:
     void Timer1_Action();
     void WordImportFilter(const QString &path);
     ImportWin *importWindow() const;
+    // --- menu bar and Edit items (app/mainwin_menus.cpp) ----------------
+    // Attaches the menu bar and connects every item to its handler.
+    void AddMenuHandlers();
+    // Enables the items the state allows; runs before a menu opens and
+    // before a shortcut is matched.
+    void Event_EnableMenuItems();
+    Menu *menu() const { return m_menu; }
+    void EditMarkAll_Action();
+    void EditCut_Action();
+
+    // --- text display, Go to URL, About (app/mainwin_commands.cpp) ------
+    void CreateFontMenu();
+    void UpdateMenus();
+    void TextStorlek_Action(int points);
+    void Storretext_Action();
+    void Mindretext_Action();
+    void FontFontName_Action(int index);
+    void GotoURL_Action();
+    void OmPinafile_Action();
 
 protected:
     void closeEvent(QCloseEvent *event) override;
@@ -257,4 +278,8 @@ private:
     bool m_preferencesAfterPaint = false;
     QByteArray m_deferredPreferences; // null when none wait
 
+    // Menus (app/).
+    void applyTextStyle();
+    Menu *m_menu = nullptr;
+    QPointer<AboutWin> m_aboutWin;
 };

@@ -91,11 +91,23 @@ QUrl &openedUrl()
     static QUrl url;
     return url;
 }
+
+int &beeps()
+{
+    static int count = 0;
+    return count;
+}
 } // namespace
 
 void beep()
 {
+    ++beeps();
     QApplication::beep();
+}
+
+int beepCount()
+{
+    return beeps();
 }
 
 bool openUrl(const QUrl &url)

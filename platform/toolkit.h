@@ -85,6 +85,8 @@ private:
 namespace toolkit {
 
 void beep();
+// How many times the program has beeped (commands that only beep show it so).
+int beepCount();
 // Hands an address to the desktop; what was asked for is kept for tests.
 bool openUrl(const QUrl &url);
 QUrl lastOpenedUrl();

@@ -1,6 +1,7 @@
 #include "support/scenario.h"
 
 #include <QAccessible>
+#include <QMenuBar>
 #include <QImage>
 
 using namespace scenario;
@@ -118,7 +119,10 @@ void TestLayout::controlsSitAtTheirDesignPlaces()
 {
     MainWin *main = start();
     QCOMPARE(main->size(), QSize(592, 633));
-    QCOMPARE(main->Canvas->size(), QSize(592, 633));
+    // The menu bar sits in the window above the controls.
+    const int menu = main->menuBar()->height();
+    QVERIFY(menu > 0);
+    QCOMPARE(main->Canvas->geometry(), QRect(0, menu, 592, 633 - menu));
     const Qt::WindowFlags flags = main->windowFlags();
     QVERIFY(flags & Qt::WindowCloseButtonHint);
     QVERIFY(!(flags & Qt::WindowMinimizeButtonHint));
@@ -129,7 +133,7 @@ void TestLayout::controlsSitAtTheirDesignPlaces()
         QWidget *widget = control(main, d.name);
         QVERIFY2(widget, d.name);
         QCOMPARE(widget->parentWidget(), main->Canvas);
-        QCOMPARE(widget->geometry(), d.rect);
+        QCOMPARE(widget->geometry(), anchored(d, 0, -menu));
         stacking << QString::fromLatin1(d.name);
     }
     QStringList children;
@@ -215,8 +219,9 @@ void TestLayout::resizingFollowsTheAnchors()
     MainWin *main = start();
     main->resize(size);
     QTRY_COMPARE(main->size(), size);
+    const int menu = main->menuBar()->height();
     const int dx = size.width() - 592;
-    const int dy = size.height() - 633;
+    const int dy = size.height() - 633 - menu;
     for (const Design &d : Controls)
         QCOMPARE(control(main, d.name)->geometry(), anchored(d, dx, dy));
 
@@ -224,7 +229,7 @@ void TestLayout::resizingFollowsTheAnchors()
     main->resize(592, 633);
     QTRY_COMPARE(main->size(), QSize(592, 633));
     for (const Design &d : Controls)
-        QCOMPARE(control(main, d.name)->geometry(), d.rect);
+        QCOMPARE(control(main, d.name)->geometry(), anchored(d, 0, -menu));
 }
 
 void TestLayout::windowCannotShrinkBelowItsMinimum()

@@ -297,6 +297,10 @@ void TestTypeToFind::clickOnWindow()
     MainWin *main = open();
     press(main, Qt::Key_Return);
     QCOMPARE(QApplication::focusWidget(), main->Rubrik);
+    // The button bar keeps its distance to the bottom when the menu bar
+    // takes its height from the window.
+    if (at.y() > 560)
+        at.ry() += main->Canvas->height() - 633;
     QCOMPARE(main->Canvas->childAt(at) == nullptr, findsNext);
 
     QTest::mouseClick(main->windowHandle(), Qt::LeftButton, Qt::NoModifier, main->Canvas->mapTo(main, at));
