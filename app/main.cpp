@@ -12,6 +12,5 @@ int main(int argc, char *argv[])
                                              "so Pinafile cannot read or write its files."));
         return 1;
     }
-    app.deliverDocuments(app.arguments().mid(1));
-    return app.run();
+    return app.run(app.arguments().mid(1));
 }

@@ -11,8 +11,12 @@
 
 #include <QFrame>
 #include <QMainWindow>
+#include <QPointer>
 #include <QPushButton>
 #include <QSet>
+
+class RemoveWin;
+class SearchWin;
 
 // The one document window. It owns all program state: the card store, the
 // open register, the display and print settings and the flags its handlers
@@ -24,8 +28,8 @@ class MainWin : public QMainWindow
     Q_DISABLE_COPY_MOVE(MainWin)
 
 public:
+    // The main window if there is one; none is created here.
     static MainWin *instance();
-    static bool exists();
 
     MainWin();
     ~MainWin() override;
@@ -97,7 +101,9 @@ public:
     void Event_Open();
     void Event_Resized();
     bool Event_CancelClose();
-    void Event_Close();
+    // Saves everything at the end. False when the user chose to stay
+    // because the register could not be written.
+    bool Event_Close();
     void setTitleFromStore();
 
     // --- files (mainwin_files.cpp) ---------------------------------------
@@ -106,10 +112,13 @@ public:
     // changed. False when the register could not be written.
     bool SaveSettings();
     void LoadSettings();
+    // Sets the window's place, brought fully onto a screen.
+    void placeOnScreen(const QRect &wanted);
     // Where the register of FilePath is written.
-    QString registerPath() const { return registerPathFor(FilePath); }
-    static QString registerPathFor(const QString &filePath);
+    QString registerPath() const { return toolkit::pathForName(FilePath); }
     QString preferencesPath() const;
+    // Asks for a name for a register that has none yet (NameWIn).
+    void askForFileName();
 
     // --- tab and headline lists (mainwin_lists.cpp) --------------------
     void BuildTabPop();
@@ -139,8 +148,14 @@ public:
     // The Enter key: saves the unsaved card, or else starts a new one.
     void saveOrStartNew();
     void FunctionSave();
-    void FunctionQuickSave();
+    // False when the card could not be stored (the register is full).
+    bool FunctionQuickSave();
     void FunctionRemove();
+    // Asks (SaveWin) what to do with an unsaved card before a command
+    // leaves it. False when the card could not be saved: the command stops.
+    bool askToSaveChanges();
+    // "Don't save": the stored version of the card comes back.
+    void discardChanges();
     void Update();
     void showUnsavedIndication();
     void showSavedIndication();
@@ -163,10 +178,19 @@ public:
     // --- search (search/mainwin_search.cpp) ----------------------------
     void FunctionSearch();
     void requestSearch();
+    // Shows the search window, window-modal; its answer comes to
+    // searchAnswered.
+    void openSearchWindow();
+    void searchAnswered(bool begin, const QString &text);
+
+signals:
+    // The window has closed for good, everything saved or given up.
+    void finished();
 
 protected:
     void closeEvent(QCloseEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
+    void showEvent(QShowEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
@@ -184,12 +208,24 @@ private:
     void layoutControls();
     void loadCardIntoFields(int slot);
     void selectSearchWord(int slot);
+    void blankEditor();
     void showCapacityMessage();
     void reportUnmappable(const QList<registerfile::Unmappable> &cards);
+    // Reads and checks a register, telling the user what is wrong.
+    bool readRegister(const FileItem &item, QList<QString> *cards);
+    bool registerNeedsWriting() const;
     bool writeRegister();
+    // Empty on success, otherwise the reason.
+    QString writeRegisterTo(const QString &path);
     bool writePreferences();
+    enum class AfterFailedWrite { SaveCopy, Quit, Stay };
+    AfterFailedWrite askAfterFailedWrite(const QString &error);
+    QString chooseCopyPath();
     QList<Placement> m_placements;
+    QPointer<RemoveWin> m_removeWin;
+    QPointer<SearchWin> m_searchWin;
     bool m_closing = false;
+    bool m_placed = false;
     bool m_preferencesProblemShown = false;
     QSet<QString> m_reportedUnmappable;
 };

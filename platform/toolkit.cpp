@@ -122,6 +122,13 @@ QString documentsFolder()
     return QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
 }
 
+QString pathForName(const QString &name)
+{
+    if (QDir::isAbsolutePath(name))
+        return name;
+    return QDir(documentsFolder()).filePath(name);
+}
+
 QPixmap icon(Icon which)
 {
     QStyle::StandardPixmap pixmap = QStyle::SP_MessageBoxInformation;

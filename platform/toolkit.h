@@ -3,7 +3,6 @@
 #include "store/filecodes.h"
 
 #include <QPixmap>
-#include <QPointer>
 #include <QString>
 #include <QTimer>
 #include <QUrl>
@@ -28,29 +27,6 @@ public:
 
 private:
     QTimer m_timer;
-};
-
-// One window of a class at a time: built on first use (which runs its open
-// handler), destroyed when it closes, built afresh on the next use.
-template<typename Window>
-class SingleInstance
-{
-public:
-    template<typename... Args>
-    static Window *instance(Args &&...args)
-    {
-        // A window that has closed and awaits deletion is not reused.
-        if (!s_window || s_window->property("pinafileClosed").toBool()) {
-            s_window = new Window(std::forward<Args>(args)...);
-            s_window->setAttribute(Qt::WA_DeleteOnClose);
-            s_window->Event_Open();
-        }
-        return s_window;
-    }
-    static bool exists() { return !s_window.isNull() && !s_window->property("pinafileClosed").toBool(); }
-
-private:
-    static inline QPointer<Window> s_window;
 };
 
 // A file on disk, as the program sees it.
@@ -88,6 +64,9 @@ QUrl lastOpenedUrl();
 
 QString preferencesFolder();
 QString documentsFolder();
+// Where a register of this name is written: a bare name lands in the
+// documents folder.
+QString pathForName(const QString &name);
 
 enum class Icon { Stop, Caution, Note };
 QPixmap icon(Icon which);
@@ -96,29 +75,3 @@ QPixmap icon(Icon which);
 void showProblem(QWidget *parent, const QString &text, const QString &detail = QString());
 
 } // namespace toolkit
-
-// A dialog that is the single instance of its class: closing it, by a
-// button, a key or the close box, runs its close handler and destroys it.
-template<typename Window, typename Base>
-class SingleDialog : public Base
-{
-public:
-    using Base::Base;
-
-    static Window *instance() { return SingleInstance<Window>::instance(); }
-    static bool exists() { return SingleInstance<Window>::exists(); }
-
-    virtual void Event_Close() {}
-
-    void done(int result) override
-    {
-        Event_Close();
-        this->setProperty("pinafileClosed", true);
-        Base::done(result);
-        // Keys go back to the window the dialog was asked over, even where
-        // no window manager hands the activation back.
-        if (QWidget *parent = this->parentWidget())
-            parent->activateWindow();
-        this->deleteLater();
-    }
-};

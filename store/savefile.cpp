@@ -23,6 +23,9 @@ void syncFolder(const QString &path)
 QString saveFileAtomically(const QString &path, const QByteArray &bytes)
 {
     QSaveFile file(path);
+    // A writable file in a folder that takes no new files can only be
+    // written in place; that one case gives up atomicity.
+    file.setDirectWriteFallback(true);
     if (!file.open(QIODevice::WriteOnly))
         return file.errorString();
     if (file.write(bytes) != bytes.size()) {
