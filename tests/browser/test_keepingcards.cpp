@@ -16,6 +16,7 @@
 #include <QWheelEvent>
 
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 using namespace scenario;
@@ -87,6 +88,22 @@ private:
     bool m_dropped = false;
 };
 
+QByteArray attribute(const QString &path, const char *name)
+{
+    char value[16] = {};
+    const ssize_t size = ::getxattr(QFile::encodeName(path).constData(), name, value, sizeof value);
+    return size < 0 ? QByteArray() : QByteArray(value, int(size));
+}
+
+bool attributesWork(const QString &folder)
+{
+    const QByteArray probe = QFile::encodeName(QDir(folder).filePath(QStringLiteral("probe")));
+    QFile(QString::fromLocal8Bit(probe)).open(QIODevice::WriteOnly);
+    const bool works = ::setxattr(probe.constData(), "user.probe", "1", 1, 0) == 0;
+    QFile::remove(QString::fromLocal8Bit(probe));
+    return works;
+}
+
 void sendWheel(QWidget *widget, int delta)
 {
     const QPointF at = QPointF(widget->rect().center());
@@ -117,6 +134,12 @@ private slots:
     void wheelLeavesPopupsAlone();
     void restoredWindowFitsScreen_data();
     void restoredWindowFitsScreen();
+
+    void savedRegisterCarriesItsCodes();
+    void noLoadWhileOpenRegisterIsUnsaved();
+    void unmappableCharactersReportedOncePerCard();
+    void noBreakSpacesSurviveAnEdit();
+    void preferencesProblemShownOnce();
 };
 
 void TestKeepingCards::init()
@@ -420,6 +443,109 @@ void TestKeepingCards::restoredWindowFitsScreen()
                                                   .arg(frame.height())
                                                   .arg(area.width())
                                                   .arg(area.height())));
+}
+
+void TestKeepingCards::savedRegisterCarriesItsCodes()
+{
+    QString path;
+    MainWin *main = openRegister({QStringLiteral("Apple") + D + QStringLiteral("a")}, &path);
+    if (!attributesWork(QFileInfo(path).absolutePath()))
+        QSKIP("this file system keeps no extended attributes");
+    editShownCard(main, QStringLiteral("!"));
+    click(main->SaveButton);
+    QCOMPARE(attribute(path, "user.pinafile.type"), QByteArray("DATA"));
+    QCOMPARE(attribute(path, "user.pinafile.creator"), QByteArray("PnFl"));
+    QCOMPARE(attribute(preferencesPath(), "user.pinafile.creator"), QByteArray("PnFl"));
+}
+
+void TestKeepingCards::noLoadWhileOpenRegisterIsUnsaved()
+{
+    const QString outer = freshFolder();
+    const QString folder = QDir(outer).filePath(QStringLiteral("cards"));
+    QVERIFY(QDir().mkpath(folder));
+    const QString path = registerIn(folder, QStringLiteral("Reg"), {QStringLiteral("Apple") + D + QStringLiteral("a")});
+    const QString other = registerIn(outer, QStringLiteral("Other"), {QStringLiteral("Zebra") + D + QStringLiteral("z")});
+    MainWin *main = start({path});
+    const std::function<void()> mend = breakFolder(folder);
+    editShownCard(main, QStringLiteral("!"));
+    expectProblem();
+    click(main->SaveButton);
+
+    // Opening another register must not drop the cards that are not on disk.
+    expectProblem();
+    app()->deliverDocuments({other});
+    QCOMPARE(pendingAnswers(), 0);
+    mend();
+    QCOMPARE(main->FilePath, path);
+    QCOMPARE(main->Store.Post[1], QStringLiteral("Apple") + D + QStringLiteral("a!"));
+    closeMainWindow();
+    QCOMPARE(readCards(path), QStringList{QStringLiteral("Apple") + D + QStringLiteral("a!")});
+}
+
+void TestKeepingCards::unmappableCharactersReportedOncePerCard()
+{
+    QString path;
+    MainWin *main = openRegister({QStringLiteral("Apple") + D + QStringLiteral("a"),
+                                  QStringLiteral("Arrow") + D + QStringLiteral("b")},
+                                 &path);
+    editShownCard(main, QStringLiteral(" →"));
+    expectProblem();
+    click(main->SaveButton);
+    QCOMPARE(pendingAnswers(), 0);
+    QCOMPARE(shownMessages().size(), 1);
+
+    // Later writes with the same card say nothing more; a card newly
+    // holding such characters is reported in its turn.
+    clearUnexpectedMessages();
+    for (const QString &more : {QStringLiteral("!"), QStringLiteral(" 漢")}) {
+        // A window manager activates the main window again after a message.
+        main->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(main));
+        chooseWithMouse(main->TabPop, 1);
+        press(main, Qt::Key_Down);
+        QCOMPARE(main->Rubrik->fieldText(), QStringLiteral("Arrow"));
+        editShownCard(main, more);
+        if (more != QStringLiteral("!"))
+            expectProblem();
+        click(main->SaveButton);
+        QCOMPARE(pendingAnswers(), 0);
+    }
+    QCOMPARE(shownMessages().size(), 1);
+    QVERIFY(shownMessages().first().contains(QStringLiteral("Arrow")));
+    QVERIFY(!shownMessages().first().contains(QStringLiteral("Apple")));
+}
+
+void TestKeepingCards::noBreakSpacesSurviveAnEdit()
+{
+    QString path;
+    MainWin *main = openRegister({QStringLiteral("Apple") + D + QStringLiteral("10\u00A0kg")}, &path);
+    editShownCard(main, QStringLiteral("!"));
+    click(main->SaveButton);
+    QCOMPARE(readBytes(path), QByteArray("Apple\xC6" "10\xCAkg!\r"));
+}
+
+void TestKeepingCards::preferencesProblemShownOnce()
+{
+    // A plain file where the configuration folder should be.
+    const QString config = QFileInfo(preferencesPath()).absolutePath();
+    QDir(config).removeRecursively();
+    QFile blocker(config);
+    QVERIFY(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+
+    QString path;
+    MainWin *main = openRegister({QStringLiteral("Apple") + D + QStringLiteral("a")}, &path);
+    for (const QString &more : {QStringLiteral("!"), QStringLiteral("?")}) {
+        chooseWithMouse(main->TabPop, 1);
+        editShownCard(main, more);
+        click(main->SaveButton);
+    }
+    closeMainWindow();
+    QFile::remove(config);
+    QDir().mkpath(config);
+    QCOMPARE(unexpectedMessages().size(), 1);
+    QVERIFY(unexpectedMessages().first().contains(QStringLiteral("preferences")));
+    QCOMPARE(readCards(path), QStringList{QStringLiteral("Apple") + D + QStringLiteral("a!?")});
 }
 
 PINAFILE_SCENARIO_MAIN(TestKeepingCards)

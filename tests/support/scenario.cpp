@@ -260,9 +260,9 @@ QStringList rows(const Popup *popup)
 
 void chooseWithMouse(Popup *popup, int row)
 {
-    QTest::mouseMove(popup);
-    if (popup->onMouseMove)
-        popup->onMouseMove();
+    // Real pointer events only: what the popup learns from hovering is
+    // part of what is tested.
+    QTest::mouseMove(popup->window()->windowHandle(), popup->mapTo(popup->window(), popup->rect().center()));
     popup->showPopup();
     QAbstractItemView *view = popup->view();
     QTRY_VERIFY(view->isVisible());
