@@ -10,34 +10,28 @@
 namespace pictures {
 
 namespace {
-struct Cache {
-    QHash<QString, QPixmap> pictures;
-    QHash<QString, int> loads;
-};
-
-Cache &cache()
+QHash<QString, QPixmap> &cache()
 {
-    static Cache instance;
-    return instance;
+    static QHash<QString, QPixmap> pictures;
+    return pictures;
 }
 
 QPixmap load(const QString &fileName, bool transparent)
 {
-    Cache &c = cache();
-    const auto found = c.pictures.constFind(fileName);
-    if (found != c.pictures.cend())
+    QHash<QString, QPixmap> &pictures = cache();
+    const auto found = pictures.constFind(fileName);
+    if (found != pictures.cend())
         return found.value();
     QImageReader reader(QDir(resourcesFolder()).filePath(fileName));
     reader.setDecideFormatFromContent(true);
     const QImage image = reader.read();
-    ++c.loads[fileName];
     if (image.isNull())
         return {};
     QPixmap pixmap = QPixmap::fromImage(image);
     // White pixels show what lies behind the picture.
     if (transparent)
         pixmap.setMask(pixmap.createMaskFromColor(Qt::white, Qt::MaskInColor));
-    c.pictures.insert(fileName, pixmap);
+    pictures.insert(fileName, pixmap);
     return pixmap;
 }
 } // namespace
@@ -45,11 +39,6 @@ QPixmap load(const QString &fileName, bool transparent)
 QString resourcesFolder()
 {
     return QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("resources"));
-}
-
-int loadsOf(const QString &fileName)
-{
-    return cache().loads.value(fileName);
 }
 
 QPixmap splash() { return load(QStringLiteral("splash.pct"), true); }

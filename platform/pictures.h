@@ -16,7 +16,5 @@ QPixmap Word2K();
 
 // Where the pictures are looked for.
 QString resourcesFolder();
-// How many times a picture file has been read (for checking the cache).
-int loadsOf(const QString &fileName);
 
 } // namespace pictures

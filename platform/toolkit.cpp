@@ -88,14 +88,6 @@ QString FileItem::writeAll(const QByteArray &bytes, const FileCodes &codes) cons
 
 namespace toolkit {
 
-namespace {
-QUrl &openedUrl()
-{
-    static QUrl url;
-    return url;
-}
-} // namespace
-
 void beep()
 {
     QApplication::beep();
@@ -103,13 +95,7 @@ void beep()
 
 bool openUrl(const QUrl &url)
 {
-    openedUrl() = url;
     return QDesktopServices::openUrl(url);
-}
-
-QUrl lastOpenedUrl()
-{
-    return openedUrl();
 }
 
 QString preferencesFolder()

@@ -58,9 +58,8 @@ private:
 namespace toolkit {
 
 void beep();
-// Hands an address to the desktop; what was asked for is kept for tests.
+// Hands an address to the desktop.
 bool openUrl(const QUrl &url);
-QUrl lastOpenedUrl();
 
 QString preferencesFolder();
 QString documentsFolder();
