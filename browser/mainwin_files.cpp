@@ -1,6 +1,7 @@
 // Reading and writing the register and preferences files.
 #include "browser/mainwin.h"
 #include "dialogs/namewin.h"
+#include "dialogs/removewin.h"
 #include "store/cardstring.h"
 #include "store/registerfile.h"
 
@@ -93,6 +94,9 @@ void MainWin::LoadRegister(const FileItem &item)
     if (!readRegister(item, &cards))
         return;
 
+    // A removal confirmed later would hit the new register's card.
+    if (m_removeWin)
+        m_removeWin->reject();
     FilePath = item.absolutePath();
     Store.fill(cards);
     blankEditor();

@@ -2,6 +2,7 @@
 // open, loads that left a stale card on screen, writes that failed, a full
 // register, and input that changed cards without being asked to.
 #include "support/scenario.h"
+#include "dialogs/removewin.h"
 #include "search/searchwin.h"
 #include "store/cardstring.h"
 
@@ -140,6 +141,7 @@ private slots:
     void unmappableCharactersReportedOncePerCard();
     void noBreakSpacesSurviveAnEdit();
     void preferencesProblemShownOnce();
+    void removalAskedBeforeALoadIsDropped();
 };
 
 void TestKeepingCards::init()
@@ -546,6 +548,26 @@ void TestKeepingCards::preferencesProblemShownOnce()
     QCOMPARE(unexpectedMessages().size(), 1);
     QVERIFY(unexpectedMessages().first().contains(QStringLiteral("preferences")));
     QCOMPARE(readCards(path), QStringList{QStringLiteral("Apple") + D + QStringLiteral("a!?")});
+}
+
+void TestKeepingCards::removalAskedBeforeALoadIsDropped()
+{
+    const QString folder = freshFolder();
+    const QString first = registerIn(folder, QStringLiteral("First"), {QStringLiteral("Apple") + D + QStringLiteral("a")});
+    const QString second = registerIn(folder, QStringLiteral("Second"), {QStringLiteral("Kiwi") + D + QStringLiteral("k")});
+    const QByteArray before = readBytes(second);
+    MainWin *main = start({first});
+    click(main->RemoveButton);
+    QVERIFY(openWindow<RemoveWin>());
+
+    // A file handed over by the desktop while the question is open.
+    app()->deliverDocuments({second});
+    QCOMPARE(main->FilePath, second);
+    if (RemoveWin *window = openWindow<RemoveWin>())
+        click(window->OKButton);
+    QCOMPARE(main->Store.PostCnt, 1);
+    closeMainWindow();
+    QCOMPARE(readBytes(second), before);
 }
 
 PINAFILE_SCENARIO_MAIN(TestKeepingCards)
