@@ -16,9 +16,19 @@ App::App(int &argc, char **argv)
     fonts::installSubstitutes();
 }
 
+MainWin *App::mainWindow()
+{
+    if (MainWin *main = MainWin::instance())
+        return main;
+    auto *main = new MainWin;
+    main->setAttribute(Qt::WA_DeleteOnClose);
+    main->Event_Open();
+    return main;
+}
+
 void App::Event_NewDocument()
 {
-    MainWin *main = MainWin::instance();
+    MainWin *main = mainWindow();
     main->setTitleFromStore();
     main->show();
     main->activateWindow();
@@ -27,7 +37,7 @@ void App::Event_NewDocument()
 
 void App::Event_OpenDocument(const FileItem &item)
 {
-    MainWin *main = MainWin::instance();
+    MainWin *main = mainWindow();
     if (!item.exists()) {
         toolkit::showProblem(main, tr("The file “%1” could not be opened.").arg(item.name()),
                              tr("%1\n\nThere is no such file.").arg(item.absolutePath()));
@@ -65,19 +75,12 @@ void App::deliverDocuments(const QStringList &arguments)
         Event_OpenDocument(FileItem::fromArgument(argument));
 }
 
-int App::run()
+int App::run(const QStringList &documents)
 {
-    m_running = true;
-    const int status = exec();
-    m_running = false;
-    return status;
-}
-
-void App::quitProgram()
-{
-    auto *app = qobject_cast<App *>(QCoreApplication::instance());
-    if (app && app->m_running)
-        app->quit();
+    // The program ends with its window: nothing else is left to use.
+    connect(mainWindow(), &MainWin::finished, this, &QCoreApplication::quit, Qt::QueuedConnection);
+    deliverDocuments(documents);
+    return exec();
 }
 
 bool App::event(QEvent *event)

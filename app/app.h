@@ -4,6 +4,8 @@
 
 #include <QApplication>
 
+class MainWin;
+
 // The application object: it receives the documents the desktop hands to
 // the program and starts a new register when there are none.
 class App : public QApplication
@@ -18,14 +20,11 @@ public:
     void Event_OpenDocument(const FileItem &item);
     // One document event per file argument, or the new-document event.
     void deliverDocuments(const QStringList &arguments);
-    // Runs the event loop until the program quits.
-    int run();
-    // Ends the event loop, when one runs; closing the main window ends the program.
-    static void quitProgram();
+    // The main window, built on first use.
+    MainWin *mainWindow();
+    // Starts as the desktop asks and runs until the main window has closed.
+    int run(const QStringList &documents);
 
 protected:
     bool event(QEvent *event) override;
-
-private:
-    bool m_running = false;
 };

@@ -14,6 +14,5 @@ int main(int argc, char *argv[])
     RunningProgram running;
     if (running.handOver(paths))
         return 0;
-    app.deliverDocuments(paths);
-    return app.run();
+    return app.run(paths);
 }

@@ -30,7 +30,7 @@ using benchdata::scratch;
 MainWin *window()
 {
     static MainWin *main = [] {
-        MainWin *m = MainWin::instance();
+        MainWin *m = static_cast<App *>(QCoreApplication::instance())->mainWindow();
         m->show();
         m->LoadRegister(FileItem(registerPath()));
         if (m->Store.PostCnt != 999)
@@ -186,7 +186,7 @@ int main(int argc, char **argv)
     CollectingReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
-    if (MainWin::exists())
+    if (MainWin::instance())
         delete MainWin::instance();
 
     printRatio(reporter, "open", "OpenRegister", "DecodeFloor", 3.0);

@@ -1,25 +1,26 @@
 #include "browser/mainwin.h"
-#include "app/app.h"
-#include "dialogs/namewin.h"
-#include "dialogs/savewin.h"
 
 #include <QApplication>
 #include <QCloseEvent>
 #include <QGuiApplication>
 #include <QScreen>
 
+namespace {
+QPointer<MainWin> &theMainWindow()
+{
+    static QPointer<MainWin> window;
+    return window;
+}
+} // namespace
+
 MainWin *MainWin::instance()
 {
-    return SingleInstance<MainWin>::instance();
-}
-
-bool MainWin::exists()
-{
-    return SingleInstance<MainWin>::exists();
+    return theMainWindow();
 }
 
 MainWin::MainWin()
 {
+    theMainWindow() = this;
     setObjectName(QStringLiteral("MainWin"));
     createControls();
     wireHandlers();
@@ -65,17 +66,12 @@ void MainWin::Event_Resized()
 
 bool MainWin::Event_CancelClose()
 {
-    if (SaveButton->isEnabled())
-        SaveWin::instance()->exec();
+    // A card the full register refused stays on screen, and so does the window.
+    if (!askToSaveChanges())
+        return true;
     if (FilePath.isEmpty() && Store.PostCnt >= 1)
-        NameWIn::instance()->exec();
+        askForFileName();
     return false;
-}
-
-void MainWin::Event_Close()
-{
-    SaveSettings();
-    App::quitProgram();
 }
 
 void MainWin::closeEvent(QCloseEvent *event)
@@ -91,8 +87,23 @@ void MainWin::closeEvent(QCloseEvent *event)
         event->ignore();
         return;
     }
-    Event_Close();
+    if (!Event_Close()) {
+        m_closing = false;
+        event->ignore();
+        return;
+    }
     event->accept();
+    emit finished();
+}
+
+void MainWin::showEvent(QShowEvent *event)
+{
+    QMainWindow::showEvent(event);
+    // Now that the frame is known, the whole of it must be on the screen.
+    if (!m_placed) {
+        m_placed = true;
+        placeOnScreen(geometry());
+    }
 }
 
 void MainWin::resizeEvent(QResizeEvent *event)

@@ -23,6 +23,8 @@ struct Surface;
 class ImportWin;
 class AboutWin;
 class Menu;
+class RemoveWin;
+class SearchWin;
 
 // The one document window. It owns all program state: the card store, the
 // open register, the display and print settings and the flags its handlers
@@ -34,8 +36,8 @@ class MainWin : public QMainWindow
     Q_DISABLE_COPY_MOVE(MainWin)
 
 public:
+    // The main window if there is one; none is created here.
     static MainWin *instance();
-    static bool exists();
 
     MainWin();
     ~MainWin() override;
@@ -107,7 +109,9 @@ public:
     void Event_Open();
     void Event_Resized();
     bool Event_CancelClose();
-    void Event_Close();
+    // Saves everything at the end. False when the user chose to stay
+    // because the register could not be written.
+    bool Event_Close();
     void setTitleFromStore();
 
     // --- files (mainwin_files.cpp) ---------------------------------------
@@ -116,10 +120,13 @@ public:
     // changed. False when the register could not be written.
     bool SaveSettings();
     void LoadSettings();
+    // Sets the window's place, brought fully onto a screen.
+    void placeOnScreen(const QRect &wanted);
     // Where the register of FilePath is written.
-    QString registerPath() const { return registerPathFor(FilePath); }
-    static QString registerPathFor(const QString &filePath);
+    QString registerPath() const { return toolkit::pathForName(FilePath); }
     QString preferencesPath() const;
+    // Asks for a name for a register that has none yet (NameWIn).
+    void askForFileName();
 
     // --- ending the session (mainwin_sessionend.cpp) ---------------------
     // The questions of closing the window, then both files written; the
@@ -158,8 +165,14 @@ public:
     // The Enter key: saves the unsaved card, or else starts a new one.
     void saveOrStartNew();
     void FunctionSave();
-    void FunctionQuickSave();
+    // False when the card could not be stored (the register is full).
+    bool FunctionQuickSave();
     void FunctionRemove();
+    // Asks (SaveWin) what to do with an unsaved card before a command
+    // leaves it. False when the card could not be saved: the command stops.
+    bool askToSaveChanges();
+    // "Don't save": the stored version of the card comes back.
+    void discardChanges();
     void Update();
     void showUnsavedIndication();
     void showSavedIndication();
@@ -182,7 +195,16 @@ public:
     // --- search (search/mainwin_search.cpp) ----------------------------
     void FunctionSearch();
     void requestSearch();
+    // Shows the search window, window-modal; its answer comes to
+    // searchAnswered.
+    void openSearchWindow();
+    void searchAnswered(bool begin, const QString &text);
 
+signals:
+    // The window has closed for good, everything saved or given up.
+    void finished();
+
+public:
     // --- printing (print/mainwin_print.cpp) -----------------------------
     // The print job that PrintTimer starts: asks for a printer and prints
     // what PrintWhat says.
@@ -229,6 +251,7 @@ protected:
     void dragMoveEvent(QDragMoveEvent *event) override;
     void dropEvent(QDropEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
+    void showEvent(QShowEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
@@ -246,11 +269,17 @@ private:
     void layoutControls();
     void loadCardIntoFields(int slot);
     void selectSearchWord(int slot);
+    void blankEditor();
     void showCapacityMessage();
     void PrintWin_Answer(const PrintWin &window, int answer);
     QPointer<PrintWin> m_printWin;
     void reportUnmappable(const QList<registerfile::Unmappable> &cards);
+    // Reads and checks a register, telling the user what is wrong.
+    bool readRegister(const FileItem &item, EncodedCards *cards);
+    bool registerNeedsWriting() const;
     bool writeRegister();
+    // Empty on success, otherwise the reason.
+    QString writeRegisterTo(const QString &path);
     bool writePreferences();
     // Changes made to the register file by others (mainwin_files.cpp).
     enum class DiskChoice { Unchanged, Reload, Overwrite, Cancel };
@@ -262,9 +291,15 @@ private:
     void nameUnnamedRegister();
     bool storePreferences(const QByteArray &bytes);
     void keepBothVersions();
+    enum class AfterFailedWrite { SaveCopy, Quit, Stay };
+    AfterFailedWrite askAfterFailedWrite(const QString &error);
+    QString chooseCopyPath();
     QList<Placement> m_placements;
+    QPointer<RemoveWin> m_removeWin;
+    QPointer<SearchWin> m_searchWin;
     bool m_closing = false;
     bool m_replacingRegister = false;
+    bool m_placed = false;
     bool m_preferencesProblemShown = false;
     QSet<QString> m_reportedUnmappable;
     QSet<QString> m_reportedPreferenceTexts;

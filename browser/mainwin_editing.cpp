@@ -213,13 +213,14 @@ void MainWin::FunctionSave()
     SaveSettings();
 }
 
-void MainWin::FunctionQuickSave()
+bool MainWin::FunctionQuickSave()
 {
     SaveButton->setEnabled(false);
     if (info->text().isEmpty()) {
         if (Store.isFull()) {
             showCapacityMessage();
-            return;
+            showUnsavedIndication();
+            return false;
         }
         info->setText(QString::number(Store.allocate()));
         setTitleFromStore();
@@ -229,6 +230,58 @@ void MainWin::FunctionQuickSave()
     Rubrik->setFieldText(QString());
     Textarea->setFieldText(QString());
     info->clear();
+    return true;
+}
+
+bool MainWin::askToSaveChanges()
+{
+    if (!SaveButton->isEnabled())
+        return true;
+    bool saved = true;
+    if (SaveWin::ask(this) == SaveWin::Answer::Save) {
+        const int tab = TabPop->listIndex();
+        const int row = RubPop->listIndex();
+        saved = FunctionQuickSave();
+        if (saved && !Search) {
+            TabPop->setListIndex(tab);
+            RubPop->setListIndex(row);
+        } else if (saved) {
+            LastTab = -1;
+            RubPop->setListIndex(-1);
+        }
+    } else {
+        discardChanges();
+    }
+    if (!Search)
+        NewPost = false;
+    return saved;
+}
+
+void MainWin::discardChanges()
+{
+    SaveButton->setEnabled(false);
+    if (!info->text().isEmpty()) {
+        if (!NewPost) {
+            // The stored version of the card of the selected headline row.
+            bool ok = false;
+            const int slot = Sorter.cell(RubPop->listIndex(), 1).toInt(&ok);
+            if (ok && slot >= 1 && slot <= Store.Poster) {
+                Rubrik->setFieldText(card::headline(Store.Post[slot]));
+                Textarea->setFieldText(card::text(Store.Post[slot]));
+            }
+        }
+        if (Search) {
+            Textarea->setFieldText(QString());
+            Rubrik->setFieldText(QString());
+            RubPop->setListIndex(-1);
+            LastTab = -1;
+            info->clear();
+        }
+    } else if (Search) {
+        Textarea->setFieldText(QString());
+        Rubrik->setFieldText(QString());
+        RubPop->setListIndex(-1);
+    }
 }
 
 void MainWin::FunctionRemove()
@@ -262,8 +315,8 @@ void MainWin::Update()
 void MainWin::NewButt_Action()
 {
     NewPost = true;
-    if (SaveButton->isEnabled())
-        SaveWin::instance()->exec();
+    if (!askToSaveChanges())
+        return;
     FunctionNew();
 }
 
@@ -275,7 +328,16 @@ void MainWin::SaveButton_Action()
 
 void MainWin::RemoveButton_Action()
 {
-    RemoveWin::instance()->open();
+    if (!m_removeWin) {
+        m_removeWin = new RemoveWin(this);
+        m_removeWin->setAttribute(Qt::WA_DeleteOnClose);
+        connect(m_removeWin, &QDialog::finished, this, [this](int result) {
+            m_removeWin.clear();
+            if (result == QDialog::Accepted)
+                FunctionRemove();
+        });
+    }
+    m_removeWin->open();
 }
 
 void MainWin::SearchButton_Action()

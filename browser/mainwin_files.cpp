@@ -1,11 +1,12 @@
 // Reading and writing the register and preferences files.
 #include "browser/mainwin.h"
 #include "dialogs/namewin.h"
-#include "dialogs/savewin.h"
+#include "dialogs/removewin.h"
 #include "store/cardstring.h"
 #include "store/registerfile.h"
 
 #include <QDir>
+#include <QFileDialog>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QMessageBox>
@@ -13,7 +14,9 @@
 #include <QScopeGuard>
 #include <QScopedValueRollback>
 #include <QScreen>
+#include <QStyle>
 #include <QTimer>
+#include <QWindow>
 
 #include <functional>
 #include <utility>
@@ -24,22 +27,22 @@ QString removedName()
     return QString(card::Delta);
 }
 
-// Keeps a remembered window on a screen and no smaller than allowed.
-QRect onScreen(QRect wanted, QSize minimum)
+// Keeps a window on a screen: its frame no larger than the screen's free
+// area and fully on it, title bar included; the inside no smaller than
+// allowed.
+QRect onScreen(QRect wanted, QSize minimum, QMargins frame)
 {
-    wanted.setWidth(qMax(wanted.width(), minimum.width()));
-    wanted.setHeight(qMax(wanted.height(), minimum.height()));
-    const QList<QScreen *> screens = QGuiApplication::screens();
-    for (const QScreen *screen : screens) {
-        if (screen->availableGeometry().intersects(wanted))
-            return wanted;
-    }
-    if (const QScreen *primary = QGuiApplication::primaryScreen()) {
-        const QRect area = primary->availableGeometry();
-        wanted.moveTopLeft(area.topLeft());
-        wanted.setWidth(qMin(wanted.width(), qMax(area.width(), minimum.width())));
-        wanted.setHeight(qMin(wanted.height(), qMax(area.height(), minimum.height())));
-    }
+    const QScreen *screen = QGuiApplication::screenAt(wanted.center());
+    if (!screen)
+        screen = QGuiApplication::primaryScreen();
+    if (!screen)
+        return wanted;
+    const QRect area = screen->availableGeometry().marginsRemoved(frame);
+    wanted.setWidth(qMax(qMin(wanted.width(), area.width()), minimum.width()));
+    wanted.setHeight(qMax(qMin(wanted.height(), area.height()), minimum.height()));
+    const int left = qBound(area.left(), wanted.left(), qMax(area.left(), area.right() + 1 - wanted.width()));
+    const int top = qBound(area.top(), wanted.top(), qMax(area.top(), area.bottom() + 1 - wanted.height()));
+    wanted.moveTopLeft({left, top});
     return wanted;
 }
 
@@ -85,61 +88,81 @@ private:
 };
 } // namespace
 
-QString MainWin::registerPathFor(const QString &filePath)
-{
-    if (QDir::isAbsolutePath(filePath))
-        return filePath;
-    // A bare name typed for a new register lands in the documents folder.
-    return QDir(toolkit::documentsFolder()).filePath(filePath);
-}
-
 QString MainWin::preferencesPath() const
 {
     return QDir(toolkit::preferencesFolder()).filePath(QString::fromLatin1(preferences::FileName));
 }
 
-void MainWin::LoadRegister(const FileItem &item)
+bool MainWin::readRegister(const FileItem &item, EncodedCards *cards)
 {
-    const QScopedValueRollback preferencesAfterPaint(m_preferencesAfterPaint, true);
-    // Read and check everything first: a file that cannot be loaded must
-    // leave the open register exactly as it was. Stamped before reading, so
-    // a change made while it is read shows as a change later.
-    const DiskStamp stamp = files::stamp(item.absolutePath());
     QByteArray bytes;
     if (const FileResult read = item.readAll(&bytes); !read) {
         toolkit::showProblem(this, tr("The register “%1” could not be opened.").arg(item.name()),
                              tr("%1\n\nReason: %2").arg(item.absolutePath(), read.error()));
-        return;
+        return false;
     }
-    const EncodedCards cards = registerfile::split(bytes);
-    if (cards.size() > CardStore::Capacity) {
+    *cards = registerfile::split(bytes);
+    if (cards->size() > CardStore::Capacity) {
         toolkit::showProblem(this, tr("The register “%1” was not opened.").arg(item.name()),
                              tr("It holds %1 cards, and a register can hold at most %2.")
-                                 .arg(cards.size())
+                                 .arg(cards->size())
                                  .arg(CardStore::Capacity));
-        return;
+        return false;
     }
+    return true;
+}
+
+void MainWin::askForFileName()
+{
+    FilePath = NameWIn::ask(this);
+    if (FilePath.isEmpty())
+        FilePath = removedName();
+}
+
+void MainWin::LoadRegister(const FileItem &item)
+{
+    // Check first: a file that cannot be loaded must leave the open
+    // register exactly as it was.
+    const QScopedValueRollback preferencesAfterPaint(m_preferencesAfterPaint, true);
+    // Stamped before reading, so a change made while it is read shows as a
+    // change later.
+    DiskStamp stamp = files::stamp(item.absolutePath());
+    EncodedCards cards;
+    if (!readRegister(item, &cards))
+        return;
 
     // Asked for a new register too: left unanswered, the question would come
     // from the tab list of the loaded register and store the card there.
     m_replacingRegister = true;
     const auto replaced = qScopeGuard([this] { m_replacingRegister = false; });
-    if (SaveButton->isEnabled())
-        SaveWin::instance()->exec();
+    if (!askToSaveChanges())
+        return;
     if (FilePath.isEmpty() && Store.PostCnt > 0)
-        NameWIn::instance()->exec();
+        askForFileName();
     // The register on screen must be safe on disk before it is replaced.
     if (!SaveSettings())
         return;
+    // Read again when the file is the open register, written just now.
+    if (QFileInfo(item.absolutePath()) == QFileInfo(registerPath())) {
+        stamp = files::stamp(item.absolutePath());
+        if (!readRegister(FileItem(item.absolutePath()), &cards))
+            return;
+    }
 
+    // A removal confirmed later would hit the new register's card.
+    if (m_removeWin)
+        m_removeWin->reject();
     FilePath = item.absolutePath();
     m_stampedPath = registerPath();
     m_registerStamp = stamp;
     Store.fill(cards);
+    blankEditor();
     BuildTabPop();
+    // A remembered tab that is gone leaves the editor blank.
     if (Lastindex >= 1 && QString::compare(FilePath, LastFile, Qt::CaseInsensitive) == 0) {
         TabPop->setListIndex(Lastindex);
-        RubPop->setListIndex(LastRubrik);
+        if (TabPop->listIndex() == Lastindex)
+            RubPop->setListIndex(LastRubrik);
     } else {
         TabPop->setListIndex(1);
     }
@@ -149,32 +172,124 @@ void MainWin::LoadRegister(const FileItem &item)
     PrintButton->setEnabled(true);
 }
 
+void MainWin::blankEditor()
+{
+    info->clear();
+    Rubrik->setFieldText(QString());
+    Textarea->setFieldText(QString());
+    RubPop->deleteAllRows();
+    RubPop->setEnabled(false);
+    Selection = false;
+    showSavedIndication();
+    RemoveButton->setEnabled(false);
+}
+
+bool MainWin::registerNeedsWriting() const
+{
+    return !FilePath.isEmpty() && FilePath != removedName() && xchanged;
+}
+
 bool MainWin::SaveSettings()
 {
     writePreferences();
-    if (FilePath.isEmpty() || FilePath == removedName() || !xchanged)
+    if (!registerNeedsWriting())
         return true;
     return writeRegister();
+}
+
+bool MainWin::Event_Close()
+{
+    writePreferences();
+    if (!registerNeedsWriting())
+        return true;
+    if (askIfChangedOnDisk(false) == DiskChoice::Cancel)
+        return false;
+    QString error = writeRegisterTo(registerPath());
+    while (!error.isEmpty()) {
+        switch (askAfterFailedWrite(error)) {
+        case AfterFailedWrite::Stay:
+            return false;
+        case AfterFailedWrite::Quit:
+            return true;
+        case AfterFailedWrite::SaveCopy: {
+            const QString copy = chooseCopyPath();
+            if (copy.isEmpty())
+                break;
+            error = writeRegisterTo(copy);
+            if (error.isEmpty()) {
+                // The copy is the register from now on.
+                FilePath = copy;
+                writePreferences();
+            }
+            break;
+        }
+        }
+    }
+    return true;
+}
+
+MainWin::AfterFailedWrite MainWin::askAfterFailedWrite(const QString &error)
+{
+    const FileItem file(registerPath());
+    QMessageBox ask(QMessageBox::Warning, tr("Pinafile"),
+                    tr("The register “%1” could not be saved.").arg(file.name()), QMessageBox::NoButton, this);
+    ask.setObjectName(QStringLiteral("SaveFailed"));
+    ask.setInformativeText(tr("%1\n\nReason: %2\n\nYour cards are still open in Pinafile; the file on disk is as "
+                              "it was before. Save a copy elsewhere to keep your changes.")
+                               .arg(file.absolutePath(), error));
+    QPushButton *copy = ask.addButton(tr("Save a copy…"), QMessageBox::AcceptRole);
+    QPushButton *quit = ask.addButton(tr("Quit without saving"), QMessageBox::DestructiveRole);
+    QPushButton *stay = ask.addButton(tr("Cancel"), QMessageBox::RejectRole);
+    ask.setDefaultButton(copy);
+    ask.setEscapeButton(stay);
+    ask.exec();
+    if (ask.clickedButton() == copy)
+        return AfterFailedWrite::SaveCopy;
+    if (ask.clickedButton() == quit)
+        return AfterFailedWrite::Quit;
+    return AfterFailedWrite::Stay;
+}
+
+QString MainWin::chooseCopyPath()
+{
+    QFileDialog chooser(this, tr("Save a copy of the register"), toolkit::documentsFolder());
+    chooser.setObjectName(QStringLiteral("SaveCopy"));
+    chooser.setAcceptMode(QFileDialog::AcceptSave);
+    chooser.setFileMode(QFileDialog::AnyFile);
+    chooser.selectFile(QFileInfo(registerPath()).fileName());
+    if (chooser.exec() != QDialog::Accepted || chooser.selectedFiles().isEmpty())
+        return {};
+    return chooser.selectedFiles().constFirst();
 }
 
 bool MainWin::writeRegister()
 {
     if (askIfChangedOnDisk(false) == DiskChoice::Cancel)
         return false;
-    QList<registerfile::Unmappable> unmappable;
-    const QByteArray bytes = registerfile::serialize(Store, &unmappable);
     const FileItem file(registerPath());
-    // Only a bare name typed for a new register may create its folder.
-    const MissingFolder missingFolder = QDir::isAbsolutePath(FilePath) ? MissingFolder::Fail : MissingFolder::Create;
-    const FileResult written = file.writeAll(bytes, {filecodes::RegisterType, filecodes::Creator}, missingFolder);
-    if (!written) {
+    const QString error = writeRegisterTo(file.absolutePath());
+    if (!error.isEmpty()) {
         toolkit::showProblem(this, tr("The register “%1” could not be saved.").arg(file.name()),
                              tr("%1\n\nReason: %2\n\nYour cards are still open in Pinafile; the file on disk "
                                 "is as it was before.")
                                  .arg(file.absolutePath(), written.error()));
         return false;
     }
-    rememberDiskState();
+    return true;
+}
+
+QString MainWin::writeRegisterTo(const QString &path)
+{
+    QList<registerfile::Unmappable> unmappable;
+    const QByteArray bytes = registerfile::serialize(Store, &unmappable);
+    // Only a bare name typed for a new register may create its folder.
+    const MissingFolder missingFolder = QDir::isAbsolutePath(FilePath) ? MissingFolder::Fail : MissingFolder::Create;
+    const FileResult written =
+        FileItem(path).writeAll(bytes, {filecodes::RegisterType, filecodes::Creator}, missingFolder);
+    if (!written)
+        return written.error();
+    if (path == registerPath())
+        rememberDiskState();
     // A card is reported once a run, not again at every later write.
     QList<registerfile::Unmappable> news;
     for (const registerfile::Unmappable &problem : std::as_const(unmappable)) {
@@ -186,7 +301,7 @@ bool MainWin::writeRegister()
     }
     if (!news.isEmpty())
         reportUnmappable(news);
-    return true;
+    return {};
 }
 
 void MainWin::rememberDiskState()
@@ -372,6 +487,16 @@ void MainWin::reportUnmappablePreferences(const QString &characters)
                              .arg(characters, lost));
 }
 
+void MainWin::placeOnScreen(const QRect &wanted)
+{
+    // Until the window system has framed the window its frame is not
+    // known; a title bar's height is a fair guess.
+    QMargins frame = windowHandle() ? windowHandle()->frameMargins() : QMargins();
+    if (frame.isNull())
+        frame.setTop(style()->pixelMetric(QStyle::PM_TitleBarHeight));
+    setGeometry(onScreen(wanted, minimumSize(), frame));
+}
+
 void MainWin::LoadSettings()
 {
     const FileItem file(preferencesPath());
@@ -380,7 +505,7 @@ void MainWin::LoadSettings()
         if (const FileResult read = file.readAll(&bytes)) {
             const Preferences prefs = preferences::parse(bytes);
             if (prefs.hasWindow)
-                setGeometry(onScreen(prefs.window, minimumSize()));
+                placeOnScreen(prefs.window);
             Lastindex = prefs.Lastindex;
             LastRubrik = prefs.LastRubrik;
             LastFile = prefs.LastFile;

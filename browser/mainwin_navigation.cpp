@@ -1,7 +1,5 @@
 // Moving between cards with the tab and headline popups.
 #include "browser/mainwin.h"
-#include "dialogs/savewin.h"
-#include "search/searchwin.h"
 #include "store/cardstring.h"
 
 void MainWin::TabPop_Change()
@@ -10,11 +8,15 @@ void MainWin::TabPop_Change()
     if (!RubOverride) {
         if (TabPop->selectedText() == QStringLiteral("?") && TabPop->listIndex() >= 0 && pointerOverTab)
             Search = true;
-        if (SaveButton->isEnabled())
-            SaveWin::instance()->exec();
+        if (!askToSaveChanges()) {
+            // The refused card stays, and so does the empty tab choice.
+            Search = false;
+            RubOverride = true;
+            TabPop->setListIndex(-1);
+            return;
+        }
         if (Search) {
-            SearchWin::instance()->show();
-            SearchWin::instance()->raise();
+            openSearchWindow();
         } else {
             info->clear();
             if (Selection) {
@@ -44,8 +46,12 @@ void MainWin::RubPop_Change()
         if (RubPop->listIndex() < 0) {
             RubPop->setEnabled(false);
         } else {
-            if (SaveButton->isEnabled())
-                SaveWin::instance()->exec();
+            if (!askToSaveChanges()) {
+                JustBuilding = true;
+                RubPop->setListIndex(-1);
+                JustBuilding = false;
+                return;
+            }
             const QString wanted = RubPop->selectedText();
             for (int i = 1; i <= Store.Poster; ++i) {
                 if (Store.isRemoved(i) || !Store.hasDelta(i))
@@ -78,6 +84,8 @@ void MainWin::loadCardIntoFields(int slot)
     Textarea->setFieldText(QString());
     Textarea->setTextStyle(TxtStil, TxtSize);
     Textarea->insertText(card::text(cardString));
+    Rubrik->clearUndoHistory();
+    Textarea->clearUndoHistory();
     if (!SearchWord.isEmpty() && SearchWord != QStringLiteral(" ")) {
         selectSearchWord(slot);
     } else {

@@ -1,5 +1,4 @@
 #include "dialogs/dialoglayout.h"
-#include "browser/mainwin.h"
 
 #include <QPainter>
 
@@ -16,12 +15,19 @@ void setUp(QDialog *dialog, const char *objectName, const QString &title, QSize 
     dialog->setWindowFlags(flags);
 }
 
-void placeOverMainWindow(QDialog *dialog)
+void placeOverParent(QDialog *dialog)
 {
-    if (!MainWin::exists())
+    const QWidget *parent = dialog->parentWidget();
+    if (!parent)
         return;
-    const QRect main = MainWin::instance()->geometry();
-    dialog->move(main.x() + (main.width() - dialog->width()) / 2, main.y() + main.height() / 2);
+    const QRect over = parent->window()->geometry();
+    dialog->move(over.x() + (over.width() - dialog->width()) / 2, over.y() + over.height() / 2);
+}
+
+void returnToParent(QDialog *dialog)
+{
+    if (QWidget *parent = dialog->parentWidget())
+        parent->window()->activateWindow();
 }
 
 QLabel *label(QDialog *dialog, const char *name, const QString &text, QRect where)

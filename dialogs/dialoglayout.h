@@ -12,9 +12,12 @@ namespace dialoglayout {
 
 // Fixed size, title, and a frame without minimise or maximise buttons.
 void setUp(QDialog *dialog, const char *objectName, const QString &title, QSize size, bool closeBox = true);
-// Centres the dialog over the main window, its top edge at half the main
-// window's height below the main window's top.
-void placeOverMainWindow(QDialog *dialog);
+// Centres the dialog over its parent's window, its top edge at half that
+// window's height below its top.
+void placeOverParent(QDialog *dialog);
+// Keys go back to the window the dialog was asked over, even where no
+// window manager hands the activation back.
+void returnToParent(QDialog *dialog);
 QLabel *label(QDialog *dialog, const char *name, const QString &text, QRect where);
 QPushButton *button(QDialog *dialog, const char *name, const QString &caption, QRect where);
 QLineEdit *field(QDialog *dialog, const char *name, QRect where);

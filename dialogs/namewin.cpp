@@ -1,5 +1,4 @@
 #include "dialogs/namewin.h"
-#include "browser/mainwin.h"
 #include "dialogs/dialoglayout.h"
 #include "store/cardstring.h"
 
@@ -7,8 +6,8 @@
 #include <QFileInfo>
 #include <QMessageBox>
 
-NameWIn::NameWIn()
-    : SingleDialog(MainWin::exists() ? MainWin::instance() : nullptr)
+NameWIn::NameWIn(QWidget *parent)
+    : QDialog(parent)
 {
     dialoglayout::setUp(this, "NameWIn", tr("Create new file"), {329, 136});
     StaticText1 = dialoglayout::label(
@@ -21,11 +20,15 @@ NameWIn::NameWIn()
     OKButton->setDefault(true);
     connect(OKButton, &QPushButton::clicked, this, &QDialog::accept);
     connect(CancelButton, &QPushButton::clicked, this, &QDialog::reject);
+    dialoglayout::placeOverParent(this);
 }
 
-void NameWIn::Event_Open()
+QString NameWIn::ask(QWidget *parent)
 {
-    dialoglayout::placeOverMainWindow(this);
+    NameWIn window(parent);
+    window.exec();
+    dialoglayout::returnToParent(&window);
+    return window.EditField1->text();
 }
 
 void NameWIn::paintEvent(QPaintEvent *)
@@ -38,7 +41,7 @@ bool NameWIn::mayUseName()
     const QString typed = EditField1->text();
     if (typed.isEmpty() || typed == QString(card::Delta))
         return true;
-    const QString path = MainWin::registerPathFor(typed);
+    const QString path = toolkit::pathForName(typed);
     if (!QFileInfo::exists(path))
         return true;
     // A folder can never be replaced by a register.
@@ -66,13 +69,5 @@ void NameWIn::done(int result)
         EditField1->selectAll();
         return;
     }
-    SingleDialog::done(result);
-}
-
-void NameWIn::Event_Close()
-{
-    MainWin *main = MainWin::instance();
-    main->FilePath = EditField1->text();
-    if (main->FilePath.isEmpty())
-        main->FilePath = QString(card::Delta);
+    QDialog::done(result);
 }

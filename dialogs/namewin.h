@@ -1,31 +1,29 @@
 #pragma once
 
-#include "platform/toolkit.h"
-
 #include <QDialog>
 
 class QLabel;
 class QLineEdit;
 class QPushButton;
 
-// Asks for a file name for a new register before it would be lost. The
-// typed name, or the delta sign for none, is left in the main window's
-// FilePath.
-class NameWIn : public SingleDialog<NameWIn, QDialog>
+// Asks for a file name for a new register before it would be lost. Either
+// button closes it; only the field counts.
+class NameWIn : public QDialog
 {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(NameWIn)
 
 public:
-    NameWIn();
+    explicit NameWIn(QWidget *parent);
+    // Shows the window modally over the parent; returns the name typed,
+    // exactly as typed, or an empty text for none.
+    static QString ask(QWidget *parent);
 
     QLabel *StaticText1 = nullptr;
     QLineEdit *EditField1 = nullptr;
     QPushButton *OKButton = nullptr;
     QPushButton *CancelButton = nullptr;
 
-    void Event_Open();
-    void Event_Close() override;
     void done(int result) override;
 
 protected:

@@ -1,9 +1,8 @@
 #include "dialogs/removewin.h"
-#include "browser/mainwin.h"
 #include "dialogs/dialoglayout.h"
 
-RemoveWin::RemoveWin()
-    : SingleDialog(MainWin::exists() ? MainWin::instance() : nullptr)
+RemoveWin::RemoveWin(QWidget *parent)
+    : QDialog(parent)
 {
     dialoglayout::setUp(this, "RemoveWin", QStringLiteral("Warning! "), {269, 125});
     StaticText1 = dialoglayout::label(
@@ -12,27 +11,13 @@ RemoveWin::RemoveWin()
     CancelButton = dialoglayout::button(this, "CancelButton", tr("Cancel"), {67, 81, 75, 21});
     OKButton = dialoglayout::button(this, "OKButton", tr("Remove"), {164, 81, 75, 21});
     OKButton->setDefault(true);
-    connect(OKButton, &QPushButton::clicked, this, &RemoveWin::OKButton_Action);
-    connect(CancelButton, &QPushButton::clicked, this, &RemoveWin::CancelButton_Action);
-}
-
-void RemoveWin::Event_Open()
-{
-    dialoglayout::placeOverMainWindow(this);
+    connect(OKButton, &QPushButton::clicked, this, &QDialog::accept);
+    connect(CancelButton, &QPushButton::clicked, this, &QDialog::reject);
+    connect(this, &QDialog::finished, this, [this] { dialoglayout::returnToParent(this); });
+    dialoglayout::placeOverParent(this);
 }
 
 void RemoveWin::paintEvent(QPaintEvent *)
 {
     dialoglayout::paintIcon(this, toolkit::Icon::Caution, {20, 15});
-}
-
-void RemoveWin::OKButton_Action()
-{
-    MainWin::instance()->FunctionRemove();
-    accept();
-}
-
-void RemoveWin::CancelButton_Action()
-{
-    reject();
 }

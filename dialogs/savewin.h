@@ -1,30 +1,29 @@
 #pragma once
 
-#include "platform/toolkit.h"
-
 #include <QDialog>
 
 class QPushButton;
 class QLabel;
 
 // Asks whether the changes to the shown card are to be saved before a
-// command leaves it. Either answer leaves the Save button disabled.
-class SaveWin : public SingleDialog<SaveWin, QDialog>
+// command leaves it. There is no way around the question: Escape and the
+// close box do nothing, only the two buttons answer.
+class SaveWin : public QDialog
 {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(SaveWin)
 
 public:
-    SaveWin();
+    enum class Answer { Save, DontSave };
+
+    explicit SaveWin(QWidget *parent);
+    // Shows the window modally over the parent and returns the answer.
+    static Answer ask(QWidget *parent);
 
     QLabel *StaticText1 = nullptr;
     QPushButton *CancelButton = nullptr;
     QPushButton *OKButton = nullptr;
 
-    void Event_Open();
-    void OKButton_Action();
-    void CancelButton_Action();
-    void Event_Close() override;
     void reject() override;
 
 protected:

@@ -109,6 +109,14 @@ void TextField::select(int start, int length)
     setSelection(start, length);
 }
 
+void TextField::clearUndoHistory()
+{
+    // QLineEdit forgets its history when its text is set, even to the same.
+    const int cursor = cursorPosition();
+    setText(text());
+    setCursorPosition(cursor);
+}
+
 int TextField::selStart() const
 {
     return hasSelectedText() ? selectionStart() : cursorPosition();
@@ -319,4 +327,9 @@ void TextArea::insertFromMimeData(const QMimeData *source)
     // Pasted CR LF would otherwise become two line breaks.
     if (source->hasText())
         insertText(withCarriageReturns(source->text()));
+}
+
+void TextArea::clearUndoHistory()
+{
+    document()->clearUndoRedoStacks();
 }

@@ -43,6 +43,8 @@ public:
     void select(int start, int length);
     int selStart() const;
     int selLength() const { return selectedText().size(); }
+    // Text set by code is no step the user can undo.
+    void clearUndoHistory();
 
 protected:
     bool event(QEvent *event) override;
@@ -78,6 +80,7 @@ public:
     int selStart() const;
     int selLength() const;
     void scrollToTop();
+    void clearUndoHistory();
     // Font for text typed or inserted from now on; the area is unstyled,
     // so this is the font of all of its text.
     void setTextStyle(const QString &family, int pointSize);

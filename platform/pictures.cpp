@@ -12,7 +12,6 @@ namespace {
 struct Cache {
     QString folder = QStringLiteral(":/pictures");
     QHash<QString, QPixmap> pictures;
-    QHash<QString, int> loads;
 };
 
 Cache &cache()
@@ -23,21 +22,20 @@ Cache &cache()
 
 QPixmap load(const QString &fileName, bool transparent)
 {
-    Cache &c = cache();
-    const auto found = c.pictures.constFind(fileName);
-    if (found != c.pictures.cend())
+    QHash<QString, QPixmap> &pictures = cache().pictures;
+    const auto found = pictures.constFind(fileName);
+    if (found != pictures.cend())
         return found.value();
     QImageReader reader(QDir(resourcesFolder()).filePath(fileName));
     reader.setDecideFormatFromContent(true);
     const QImage image = reader.read();
-    ++c.loads[fileName];
     if (image.isNull())
         return {};
     QPixmap pixmap = QPixmap::fromImage(image);
     // White pixels show what lies behind the picture.
     if (transparent)
         pixmap.setMask(pixmap.createMaskFromColor(Qt::white, Qt::MaskInColor));
-    c.pictures.insert(fileName, pixmap);
+    pictures.insert(fileName, pixmap);
     return pixmap;
 }
 } // namespace
@@ -49,12 +47,7 @@ QString resourcesFolder()
 
 void setResourcesFolder(const QString &folder)
 {
-    cache() = Cache{folder, {}, {}};
-}
-
-int loadsOf(const QString &fileName)
-{
-    return cache().loads.value(fileName);
+    cache() = Cache{folder, {}};
 }
 
 QPixmap splash() { return load(QStringLiteral("splash.pct"), true); }

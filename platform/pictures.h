@@ -18,7 +18,5 @@ QPixmap Word2K();
 // forgets the pictures read so far.
 QString resourcesFolder();
 void setResourcesFolder(const QString &folder);
-// How many times a picture file has been read (for checking the cache).
-int loadsOf(const QString &fileName);
 
 } // namespace pictures

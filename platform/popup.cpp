@@ -3,6 +3,7 @@
 #include <QAbstractItemView>
 #include <QEvent>
 #include <QSignalBlocker>
+#include <QWheelEvent>
 
 namespace {
 QString shownText(QString text)
@@ -68,6 +69,12 @@ void Popup::setListIndex(int row)
         setCurrentIndex(row);
     }
     runChange();
+}
+
+void Popup::wheelEvent(QWheelEvent *event)
+{
+    // Scrolling the page past a popup must not step through its rows.
+    event->ignore();
 }
 
 void Popup::userPicked(int)

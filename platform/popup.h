@@ -5,7 +5,8 @@
 
 // A popup menu whose change handler runs for the user's picks and, nested
 // and every time, whenever code sets the selected row. Filling and emptying
-// run no handler and leave the selection as it was.
+// run no handler and leave the selection as it was. A closed popup changes
+// only by a click or a key, never by the wheel.
 class Popup : public QComboBox
 {
     Q_OBJECT
@@ -34,6 +35,7 @@ public:
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
+    void wheelEvent(QWheelEvent *event) override;
 
 private:
     void userPicked(int row);

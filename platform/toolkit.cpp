@@ -86,12 +86,6 @@ FileResult FileItem::writeAll(const QByteArray &bytes, const FileCodes &codes, M
 namespace toolkit {
 
 namespace {
-QUrl &openedUrl()
-{
-    static QUrl url;
-    return url;
-}
-
 int &beeps()
 {
     static int count = 0;
@@ -112,13 +106,7 @@ int beepCount()
 
 bool openUrl(const QUrl &url)
 {
-    openedUrl() = url;
     return QDesktopServices::openUrl(url);
-}
-
-QUrl lastOpenedUrl()
-{
-    return openedUrl();
 }
 
 QString preferencesFolder()
@@ -129,6 +117,13 @@ QString preferencesFolder()
 QString documentsFolder()
 {
     return QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+}
+
+QString pathForName(const QString &name)
+{
+    if (QDir::isAbsolutePath(name))
+        return name;
+    return QDir(documentsFolder()).filePath(name);
 }
 
 QPixmap icon(Icon which)

@@ -3,7 +3,6 @@
 #include "platform/files.h"
 
 #include <QPixmap>
-#include <QPointer>
 #include <QString>
 #include <QTimer>
 #include <QUrl>
@@ -29,29 +28,6 @@ public:
 
 private:
     QTimer m_timer;
-};
-
-// One window of a class at a time: built on first use (which runs its open
-// handler), destroyed when it closes, built afresh on the next use.
-template<typename Window>
-class SingleInstance
-{
-public:
-    template<typename... Args>
-    static Window *instance(Args &&...args)
-    {
-        // A window that has closed and awaits deletion is not reused.
-        if (!s_window || s_window->property("pinafileClosed").toBool()) {
-            s_window = new Window(std::forward<Args>(args)...);
-            s_window->setAttribute(Qt::WA_DeleteOnClose);
-            s_window->Event_Open();
-        }
-        return s_window;
-    }
-    static bool exists() { return !s_window.isNull() && !s_window->property("pinafileClosed").toBool(); }
-
-private:
-    static inline QPointer<Window> s_window;
 };
 
 // A file on disk, as the program sees it.
@@ -87,12 +63,14 @@ namespace toolkit {
 void beep();
 // How many times the program has beeped (commands that only beep show it so).
 int beepCount();
-// Hands an address to the desktop; what was asked for is kept for tests.
+// Hands an address to the desktop.
 bool openUrl(const QUrl &url);
-QUrl lastOpenedUrl();
 
 QString preferencesFolder();
 QString documentsFolder();
+// Where a register of this name is written: a bare name lands in the
+// documents folder.
+QString pathForName(const QString &name);
 
 enum class Icon { Stop, Caution, Note };
 QPixmap icon(Icon which);
@@ -116,29 +94,3 @@ private:
 };
 
 } // namespace toolkit
-
-// A dialog that is the single instance of its class: closing it, by a
-// button, a key or the close box, runs its close handler and destroys it.
-template<typename Window, typename Base>
-class SingleDialog : public Base
-{
-public:
-    using Base::Base;
-
-    static Window *instance() { return SingleInstance<Window>::instance(); }
-    static bool exists() { return SingleInstance<Window>::exists(); }
-
-    virtual void Event_Close() {}
-
-    void done(int result) override
-    {
-        Event_Close();
-        this->setProperty("pinafileClosed", true);
-        Base::done(result);
-        // Keys go back to the window the dialog was asked over, even where
-        // no window manager hands the activation back.
-        if (QWidget *parent = this->parentWidget())
-            parent->activateWindow();
-        this->deleteLater();
-    }
-};

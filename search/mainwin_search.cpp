@@ -1,18 +1,56 @@
 // Finding every card that holds a text.
 #include "browser/mainwin.h"
-#include "dialogs/savewin.h"
 #include "search/searchwin.h"
 #include "store/cardstring.h"
 
 void MainWin::requestSearch()
 {
     Search = true;
-    if (SaveButton->isEnabled())
-        SaveWin::instance()->exec();
-    SearchWin *window = SearchWin::instance();
-    window->show();
-    window->raise();
-    window->activateWindow();
+    if (!askToSaveChanges()) {
+        Search = false;
+        return;
+    }
+    openSearchWindow();
+}
+
+void MainWin::openSearchWindow()
+{
+    if (!m_searchWin) {
+        m_searchWin = new SearchWin(this);
+        m_searchWin->setAttribute(Qt::WA_DeleteOnClose);
+        connect(m_searchWin, &QDialog::finished, this, [this](int result) {
+            searchAnswered(result == QDialog::Accepted, m_searchWin->searchText());
+            // Closed is gone: the next request builds a new window.
+            m_searchWin.clear();
+        });
+    } else if (!m_searchWin->isVisible()) {
+        // Its answer is being acted on; the search it asked for runs now.
+        return;
+    }
+    m_searchWin->show();
+    m_searchWin->raise();
+    m_searchWin->activateWindow();
+}
+
+void MainWin::searchAnswered(bool begin, const QString &text)
+{
+    if (begin) {
+        SearchWord = text.isEmpty() ? QString(card::AllCards) : text;
+        FunctionSearch();
+    } else {
+        SearchWord.clear();
+        // The tab chosen last may be gone (its last card removed); then
+        // nothing is to be selected, and nothing must wait for it.
+        if (!info->text().isEmpty() && LastTab < TabPop->rowCount()) {
+            RubOverride = true;
+            TabPop->setListIndex(LastTab);
+        } else if (info->text().isEmpty()) {
+            TabPop->setListIndex(-1);
+        }
+        Rubrik->setFocus(Qt::OtherFocusReason);
+    }
+    Search = false;
+    NewPost = false;
 }
 
 void MainWin::FunctionSearch()

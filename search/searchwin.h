@@ -1,31 +1,27 @@
 #pragma once
 
-#include "platform/toolkit.h"
-
 #include <QDialog>
 
 class QLabel;
 class QLineEdit;
 class QPushButton;
 
-// Asks for the text to find in all cards. Built anew each time it opens.
-class SearchWin : public SingleDialog<SearchWin, QDialog>
+// Asks for the text to find in all cards. "Search.." accepts, "Cancel"
+// rejects; the text typed is searchText(). Window-modal over its parent.
+class SearchWin : public QDialog
 {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(SearchWin)
 
 public:
-    SearchWin();
+    explicit SearchWin(QWidget *parent);
 
     QLabel *StaticText1 = nullptr;
     QLineEdit *EditField1 = nullptr;
     QPushButton *Avbryt = nullptr;
     QPushButton *Begin = nullptr;
 
-    void Event_Open();
-    void Begin_Action();
-    void Avbryt_Action();
-    void Event_Close() override;
+    QString searchText() const;
 
 protected:
     void paintEvent(QPaintEvent *event) override;

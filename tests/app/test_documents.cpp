@@ -32,7 +32,7 @@ int mainWindowCount()
 {
     int count = 0;
     for (QWidget *widget : QApplication::topLevelWidgets()) {
-        if (qobject_cast<MainWin *>(widget) && !widget->property("pinafileClosed").toBool())
+        if (qobject_cast<MainWin *>(widget) && widget->isVisible())
             ++count;
     }
     return count;

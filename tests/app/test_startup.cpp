@@ -1,6 +1,7 @@
 #include "support/scenario.h"
 
 #include <QDir>
+#include <QTimer>
 
 using namespace scenario;
 
@@ -12,6 +13,7 @@ private slots:
     void cleanup();
     void openingARegisterShowsItsNameAndCount();
     void startingWithoutDocumentsGivesANewFile();
+    void closingTheWindowEndsTheProgram();
 };
 
 void TestStartup::cleanup()
@@ -49,6 +51,25 @@ void TestStartup::startingWithoutDocumentsGivesANewFile()
     QVERIFY(main->NewButt->isEnabled());
     QVERIFY(!main->SaveButton->isEnabled());
     QVERIFY(!main->TabPop->isEnabled());
+}
+
+void TestStartup::closingTheWindowEndsTheProgram()
+{
+    // The close box, once the program runs; a program still running ten
+    // seconds later is stopped from outside and the test fails.
+    QTimer::singleShot(200, [] {
+        if (MainWin *main = MainWin::instance())
+            main->close();
+    });
+    bool stoppedFromOutside = false;
+    QTimer::singleShot(10000, [&stoppedFromOutside] {
+        stoppedFromOutside = true;
+        QCoreApplication::exit(1);
+    });
+    const int status = app()->run({});
+    QVERIFY(!stoppedFromOutside);
+    QCOMPARE(status, 0);
+    QTRY_VERIFY(!MainWin::instance());
 }
 
 PINAFILE_SCENARIO_MAIN(TestStartup)

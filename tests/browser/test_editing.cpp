@@ -20,30 +20,10 @@ QString registerIn(const QString &name, const QStringList &cards)
     return writeRegister(QDir(freshFolder()).filePath(name), cards);
 }
 
-void focusTextarea(MainWin *main)
-{
-    click(main->Textarea->viewport());
-    QTRY_COMPARE(QApplication::focusWidget(), main->Textarea);
-}
-
 void focusRubrik(MainWin *main)
 {
     click(main->Rubrik);
     QTRY_COMPARE(QApplication::focusWidget(), main->Rubrik);
-}
-
-// Removes the card on screen through the remove window, as the user does.
-void removeShownCard(MainWin *main)
-{
-    const int before = main->Store.PostCnt;
-    whenModalClick(QStringLiteral("RemoveWin"), QStringLiteral("Remove"));
-    click(main->RemoveButton);
-    QTRY_COMPARE(main->Store.PostCnt, before - 1);
-    QTRY_VERIFY(!RemoveWin::exists());
-    // A desktop hands the focus back to the main window when the sheet
-    // closes; the offscreen platform leaves no window active.
-    main->activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(main));
 }
 
 // A new card typed into the blank editor: headline, Return, text.
@@ -147,7 +127,7 @@ void TestEditing::textWithoutHeadlineIsNotUnsaved()
     QVERIFY(savedIndication(main));
     whenModalClick(QStringLiteral("RemoveWin"), QStringLiteral("Remove"));
     click(main->RemoveButton);
-    QTRY_VERIFY(!RemoveWin::exists());
+    QTRY_VERIFY(!openWindow<RemoveWin>());
     QCOMPARE(main->Store.Poster, 0);
     QCOMPARE(main->Store.PostCnt, 0);
     QCOMPARE(main->windowTitle(), QStringLiteral(" New file (0) "));

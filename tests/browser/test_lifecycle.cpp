@@ -42,35 +42,6 @@ ino_t inodeOf(const QString &path)
     return ::stat(QFile::encodeName(path).constData(), &info) == 0 ? info.st_ino : 0;
 }
 
-bool runningAsRoot()
-{
-    return ::geteuid() == 0;
-}
-
-// Types into a given field as the keyboard would.
-void typeInto(QWidget *field, const QString &text)
-{
-    for (const QChar ch : text) {
-        QTest::sendKeyEvent(QTest::Press, field, Qt::Key_unknown, QString(ch), Qt::NoModifier);
-        QTest::sendKeyEvent(QTest::Release, field, Qt::Key_unknown, QString(ch), Qt::NoModifier);
-    }
-}
-
-void focusTextarea(MainWin *main)
-{
-    click(main->Textarea->viewport());
-    QTRY_COMPARE(QApplication::focusWidget(), main->Textarea);
-}
-
-// Appends to the text of the card on screen.
-void editShownCard(MainWin *main, const QString &more)
-{
-    focusTextarea(main);
-    press(main, Qt::Key_End, Qt::ControlModifier);
-    type(main, more);
-    QVERIFY(main->SaveButton->isEnabled());
-}
-
 // Answers the name window: types the name, then presses the button. The
 // press comes after the answer returns, so that a question the window
 // asks in turn can be answered too.

@@ -8,14 +8,6 @@
 using namespace scenario;
 
 namespace {
-QStringList rows(const Popup *popup)
-{
-    QStringList texts;
-    for (int row = 0; row < popup->rowCount(); ++row)
-        texts << popup->rowText(row);
-    return texts;
-}
-
 QStringList sorterColumn(const MainWin *main, int column)
 {
     QStringList cells;
@@ -24,26 +16,11 @@ QStringList sorterColumn(const MainWin *main, int column)
     return cells;
 }
 
-MainWin *openRegister(const QStringList &cards, QString *path = nullptr)
-{
-    const QString file = writeRegister(QDir(freshFolder()).filePath(QStringLiteral("Register")), cards);
-    if (path)
-        *path = file;
-    return start({file});
-}
-
 int rowOf(const Popup *popup, const QString &text)
 {
     return static_cast<int>(rows(popup).indexOf(text));
 }
 
-void removeShownCard(MainWin *main)
-{
-    whenModalClick(QStringLiteral("RemoveWin"), QStringLiteral("Remove"));
-    click(main->RemoveButton);
-    QTRY_COMPARE(pendingAnswers(), 0);
-    QTRY_VERIFY(!RemoveWin::exists());
-}
 } // namespace
 
 class TestLists : public QObject

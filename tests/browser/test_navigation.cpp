@@ -10,38 +10,12 @@ using namespace scenario;
 namespace {
 const QString D(card::Delta);
 
-QStringList rows(const Popup *popup)
-{
-    QStringList texts;
-    for (int row = 0; row < popup->rowCount(); ++row)
-        texts << popup->rowText(row);
-    return texts;
-}
-
-MainWin *openRegister(const QStringList &cards, QString *path = nullptr)
-{
-    const QString file = writeRegister(QDir(freshFolder()).filePath(QStringLiteral("Register")), cards);
-    if (path)
-        *path = file;
-    return start({file});
-}
-
 void chooseTab(MainWin *main, const QString &tab)
 {
     const int row = static_cast<int>(rows(main->TabPop).indexOf(tab, 1));
     QVERIFY2(row >= 1, qPrintable(tab));
     chooseWithMouse(main->TabPop, row);
     QTRY_COMPARE(main->TabPop->listIndex(), row);
-}
-
-// Appends to the text of the shown card as a user would.
-void editText(MainWin *main, const QString &added)
-{
-    QTest::mouseClick(main->Textarea->viewport(), Qt::LeftButton);
-    QTRY_COMPARE(QApplication::focusWidget(), main->Textarea);
-    press(main, Qt::Key_End, Qt::ControlModifier);
-    type(main, added);
-    QVERIFY(main->SaveButton->isEnabled());
 }
 
 struct Fields {
@@ -84,8 +58,8 @@ private slots:
 
 void TestNavigation::cleanup()
 {
-    if (SearchWin::exists())
-        SearchWin::instance()->Avbryt->click();
+    if (openWindow<SearchWin>())
+        openWindow<SearchWin>()->Avbryt->click();
     closeMainWindow();
     QCOMPARE(pendingAnswers(), 0);
     clearUnexpectedMessages();
@@ -124,14 +98,14 @@ void TestNavigation::questionRowWithMouseOpensSearch()
     QCOMPARE(shown.headline, QStringLiteral("apple"));
 
     chooseWithMouse(main->TabPop, 0);
-    QTRY_VERIFY(SearchWin::exists());
-    QVERIFY(SearchWin::instance()->isVisible());
+    QTRY_VERIFY(openWindow<SearchWin>());
+    QVERIFY(openWindow<SearchWin>()->isVisible());
     QVERIFY(main->Search);
     QCOMPARE(rows(main->RubPop), headlines);
     QCOMPARE(main->RubPop->listIndex(), 0);
     QCOMPARE(fieldsOf(main), shown);
 
-    QPointer<SearchWin> window = SearchWin::instance();
+    QPointer<SearchWin> window = openWindow<SearchWin>();
     window->Avbryt->click();
     QTRY_VERIFY(window.isNull());
     QVERIFY(!main->Search);
@@ -146,10 +120,10 @@ void TestNavigation::choosingATabEndsASearchList()
                                   QStringLiteral("banana") + D + QStringLiteral("split"),
                                   QStringLiteral("cherry") + D + QStringLiteral("pie")});
     chooseWithMouse(main->TabPop, 0);
-    QTRY_VERIFY(SearchWin::exists());
-    SearchWin::instance()->EditField1->setText(QStringLiteral("pie"));
-    SearchWin::instance()->Begin->click();
-    QTRY_VERIFY(!SearchWin::exists());
+    QTRY_VERIFY(openWindow<SearchWin>());
+    openWindow<SearchWin>()->EditField1->setText(QStringLiteral("pie"));
+    openWindow<SearchWin>()->Begin->click();
+    QTRY_VERIFY(!openWindow<SearchWin>());
     QCOMPARE(main->windowTitle(), QStringLiteral(" Register (2 av 3) "));
     QCOMPARE(main->SearchWord, QStringLiteral("pie"));
 
@@ -239,7 +213,7 @@ void TestNavigation::otherHeadlineWithUnsavedChanges()
                                   QStringLiteral("apricot") + D + QStringLiteral("b"),
                                   QStringLiteral("avocado") + D + QStringLiteral("c")},
                                  &path);
-    editText(main, QStringLiteral("!"));
+    editShownCard(main, QStringLiteral("!"));
     whenModalClick(QStringLiteral("SaveWin"), button);
     chooseWithMouse(main->RubPop, 2);
     QTRY_COMPARE(pendingAnswers(), 0);
@@ -268,7 +242,7 @@ void TestNavigation::otherTabWithUnsavedChanges()
     MainWin *main = openRegister({QStringLiteral("apple") + D + QStringLiteral("a"),
                                   QStringLiteral("banana") + D + QStringLiteral("c")},
                                  &path);
-    editText(main, QStringLiteral("!"));
+    editShownCard(main, QStringLiteral("!"));
     whenModalClick(QStringLiteral("SaveWin"), button);
     chooseWithMouse(main->TabPop, 2);
     QTRY_COMPARE(pendingAnswers(), 0);

@@ -251,7 +251,7 @@ void TestTypeToFind::questionMarkChoosesQuestionRow()
     QCOMPARE(main->RubPop->rowText(1), QStringLiteral("?Other"));
     QCOMPARE(main->Rubrik->fieldText(), QStringLiteral("?Mystery"));
     QVERIFY(!main->Search);
-    QVERIFY(!SearchWin::exists());
+    QVERIFY(!openWindow<SearchWin>());
     QCOMPARE(main->StaticText1->text(), findText(QStringLiteral("?")));
 }
 

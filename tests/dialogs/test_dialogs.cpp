@@ -19,14 +19,6 @@ const QStringList ThreeCards{QStringLiteral("apple") + D + QStringLiteral("a"),
                              QStringLiteral("apricot") + D + QStringLiteral("b"),
                              QStringLiteral("banana") + D + QStringLiteral("c")};
 
-MainWin *openRegister(const QStringList &cards, QString *path = nullptr)
-{
-    const QString file = writeRegister(QDir(freshFolder()).filePath(QStringLiteral("Register")), cards);
-    if (path)
-        *path = file;
-    return start({file});
-}
-
 QString documentsFolder()
 {
     return QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
@@ -92,15 +84,6 @@ void editStoredCard(MainWin *main)
     QVERIFY(main->SaveButton->isEnabled());
 }
 
-// Keys for any character, "∆" included.
-void typeInto(QWidget *widget, const QString &text)
-{
-    for (const QChar ch : text) {
-        QTest::sendKeyEvent(QTest::Press, widget, Qt::Key_unknown, QString(ch), Qt::NoModifier);
-        QTest::sendKeyEvent(QTest::Release, widget, Qt::Key_unknown, QString(ch), Qt::NoModifier);
-    }
-}
-
 // Starts a new card: headline, Return, text.
 void typeNewCard(MainWin *main, const QString &headline, const QString &text)
 {
@@ -148,8 +131,8 @@ private slots:
 
 void TestDialogs::cleanup()
 {
-    if (SearchWin::exists())
-        SearchWin::instance()->Avbryt->click();
+    if (openWindow<SearchWin>())
+        openWindow<SearchWin>()->Avbryt->click();
     closeMainWindow();
     QCOMPARE(pendingAnswers(), 0);
     clearUnexpectedMessages();
@@ -191,7 +174,7 @@ void TestDialogs::removeWinLayout()
     });
     click(main->RemoveButton);
     QTRY_COMPARE(pendingAnswers(), 0);
-    QTRY_VERIFY(!RemoveWin::exists());
+    QTRY_VERIFY(!openWindow<RemoveWin>());
     QCOMPARE(layout, QStringList({
                          QStringLiteral("269x125 \"Warning! \" close box"),
                          QStringLiteral("StaticText1 67,17 182x46 \"A removed card is not recoverable! "
@@ -273,49 +256,46 @@ void TestDialogs::saveWinOutcomes()
         editStoredCard(main);
     }
 
-    QString found;
-    bool saveEnabled = true;
-    bool newPost = true;
-    whenModal(QStringLiteral("SaveWin"), [&](QDialog *dialog) {
-        dialog->findChild<QPushButton *>(button == QStringLiteral("Save") ? QStringLiteral("OKButton")
-                                                                          : QStringLiteral("CancelButton"))
-            ->click();
-        found = stateOf(main);
-        saveEnabled = main->SaveButton->isEnabled();
-        newPost = main->NewPost;
-    });
-    if (trigger == QStringLiteral("new"))
-        click(main->NewButt);
-    else if (trigger == QStringLiteral("search"))
-        click(main->SearchButton);
-    else
-        chooseWithMouse(main->RubPop, 1);
-    QTRY_COMPARE(pendingAnswers(), 0);
+    // The command sets its flags and asks; the answer is MainWin's to act on.
+    whenModalClick(QStringLiteral("SaveWin"), button);
+    if (trigger == QStringLiteral("new")) {
+        main->NewPost = true;
+    } else if (trigger == QStringLiteral("search")) {
+        main->Search = true;
+    } else {
+        const QSignalBlocker blocker(main->RubPop);
+        main->RubPop->setCurrentIndex(1);
+    }
+    QVERIFY(main->askToSaveChanges());
+    QCOMPARE(pendingAnswers(), 0);
 
-    QCOMPARE(found, state);
-    QVERIFY(!saveEnabled);
+    QCOMPARE(stateOf(main), state);
+    QVERIFY(!main->SaveButton->isEnabled());
     // A search still running keeps NewPost for its own window to clear.
     if (trigger != QStringLiteral("search"))
-        QVERIFY(!newPost);
+        QVERIFY(!main->NewPost);
     QCOMPARE(liveCards(main), cards);
     QCOMPARE(main->windowTitle(), QStringLiteral(" Register (%1) ").arg(cards.size()));
 
     // What the command that asked does next.
     if (trigger == QStringLiteral("new")) {
+        main->FunctionNew();
         QCOMPARE(stateOf(main), QStringLiteral("|||-1|-1|1"));
         QVERIFY(!main->RubPop->isEnabled());
         backToMainWindow(main);
         QCOMPARE(QApplication::focusWidget(), main->Rubrik);
     } else if (trigger == QStringLiteral("search")) {
-        QTRY_VERIFY(SearchWin::exists());
+        main->openSearchWindow();
+        QTRY_VERIFY(openWindow<SearchWin>());
         QVERIFY(main->Search);
         QCOMPARE(main->Rubrik->fieldText(), QString());
         QCOMPARE(main->Textarea->fieldText(), QString());
         QCOMPARE(main->RubPop->listIndex(), -1);
         QCOMPARE(main->info->text(), QString());
-        SearchWin::instance()->Avbryt->click();
-        QTRY_VERIFY(!SearchWin::exists());
+        openWindow<SearchWin>()->Avbryt->click();
+        QTRY_VERIFY(!openWindow<SearchWin>());
     } else {
+        main->RubPop_Change();
         QCOMPARE(stateOf(main), QStringLiteral("apricot|b|2|1|1|1"));
     }
     QVERIFY(!main->SaveButton->isEnabled());
@@ -371,7 +351,7 @@ void TestDialogs::removeWinAnswers()
     whenModalClick(QStringLiteral("RemoveWin"), button);
     click(main->RemoveButton);
     QTRY_COMPARE(pendingAnswers(), 0);
-    QTRY_VERIFY(!RemoveWin::exists());
+    QTRY_VERIFY(!openWindow<RemoveWin>());
 
     if (remove) {
         QCOMPARE(main->Store.Post[2], card::removedMarker());
@@ -496,17 +476,17 @@ void TestDialogs::closedWindowsAreBuiltAfresh()
 {
     MainWin *main = openRegister(ThreeCards);
     click(main->SearchButton);
-    QTRY_VERIFY(SearchWin::exists());
-    QPointer<SearchWin> first = SearchWin::instance();
+    QTRY_VERIFY(openWindow<SearchWin>());
+    QPointer<SearchWin> first = openWindow<SearchWin>();
     QTest::keyClicks(first->EditField1, QStringLiteral("pie"));
     first->Avbryt->click();
     QTRY_VERIFY(first.isNull());
 
     click(main->SearchButton);
-    QTRY_VERIFY(SearchWin::exists());
-    QCOMPARE(SearchWin::instance()->EditField1->text(), QString());
-    SearchWin::instance()->Avbryt->click();
-    QTRY_VERIFY(!SearchWin::exists());
+    QTRY_VERIFY(openWindow<SearchWin>());
+    QCOMPARE(openWindow<SearchWin>()->EditField1->text(), QString());
+    openWindow<SearchWin>()->Avbryt->click();
+    QTRY_VERIFY(!openWindow<SearchWin>());
 
     QList<QPointer<QDialog>> asked;
     for (int round = 0; round < 2; ++round) {

@@ -49,7 +49,6 @@ void TestPlatform::picturesLoadOnceAndMissingOnesRetry()
 
     QVERIFY(pictures::splash().isNull());
     QVERIFY(pictures::Word2K().isNull());
-    QCOMPARE(pictures::loadsOf(QStringLiteral("splash.pct")), 1);
 
     // A white picture with one black pixel, stored under the classic names.
     QImage image(8, 8, QImage::Format_RGB32);
@@ -58,11 +57,12 @@ void TestPlatform::picturesLoadOnceAndMissingOnesRetry()
     QVERIFY(image.save(QDir(folder).filePath(QStringLiteral("splash.pct")), "PNG"));
     QVERIFY(image.save(QDir(folder).filePath(QStringLiteral("Word2K")), "PNG"));
 
+    // A missing picture is looked for again; a found one is read once and
+    // kept, even when its file goes away.
     const QPixmap splash = pictures::splash();
     QVERIFY(!splash.isNull());
-    QCOMPARE(pictures::loadsOf(QStringLiteral("splash.pct")), 2);
+    QVERIFY(QFile::remove(QDir(m_resources).filePath(QStringLiteral("splash.pct"))));
     QCOMPARE(pictures::splash().cacheKey(), splash.cacheKey());
-    QCOMPARE(pictures::loadsOf(QStringLiteral("splash.pct")), 2);
 
     // White is see-through in every picture but the Word symbol.
     const QImage shown = splash.toImage().convertToFormat(QImage::Format_ARGB32);

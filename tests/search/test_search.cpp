@@ -31,20 +31,10 @@ QStringList sorterRows(const MainWin *main)
     return rows;
 }
 
-// Types into a field of the search window, character by character, as
-// a keyboard would, also characters that have no key of their own.
-void typeInto(QLineEdit *field, const QString &text)
-{
-    for (const QChar ch : text) {
-        QTest::sendKeyEvent(QTest::Press, field, Qt::Key_unknown, QString(ch), Qt::NoModifier);
-        QTest::sendKeyEvent(QTest::Release, field, Qt::Key_unknown, QString(ch), Qt::NoModifier);
-    }
-}
-
 SearchWin *openSearch(MainWin *main)
 {
     click(main->SearchButton);
-    return SearchWin::exists() ? SearchWin::instance() : nullptr;
+    return openWindow<SearchWin>();
 }
 
 // Types the text into the search window and starts the search; true when
@@ -58,16 +48,9 @@ bool search(MainWin *main, const QString &text)
     if (window->EditField1->text() != text)
         return false;
     click(window->Begin);
-    return !SearchWin::exists();
+    return !openWindow<SearchWin>();
 }
 
-// Types at the end of the shown card's text, leaving it unsaved.
-void editText(MainWin *main, const QString &text)
-{
-    click(main->Textarea->viewport());
-    press(main, Qt::Key_End, Qt::ControlModifier);
-    type(main, text);
-}
 } // namespace
 
 class TestSearch : public QObject
@@ -102,8 +85,8 @@ MainWin *TestSearch::open(const QStringList &cards)
 
 void TestSearch::cleanup()
 {
-    if (SearchWin::exists())
-        SearchWin::instance()->Avbryt->click();
+    if (openWindow<SearchWin>())
+        openWindow<SearchWin>()->Avbryt->click();
     closeMainWindow();
     QCOMPARE(pendingAnswers(), 0);
     clearUnexpectedMessages();
@@ -116,9 +99,8 @@ void TestSearch::searchWindow()
     QVERIFY(window);
     QVERIFY(main->Search);
     QVERIFY(window->isVisible());
-    // Not modal: the main window stays usable while it is open.
-    QVERIFY(!window->isModal());
-    QCOMPARE(QApplication::activeModalWidget(), nullptr);
+    // Window-modal: the handler returned at once, the main window waits.
+    QCOMPARE(window->windowModality(), Qt::WindowModal);
 
     QCOMPARE(window->size(), QSize(330, 150));
     QCOMPARE(window->minimumSize(), window->maximumSize());
@@ -143,7 +125,7 @@ void TestSearch::searchWindow()
 
     typeInto(window->EditField1, QStringLiteral("pie"));
     click(window->Avbryt);
-    QVERIFY(!SearchWin::exists());
+    QVERIFY(!openWindow<SearchWin>());
     QVERIFY(!main->Search);
 
     // Built anew: the text typed last time is gone.
@@ -255,8 +237,8 @@ void TestSearch::removedCardsAreNeverFound()
     MainWin *main = open({QStringLiteral("Keep∆stays"), QStringLiteral("Gone∆gone card"), QStringLiteral("Other∆x")});
     QCOMPARE(main->Rubrik->fieldText(), QStringLiteral("Gone"));
     click(main->RemoveButton);
-    QVERIFY(RemoveWin::exists());
-    RemoveWin::instance()->OKButton->click();
+    QVERIFY(openWindow<RemoveWin>());
+    openWindow<RemoveWin>()->OKButton->click();
     QCOMPARE(main->Store.Post[2], QString(card::Delta));
 
     QVERIFY(search(main, word));
@@ -307,14 +289,14 @@ void TestSearch::cancelKeepsShownCard()
     } else {
         click(main->SearchButton);
     }
-    QVERIFY(SearchWin::exists());
+    QVERIFY(openWindow<SearchWin>());
     QVERIFY(main->Search);
     QCOMPARE(main->Rubrik->fieldText(), QStringLiteral("Kiwi"));
-    SearchWin *window = SearchWin::instance();
+    SearchWin *window = openWindow<SearchWin>();
     typeInto(window->EditField1, QStringLiteral("green"));
     click(window->Avbryt);
 
-    QVERIFY(!SearchWin::exists());
+    QVERIFY(!openWindow<SearchWin>());
     QVERIFY(!main->Search);
     QVERIFY(main->SearchWord.isEmpty());
     QCOMPARE(main->TabPop->listIndex(), tabK);
@@ -373,14 +355,14 @@ void TestSearch::unsavedChangesAreAskedFirst()
     QFETCH(QString, button);
     QFETCH(QString, stored);
     MainWin *main = open({QStringLiteral("Apple∆red"), QStringLiteral("Kiwi∆green")});
-    editText(main, QStringLiteral(" and ripe"));
+    editShownCard(main, QStringLiteral(" and ripe"));
     QVERIFY(main->SaveButton->isEnabled());
 
     whenModalClick(QStringLiteral("SaveWin"), button);
     click(main->SearchButton);
 
     QCOMPARE(pendingAnswers(), 0);
-    QVERIFY(SearchWin::exists());
+    QVERIFY(openWindow<SearchWin>());
     QVERIFY(!main->SaveButton->isEnabled());
     QVERIFY(main->Rubrik->fieldText().isEmpty());
     QVERIFY(main->Textarea->fieldText().isEmpty());
@@ -389,7 +371,7 @@ void TestSearch::unsavedChangesAreAskedFirst()
     QCOMPARE(main->Store.Post[1], stored);
 
     // No card current: Cancel leaves no tab chosen.
-    click(SearchWin::instance()->Avbryt);
+    click(openWindow<SearchWin>()->Avbryt);
     QCOMPARE(main->TabPop->listIndex(), -1);
     closeMainWindow();
     QCOMPARE(readCards(m_path), (QStringList{stored, QStringLiteral("Kiwi∆green")}));

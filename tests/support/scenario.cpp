@@ -12,6 +12,8 @@
 #include <QTimer>
 #include <QUuid>
 
+#include <unistd.h>
+
 namespace scenario {
 
 namespace {
@@ -73,6 +75,11 @@ ModalWatcher &watcher()
     return *instance;
 }
 } // namespace
+
+bool runningAsRoot()
+{
+    return ::geteuid() == 0;
+}
 
 QString freshFolder()
 {
@@ -146,6 +153,8 @@ MainWin *start(const QStringList &paths)
     watcher();
     app()->deliverDocuments(paths);
     MainWin *main = MainWin::instance();
+    if (!main)
+        qFatal("starting made no main window");
     main->activateWindow();
     if (!QTest::qWaitForWindowActive(main))
         qWarning("the main window did not become active");
@@ -154,23 +163,30 @@ MainWin *start(const QStringList &paths)
 
 void closeMainWindow()
 {
-    if (!MainWin::exists())
-        return;
     QPointer<MainWin> main = MainWin::instance();
+    if (!main)
+        return;
     main->close();
     QTRY_VERIFY_WITH_TIMEOUT(main.isNull(), 5000);
 }
 
 void closeWithoutSaving()
 {
-    if (MainWin::exists()) {
-        MainWin *main = MainWin::instance();
+    if (MainWin *main = MainWin::instance()) {
         if (main->SaveButton->isEnabled())
             whenModalClick(QStringLiteral("SaveWin"), QStringLiteral("Don't save"));
         if (main->FilePath.isEmpty() && main->Store.PostCnt > 0)
             whenModalClick(QStringLiteral("NameWIn"), QStringLiteral("Don't save"));
     }
     closeMainWindow();
+}
+
+MainWin *openRegister(const QStringList &cards, QString *path)
+{
+    const QString file = writeRegister(QDir(freshFolder()).filePath(QStringLiteral("Register")), cards);
+    if (path)
+        *path = file;
+    return start({file});
 }
 
 void press(MainWin *main, Qt::Key key, Qt::KeyboardModifiers modifiers)
@@ -194,16 +210,59 @@ void type(MainWin *, const QString &text)
     }
 }
 
+void typeInto(QWidget *widget, const QString &text)
+{
+    for (const QChar ch : text) {
+        QTest::sendKeyEvent(QTest::Press, widget, Qt::Key_unknown, QString(ch), Qt::NoModifier);
+        QTest::sendKeyEvent(QTest::Release, widget, Qt::Key_unknown, QString(ch), Qt::NoModifier);
+    }
+}
+
 void click(QWidget *widget)
 {
     QTest::mouseClick(widget, Qt::LeftButton);
 }
 
+void focusTextarea(MainWin *main)
+{
+    click(main->Textarea->viewport());
+    QTRY_COMPARE(QApplication::focusWidget(), main->Textarea);
+}
+
+void editShownCard(MainWin *main, const QString &more)
+{
+    focusTextarea(main);
+    press(main, Qt::Key_End, Qt::ControlModifier);
+    type(main, more);
+    QVERIFY(main->SaveButton->isEnabled());
+}
+
+void removeShownCard(MainWin *main)
+{
+    const int before = main->Store.PostCnt;
+    whenModalClick(QStringLiteral("RemoveWin"), QStringLiteral("Remove"));
+    click(main->RemoveButton);
+    QTRY_COMPARE(main->Store.PostCnt, before - 1);
+    QTRY_COMPARE(pendingAnswers(), 0);
+    // A desktop hands the focus back to the main window when the sheet
+    // closes; the offscreen platform leaves no window active.
+    main->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(main));
+}
+
+QStringList rows(const Popup *popup)
+{
+    QStringList texts;
+    for (int row = 0; row < popup->rowCount(); ++row)
+        texts << popup->rowText(row);
+    return texts;
+}
+
 void chooseWithMouse(Popup *popup, int row)
 {
-    QTest::mouseMove(popup);
-    if (popup->onMouseMove)
-        popup->onMouseMove();
+    // Real pointer events only: what the popup learns from hovering is
+    // part of what is tested.
+    QTest::mouseMove(popup->window()->windowHandle(), popup->mapTo(popup->window(), popup->rect().center()));
     popup->showPopup();
     QAbstractItemView *view = popup->view();
     QTRY_VERIFY(view->isVisible());
@@ -237,6 +296,11 @@ void whenModalClick(const QString &objectName, const QString &button)
 int pendingAnswers()
 {
     return static_cast<int>(watcher().answers.size());
+}
+
+void forgetAnswers()
+{
+    watcher().answers.clear();
 }
 
 QStringList unexpectedMessages()

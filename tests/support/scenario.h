@@ -7,6 +7,7 @@
 #include "app/app.h"
 #include "browser/mainwin.h"
 
+#include <QApplication>
 #include <QByteArray>
 #include <QDialog>
 #include <QPushButton>
@@ -17,6 +18,7 @@
 namespace scenario {
 
 // --- files -----------------------------------------------------------------
+bool runningAsRoot();
 // A fresh folder under the test's private HOME.
 QString freshFolder();
 // Writes cards ("headline∆text", text lines joined by "\r") as a register
@@ -43,15 +45,40 @@ void closeMainWindow();
 // so that a test that failed half-way leaves nothing behind.
 void closeWithoutSaving();
 
+// Writes a register named "Register" in a fresh folder and opens it.
+MainWin *openRegister(const QStringList &cards, QString *path = nullptr);
+
 // --- keys and mouse ------------------------------------------------------
 // Keys go to the window, so the focus decides which control gets them.
 void press(MainWin *main, Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
 void pressKeypadEnter(MainWin *main);
 void type(MainWin *main, const QString &text);
+// Keys for any character, "∆" included, straight to this widget.
+void typeInto(QWidget *widget, const QString &text);
 void click(QWidget *widget);
+void focusTextarea(MainWin *main);
+// Appends to the text of the card on screen, leaving it unsaved.
+void editShownCard(MainWin *main, const QString &more);
+// Removes the card on screen through the remove window, as the user does.
+void removeShownCard(MainWin *main);
+// The row texts of a popup.
+QStringList rows(const Popup *popup);
 // Chooses a popup row with the mouse: pointer over the popup, list opened,
 // row clicked.
 void chooseWithMouse(Popup *popup, int row);
+
+// --- windows ---------------------------------------------------------------
+// The shown window of this class, if any.
+template<typename Window>
+Window *openWindow()
+{
+    const QList<QWidget *> windows = QApplication::topLevelWidgets();
+    for (QWidget *widget : windows) {
+        if (auto *window = qobject_cast<Window *>(widget); window && window->isVisible())
+            return window;
+    }
+    return nullptr;
+}
 
 // --- modal windows -------------------------------------------------------
 // Queues an answer for the next modal window whose object name matches
@@ -62,6 +89,9 @@ void whenModal(const QString &objectName, std::function<void(QDialog *)> action)
 void whenModalClick(const QString &objectName, const QString &button);
 // Answers still waiting for a window that never came.
 int pendingAnswers();
+// Drops the answers still waiting, so that one failed test cannot answer
+// the windows of the next.
+void forgetAnswers();
 // Message boxes that came without a queued answer; they are closed with OK
 // so that no test hangs, and their texts are kept here.
 QStringList unexpectedMessages();

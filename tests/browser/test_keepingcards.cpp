@@ -1,0 +1,574 @@
+// Paths that once lost or changed cards behind the user's back: windows left
+// open, loads that left a stale card on screen, writes that failed, a full
+// register, and input that changed cards without being asked to.
+#include "support/scenario.h"
+#include "dialogs/removewin.h"
+#include "search/searchwin.h"
+#include "store/cardstring.h"
+
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QMessageBox>
+#include <QScreen>
+#include <QTemporaryDir>
+#include <QWheelEvent>
+
+#include <sys/stat.h>
+#include <sys/xattr.h>
+#include <unistd.h>
+
+using namespace scenario;
+
+namespace {
+const QString D(card::Delta);
+
+QString registerIn(const QString &folder, const QString &name, const QStringList &cards)
+{
+    return writeRegister(QDir(folder).filePath(name), cards);
+}
+
+// The window shows either a stored card with its slot in info, or a blank
+// editor with info cleared; never a card that the slot does not hold.
+void verifyConsistent(MainWin *main)
+{
+    const QString slot = main->info->text();
+    const QString shown = card::compose(main->Rubrik->fieldText(), main->Textarea->fieldText());
+    if (slot.isEmpty()) {
+        QCOMPARE(shown, D);
+    } else {
+        QCOMPARE(shown, main->Store.slot(slot.toInt()));
+        QVERIFY(!main->SaveButton->isEnabled());
+    }
+}
+
+QStringList preferenceFile(int lastIndex, const QString &lastFile)
+{
+    return {QStringLiteral("40"),  QStringLiteral("40"),     QStringLiteral("600"),
+            QStringLiteral("640"), QString::number(lastIndex), QStringLiteral("0"),
+            lastFile,              QStringLiteral("10"),     QStringLiteral("Geneva"),
+            QStringLiteral("65"),  QStringLiteral("45")};
+}
+
+// Makes writing into a folder fail even for root: the folder is moved away
+// and a plain file takes its name. The returned function mends it.
+std::function<void()> breakFolder(const QString &folder)
+{
+    const QString moved = folder + QStringLiteral(".moved");
+    if (!QDir().rename(folder, moved))
+        qFatal("cannot move %s", qPrintable(folder));
+    QFile blocker(folder);
+    if (!blocker.open(QIODevice::WriteOnly))
+        qFatal("cannot block %s", qPrintable(folder));
+    return [=] {
+        QFile::remove(folder);
+        QDir().rename(moved, folder);
+    };
+}
+
+// Runs the rest of a scope as another user where the process is root, so
+// that permission bits apply.
+class AsNobody
+{
+public:
+    AsNobody()
+    {
+        if (runningAsRoot())
+            m_dropped = ::seteuid(65534) == 0;
+    }
+    ~AsNobody()
+    {
+        if (m_dropped && ::seteuid(0) != 0)
+            qFatal("cannot regain root");
+    }
+    bool works() const { return !runningAsRoot() || m_dropped; }
+
+private:
+    bool m_dropped = false;
+};
+
+QByteArray attribute(const QString &path, const char *name)
+{
+    char value[16] = {};
+    const ssize_t size = ::getxattr(QFile::encodeName(path).constData(), name, value, sizeof value);
+    return size < 0 ? QByteArray() : QByteArray(value, int(size));
+}
+
+bool attributesWork(const QString &folder)
+{
+    const QByteArray probe = QFile::encodeName(QDir(folder).filePath(QStringLiteral("probe")));
+    QFile(QString::fromLocal8Bit(probe)).open(QIODevice::WriteOnly);
+    const bool works = ::setxattr(probe.constData(), "user.probe", "1", 1, 0) == 0;
+    QFile::remove(QString::fromLocal8Bit(probe));
+    return works;
+}
+
+void sendWheel(QWidget *widget, int delta)
+{
+    const QPointF at = QPointF(widget->rect().center());
+    QWheelEvent wheel(at, widget->mapToGlobal(at), QPoint(), QPoint(0, delta), Qt::NoButton, Qt::NoModifier,
+                      Qt::NoScrollPhase, false);
+    QApplication::sendEvent(widget, &wheel);
+}
+} // namespace
+
+class TestKeepingCards : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void searchWindowHoldsMainWindow();
+    void loadingLeavesConsistentWindow_data();
+    void loadingLeavesConsistentWindow();
+    void closingAfterFailedWrite_data();
+    void closingAfterFailedWrite();
+    void writableFileInReadOnlyFolder();
+    void reopeningOpenRegisterKeepsSavedEdits();
+    void refusedSaveStopsTheCommand();
+    void tabChoiceAfterCancelledSearch();
+    void shownCardIsNoUndoStep();
+    void wheelLeavesPopupsAlone();
+    void restoredWindowFitsScreen_data();
+    void restoredWindowFitsScreen();
+
+    void savedRegisterCarriesItsCodes();
+    void noLoadWhileOpenRegisterIsUnsaved();
+    void unmappableCharactersReportedOncePerCard();
+    void noBreakSpacesSurviveAnEdit();
+    void preferencesProblemShownOnce();
+    void removalAskedBeforeALoadIsDropped();
+};
+
+void TestKeepingCards::init()
+{
+    removePreferences();
+}
+
+void TestKeepingCards::cleanup()
+{
+    if (SearchWin *search = openWindow<SearchWin>())
+        search->Avbryt->click();
+    closeWithoutSaving();
+    const int pending = pendingAnswers();
+    forgetAnswers();
+    clearUnexpectedMessages();
+    QCOMPARE(pending, 0);
+}
+
+void TestKeepingCards::searchWindowHoldsMainWindow()
+{
+    QString path;
+    MainWin *main = openRegister({QStringLiteral("Apple") + D + QStringLiteral("pie"),
+                                  QStringLiteral("Banana") + D + QStringLiteral("split")},
+                                 &path);
+    const QByteArray before = readBytes(path);
+    QCOMPARE(main->Rubrik->fieldText(), QStringLiteral("Apple"));
+
+    click(main->SearchButton);
+    QVERIFY(openWindow<SearchWin>());
+    SearchWin *search = openWindow<SearchWin>();
+    QCOMPARE(search->windowModality(), Qt::WindowModal);
+    QVERIFY(search->isVisible());
+
+    // New, "Kiwi", Save in the main window while the search is open: all
+    // of it must go nowhere.
+    const QPoint newButt = main->NewButt->mapTo(main, main->NewButt->rect().center());
+    QTest::mouseClick(main->windowHandle(), Qt::LeftButton, Qt::NoModifier, newButt);
+    for (const Qt::Key key : {Qt::Key_K, Qt::Key_I, Qt::Key_W, Qt::Key_I})
+        QTest::keyClick(main->windowHandle(), key);
+    const QPoint save = main->SaveButton->mapTo(main, main->SaveButton->rect().center());
+    QTest::mouseClick(main->windowHandle(), Qt::LeftButton, Qt::NoModifier, save);
+    QCOMPARE(main->Rubrik->fieldText(), QStringLiteral("Apple"));
+    QCOMPARE(main->info->text(), QStringLiteral("1"));
+
+    click(search->Avbryt);
+    QVERIFY(!openWindow<SearchWin>());
+    closeMainWindow();
+    QCOMPARE(readBytes(path), before);
+}
+
+void TestKeepingCards::loadingLeavesConsistentWindow_data()
+{
+    QTest::addColumn<QStringList>("second");
+    QTest::addColumn<int>("rememberedTab");
+    QTest::addColumn<QString>("shownHeadline");
+    QTest::newRow("remembered tab row gone") << QStringList{QStringLiteral("Kiwi") + D + QStringLiteral("k"),
+                                                           QStringLiteral("Lime") + D + QStringLiteral("l")}
+                                             << 9 << QString();
+    QTest::newRow("register without cards") << QStringList{} << 1 << QString();
+}
+
+void TestKeepingCards::loadingLeavesConsistentWindow()
+{
+    QFETCH(QStringList, second);
+    QFETCH(int, rememberedTab);
+    QFETCH(QString, shownHeadline);
+    const QString folder = freshFolder();
+    const QString first = registerIn(folder, QStringLiteral("R0"), {QStringLiteral("Apple") + D + QStringLiteral("a")});
+    const QString other = registerIn(folder, QStringLiteral("R2"), second);
+    writePreferences(preferenceFile(rememberedTab, other));
+    const QByteArray otherBefore = readBytes(other);
+
+    MainWin *main = start({first, other});
+    QCOMPARE(main->FilePath, other);
+    QCOMPARE(main->Rubrik->fieldText(), shownHeadline);
+    verifyConsistent(main);
+
+    // Neither Remove nor an edit saved with Enter reaches a card the
+    // window does not show.
+    if (!main->info->text().isEmpty()) {
+        whenModalClick(QStringLiteral("RemoveWin"), QStringLiteral("Cancel"));
+        click(main->RemoveButton);
+        QTRY_COMPARE(pendingAnswers(), 0);
+    }
+    closeMainWindow();
+    QCOMPARE(readBytes(other), otherBefore);
+}
+
+void TestKeepingCards::closingAfterFailedWrite_data()
+{
+    QTest::addColumn<QString>("answer");
+    QTest::newRow("cancel") << QStringLiteral("Cancel");
+    QTest::newRow("save a copy") << QStringLiteral("Save a copy…");
+    QTest::newRow("quit without saving") << QStringLiteral("Quit without saving");
+}
+
+void TestKeepingCards::closingAfterFailedWrite()
+{
+    QFETCH(QString, answer);
+    const QString outer = freshFolder();
+    const QString folder = QDir(outer).filePath(QStringLiteral("cards"));
+    QVERIFY(QDir().mkpath(folder));
+    const QString path = registerIn(folder, QStringLiteral("Reg"), {QStringLiteral("Apple") + D + QStringLiteral("a")});
+    const QByteArray before = readBytes(path);
+    MainWin *main = start({path});
+    const std::function<void()> mend = breakFolder(folder);
+
+    editShownCard(main, QStringLiteral("!"));
+    expectProblem();
+    click(main->SaveButton);
+    QCOMPARE(pendingAnswers(), 0);
+    QCOMPARE(main->Store.Post[1], QStringLiteral("Apple") + D + QStringLiteral("a!"));
+
+    const QString copy = QDir(outer).filePath(QStringLiteral("Copy"));
+    whenModal(QStringLiteral("SaveFailed"), [answer](QDialog *dialog) {
+        auto *box = qobject_cast<QMessageBox *>(dialog);
+        QVERIFY(box);
+        QVERIFY2(box->text().contains(QStringLiteral("Reg")), qPrintable(box->text()));
+        for (QAbstractButton *button : box->buttons()) {
+            if (button->text() == answer) {
+                button->click();
+                return;
+            }
+        }
+        box->done(0);
+        QFAIL(qPrintable(QStringLiteral("no button %1").arg(answer)));
+    });
+    if (answer == QStringLiteral("Save a copy…")) {
+        whenModal(QStringLiteral("SaveCopy"), [copy](QDialog *dialog) {
+            auto *chooser = qobject_cast<QFileDialog *>(dialog);
+            QVERIFY(chooser);
+            chooser->selectFile(copy);
+            QMetaObject::invokeMethod(chooser, &QDialog::accept);
+        });
+    }
+    QPointer<MainWin> window = main;
+    main->close();
+    QTRY_COMPARE(pendingAnswers(), 0);
+    mend();
+
+    if (answer == QStringLiteral("Cancel")) {
+        QVERIFY(!window.isNull());
+        QVERIFY(main->isVisible());
+        QCOMPARE(main->Store.Post[1], QStringLiteral("Apple") + D + QStringLiteral("a!"));
+        // Once the folder is back, closing writes the kept card.
+        closeMainWindow();
+        QCOMPARE(readCards(path), QStringList{QStringLiteral("Apple") + D + QStringLiteral("a!")});
+        return;
+    }
+    QTRY_VERIFY(window.isNull());
+    QCOMPARE(readBytes(path), before);
+    if (answer == QStringLiteral("Save a copy…")) {
+        QCOMPARE(readCards(copy), QStringList{QStringLiteral("Apple") + D + QStringLiteral("a!")});
+        QCOMPARE(preferenceLines().value(6), copy);
+    } else {
+        QVERIFY(!QFile::exists(copy));
+    }
+}
+
+void TestKeepingCards::writableFileInReadOnlyFolder()
+{
+    // Made by root, readable by all, writable by its owner alone.
+    QTemporaryDir scratch(QStringLiteral("/tmp/pinafile-XXXXXX"));
+    QVERIFY(scratch.isValid());
+    const QString folder = scratch.filePath(QStringLiteral("shared"));
+    QVERIFY(QDir().mkpath(folder));
+    const QString path = registerIn(folder, QStringLiteral("Reg"), {QStringLiteral("Apple") + D + QStringLiteral("a")});
+    QVERIFY(QFile::setPermissions(scratch.path(), QFileDevice::Permissions(0x7555)));
+    QVERIFY(QFile::setPermissions(folder, QFileDevice::Permissions(0x7555)));
+    QVERIFY(::chmod(QFile::encodeName(path).constData(), 0666) == 0);
+
+    MainWin *main = start({path});
+    editShownCard(main, QStringLiteral("!"));
+    {
+        AsNobody nobody;
+        if (!nobody.works())
+            QSKIP("cannot run as another user here");
+        click(main->SaveButton);
+    }
+    QCOMPARE(readCards(path), QStringList{QStringLiteral("Apple") + D + QStringLiteral("a!")});
+    QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("Reg")});
+    QVERIFY2(!anyMessageMentions(QStringLiteral("“Reg” could not be saved")), qPrintable(shownMessages().join(u'\n')));
+}
+
+void TestKeepingCards::reopeningOpenRegisterKeepsSavedEdits()
+{
+    QString path;
+    MainWin *main = openRegister({QStringLiteral("Apple") + D + QStringLiteral("a")}, &path);
+    editShownCard(main, QStringLiteral("!"));
+    whenModalClick(QStringLiteral("SaveWin"), QStringLiteral("Save"));
+    app()->deliverDocuments({path});
+    QCOMPARE(pendingAnswers(), 0);
+    QCOMPARE(main->Store.Post[1], QStringLiteral("Apple") + D + QStringLiteral("a!"));
+    closeMainWindow();
+    QCOMPARE(readCards(path), QStringList{QStringLiteral("Apple") + D + QStringLiteral("a!")});
+}
+
+void TestKeepingCards::refusedSaveStopsTheCommand()
+{
+    QStringList cards;
+    for (int i = 1; i <= 999; ++i)
+        cards << QStringLiteral("Card %1").arg(i, 3, 10, QLatin1Char('0')) + D;
+    QString path;
+    MainWin *main = openRegister(cards, &path);
+    click(main->NewButt);
+    type(main, QStringLiteral("Kiwi"));
+    QVERIFY(main->SaveButton->isEnabled());
+
+    whenModalClick(QStringLiteral("SaveWin"), QStringLiteral("Save"));
+    expectProblem();
+    click(main->NewButt);
+    QCOMPARE(pendingAnswers(), 0);
+    QCOMPARE(main->Rubrik->fieldText(), QStringLiteral("Kiwi"));
+    QVERIFY(main->SaveButton->isEnabled());
+    QVERIFY(main->info->text().isEmpty());
+    QCOMPARE(main->Store.Poster, 999);
+}
+
+void TestKeepingCards::tabChoiceAfterCancelledSearch()
+{
+    MainWin *main = openRegister({QStringLiteral("apple") + D + QStringLiteral("a"),
+                                  QStringLiteral("banana") + D + QStringLiteral("b"),
+                                  QStringLiteral("bread") + D + QStringLiteral("c"),
+                                  QStringLiteral("cake") + D + QStringLiteral("d")});
+    chooseWithMouse(main->TabPop, static_cast<int>(rows(main->TabPop).indexOf(QStringLiteral("C"))));
+    QCOMPARE(main->Rubrik->fieldText(), QStringLiteral("cake"));
+    removeShownCard(main);
+    QCOMPARE(rows(main->TabPop), (QStringList{"?", "A", "B"}));
+
+    click(main->SearchButton);
+    typeInto(openWindow<SearchWin>()->EditField1, QStringLiteral("a"));
+    click(openWindow<SearchWin>()->Begin);
+    QVERIFY(!main->info->text().isEmpty());
+    click(main->SearchButton);
+    click(openWindow<SearchWin>()->Avbryt);
+    QVERIFY(!openWindow<SearchWin>());
+    main->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(main));
+
+    chooseWithMouse(main->TabPop, 2);
+    QCOMPARE(main->TabPop->listIndex(), 2);
+    QCOMPARE(rows(main->RubPop), (QStringList{"banana", "bread"}));
+    QCOMPARE(main->Rubrik->fieldText(), QStringLiteral("banana"));
+    QCOMPARE(main->windowTitle(), QStringLiteral(" Register (3) "));
+    QVERIFY(!main->RubOverride);
+}
+
+void TestKeepingCards::shownCardIsNoUndoStep()
+{
+    MainWin *main = openRegister({QStringLiteral("Apple") + D + QStringLiteral("a"),
+                                  QStringLiteral("Avocado") + D + QStringLiteral("b")});
+    chooseWithMouse(main->RubPop, 1);
+    QCOMPARE(main->Rubrik->fieldText(), QStringLiteral("Avocado"));
+    for (QWidget *field : {static_cast<QWidget *>(main->Textarea->viewport()), static_cast<QWidget *>(main->Rubrik)}) {
+        click(field);
+        press(main, Qt::Key_Z, Qt::ControlModifier);
+        QCOMPARE(main->Rubrik->fieldText(), QStringLiteral("Avocado"));
+        QCOMPARE(main->Textarea->fieldText(), QStringLiteral("b"));
+        QVERIFY(!main->SaveButton->isEnabled());
+    }
+}
+
+void TestKeepingCards::wheelLeavesPopupsAlone()
+{
+    MainWin *main = openRegister({QStringLiteral("apple") + D, QStringLiteral("apricot") + D,
+                                  QStringLiteral("banana") + D});
+    QCOMPARE(main->TabPop->listIndex(), 1);
+    QCOMPARE(main->RubPop->listIndex(), 0);
+    for (const int delta : {-120, 120, 120}) {
+        sendWheel(main->RubPop, delta);
+        sendWheel(main->TabPop, delta);
+    }
+    QCOMPARE(main->TabPop->listIndex(), 1);
+    QCOMPARE(main->RubPop->listIndex(), 0);
+    QCOMPARE(main->Rubrik->fieldText(), QStringLiteral("apple"));
+    QVERIFY(!openWindow<SearchWin>());
+}
+
+void TestKeepingCards::restoredWindowFitsScreen_data()
+{
+    QTest::addColumn<QStringList>("geometry");
+    QTest::newRow("title bar above the screen") << QStringList{"100", "-598", "600", "640"};
+    QTest::newRow("larger than any screen") << QStringList{"0", "0", "30000", "30000"};
+    QTest::newRow("hanging off the bottom right") << QStringList{"700", "500", "600", "640"};
+}
+
+void TestKeepingCards::restoredWindowFitsScreen()
+{
+    QFETCH(QStringList, geometry);
+    QStringList prefs = preferenceFile(0, QString());
+    for (int i = 0; i < 4; ++i)
+        prefs[i] = geometry.at(i);
+    writePreferences(prefs);
+    MainWin *main = start();
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    const QRect frame = main->frameGeometry();
+    QVERIFY2(area.contains(frame), qPrintable(QStringLiteral("%1,%2 %3x%4 in %5x%6")
+                                                  .arg(frame.x())
+                                                  .arg(frame.y())
+                                                  .arg(frame.width())
+                                                  .arg(frame.height())
+                                                  .arg(area.width())
+                                                  .arg(area.height())));
+}
+
+void TestKeepingCards::savedRegisterCarriesItsCodes()
+{
+    QString path;
+    MainWin *main = openRegister({QStringLiteral("Apple") + D + QStringLiteral("a")}, &path);
+    if (!attributesWork(QFileInfo(path).absolutePath()))
+        QSKIP("this file system keeps no extended attributes");
+    editShownCard(main, QStringLiteral("!"));
+    click(main->SaveButton);
+    QCOMPARE(attribute(path, "user.pinafile.type"), QByteArray("DATA"));
+    QCOMPARE(attribute(path, "user.pinafile.creator"), QByteArray("PnFl"));
+    QCOMPARE(attribute(preferencesPath(), "user.pinafile.creator"), QByteArray("PnFl"));
+}
+
+void TestKeepingCards::noLoadWhileOpenRegisterIsUnsaved()
+{
+    const QString outer = freshFolder();
+    const QString folder = QDir(outer).filePath(QStringLiteral("cards"));
+    QVERIFY(QDir().mkpath(folder));
+    const QString path = registerIn(folder, QStringLiteral("Reg"), {QStringLiteral("Apple") + D + QStringLiteral("a")});
+    const QString other = registerIn(outer, QStringLiteral("Other"), {QStringLiteral("Zebra") + D + QStringLiteral("z")});
+    MainWin *main = start({path});
+    const std::function<void()> mend = breakFolder(folder);
+    editShownCard(main, QStringLiteral("!"));
+    expectProblem();
+    click(main->SaveButton);
+
+    // Opening another register must not drop the cards that are not on disk.
+    expectProblem();
+    app()->deliverDocuments({other});
+    QCOMPARE(pendingAnswers(), 0);
+    mend();
+    QCOMPARE(main->FilePath, path);
+    QCOMPARE(main->Store.Post[1], QStringLiteral("Apple") + D + QStringLiteral("a!"));
+    closeMainWindow();
+    QCOMPARE(readCards(path), QStringList{QStringLiteral("Apple") + D + QStringLiteral("a!")});
+}
+
+void TestKeepingCards::unmappableCharactersReportedOncePerCard()
+{
+    QString path;
+    MainWin *main = openRegister({QStringLiteral("Apple") + D + QStringLiteral("a"),
+                                  QStringLiteral("Arrow") + D + QStringLiteral("b")},
+                                 &path);
+    editShownCard(main, QStringLiteral(" →"));
+    expectProblem();
+    click(main->SaveButton);
+    QCOMPARE(pendingAnswers(), 0);
+    QCOMPARE(shownMessages().size(), 1);
+
+    // Later writes with the same card say nothing more; a card newly
+    // holding such characters is reported in its turn.
+    clearUnexpectedMessages();
+    for (const QString &more : {QStringLiteral("!"), QStringLiteral(" 漢")}) {
+        // A window manager activates the main window again after a message.
+        main->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(main));
+        chooseWithMouse(main->TabPop, 1);
+        press(main, Qt::Key_Down);
+        QCOMPARE(main->Rubrik->fieldText(), QStringLiteral("Arrow"));
+        editShownCard(main, more);
+        if (more != QStringLiteral("!"))
+            expectProblem();
+        click(main->SaveButton);
+        QCOMPARE(pendingAnswers(), 0);
+    }
+    QCOMPARE(shownMessages().size(), 1);
+    QVERIFY(shownMessages().first().contains(QStringLiteral("Arrow")));
+    QVERIFY(!shownMessages().first().contains(QStringLiteral("Apple")));
+}
+
+void TestKeepingCards::noBreakSpacesSurviveAnEdit()
+{
+    QString path;
+    MainWin *main = openRegister({QStringLiteral("Apple") + D + QStringLiteral("10\u00A0kg")}, &path);
+    editShownCard(main, QStringLiteral("!"));
+    click(main->SaveButton);
+    QCOMPARE(readBytes(path), QByteArray("Apple\xC6" "10\xCAkg!\r"));
+}
+
+void TestKeepingCards::preferencesProblemShownOnce()
+{
+    // A plain file where the configuration folder should be.
+    const QString config = QFileInfo(preferencesPath()).absolutePath();
+    QDir(config).removeRecursively();
+    QFile blocker(config);
+    QVERIFY(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+
+    QString path;
+    MainWin *main = openRegister({QStringLiteral("Apple") + D + QStringLiteral("a")}, &path);
+    for (const QString &more : {QStringLiteral("!"), QStringLiteral("?")}) {
+        chooseWithMouse(main->TabPop, 1);
+        editShownCard(main, more);
+        click(main->SaveButton);
+    }
+    closeMainWindow();
+    QFile::remove(config);
+    QDir().mkpath(config);
+    QCOMPARE(unexpectedMessages().size(), 1);
+    QVERIFY(unexpectedMessages().first().contains(QStringLiteral("preferences")));
+    QCOMPARE(readCards(path), QStringList{QStringLiteral("Apple") + D + QStringLiteral("a!?")});
+}
+
+void TestKeepingCards::removalAskedBeforeALoadIsDropped()
+{
+    const QString folder = freshFolder();
+    const QString first = registerIn(folder, QStringLiteral("First"), {QStringLiteral("Apple") + D + QStringLiteral("a")});
+    const QString second = registerIn(folder, QStringLiteral("Second"), {QStringLiteral("Kiwi") + D + QStringLiteral("k")});
+    const QByteArray before = readBytes(second);
+    MainWin *main = start({first});
+    click(main->RemoveButton);
+    QVERIFY(openWindow<RemoveWin>());
+
+    // A file handed over by the desktop while the question is open.
+    app()->deliverDocuments({second});
+    QCOMPARE(main->FilePath, second);
+    if (RemoveWin *window = openWindow<RemoveWin>())
+        click(window->OKButton);
+    QCOMPARE(main->Store.PostCnt, 1);
+    closeMainWindow();
+    QCOMPARE(readBytes(second), before);
+}
+
+PINAFILE_SCENARIO_MAIN(TestKeepingCards)
+#include "test_keepingcards.moc"
