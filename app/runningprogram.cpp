@@ -43,7 +43,7 @@ void open(const QStringList &paths)
     auto *app = qobject_cast<App *>(QCoreApplication::instance());
     if (!paths.isEmpty()) {
         app->deliverDocuments(paths);
-    } else if (MainWin::exists()) {
+    } else if (MainWin::instance()) {
         MainWin *main = MainWin::instance();
         main->show();
         main->raise();

@@ -31,7 +31,7 @@ SessionEnd::~SessionEnd() = default;
 
 void SessionEnd::commitData(QSessionManager &manager)
 {
-    if (!MainWin::exists())
+    if (!MainWin::instance())
         return;
     if (manager.allowsInteraction()) {
         MainWin::instance()->askAndSaveBeforeSessionEnds();
@@ -46,7 +46,7 @@ void SessionEnd::stop(int)
     if (m_stopping)
         return;
     m_stopping = true;
-    if (MainWin::exists())
+    if (MainWin::instance())
         MainWin::instance()->saveEverythingUnattended();
     m_quit(0);
 }

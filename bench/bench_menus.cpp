@@ -111,7 +111,7 @@ int main(int argc, char **argv)
     CollectingReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
-    if (MainWin::exists())
+    if (MainWin::instance())
         delete MainWin::instance();
 
     const double floor = reporter.times["OpenMenuFloor"];

@@ -163,7 +163,7 @@ int main(int argc, char **argv)
     CollectingReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
-    if (MainWin::exists())
+    if (MainWin::instance())
         delete MainWin::instance();
 
     const double measured = reporter.realTimes["PrintAllCards"];

@@ -272,7 +272,7 @@ bool MainWin::writeRegister()
         toolkit::showProblem(this, tr("The register “%1” could not be saved.").arg(file.name()),
                              tr("%1\n\nReason: %2\n\nYour cards are still open in Pinafile; the file on disk "
                                 "is as it was before.")
-                                 .arg(file.absolutePath(), written.error()));
+                                 .arg(file.absolutePath(), error));
         return false;
     }
     return true;

@@ -40,7 +40,7 @@ QString freeName(const QString &base, const std::function<QString(const QString 
 void MainWin::nameUnnamedRegister()
 {
     // The name the user would most likely have typed, never over another file.
-    FilePath = freeName(tr("New file"), registerPathFor);
+    FilePath = freeName(tr("New file"), toolkit::pathForName);
     RegName = FilePath;
     setTitleFromStore();
     std::fprintf(stderr, "pinafile: the unnamed register is written as %s\n",

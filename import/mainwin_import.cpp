@@ -146,8 +146,9 @@ void MainWin::dropEvent(QDropEvent *event)
 void MainWin::Event_DropObject(const FileItem &item)
 {
     NewPost = true;
-    if (SaveButton->isEnabled())
-        SaveWin::instance()->exec();
+    // A card that could not be saved stays in the editor; the drop ends.
+    if (!askToSaveChanges())
+        return;
     FunctionNew();
     if (item.absolutePath().isEmpty()) {
         toolkit::beep();

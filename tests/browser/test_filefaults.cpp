@@ -26,15 +26,6 @@ struct FailingCall {
     Q_DISABLE_COPY_MOVE(FailingCall)
 };
 
-void editShownCard(MainWin *main, const QString &more)
-{
-    click(main->Textarea->viewport());
-    QTRY_COMPARE(QApplication::focusWidget(), main->Textarea);
-    press(main, Qt::Key_End, Qt::ControlModifier);
-    type(main, more);
-    QVERIFY(main->SaveButton->isEnabled());
-}
-
 // A new card typed into the editor, not yet saved.
 void typeNewCard(MainWin *main, const QString &headline, const QString &text)
 {

@@ -97,7 +97,7 @@ void TestDrops::init()
 
 void TestDrops::cleanup()
 {
-    if (MainWin::exists() && MainWin::instance()->importWindow())
+    if (MainWin::instance() && MainWin::instance()->importWindow())
         MainWin::instance()->importWindow()->close();
     closeWithoutSaving();
     QCOMPARE(pendingAnswers(), 0);

@@ -61,7 +61,7 @@ void TestPlatform::picturesLoadOnceAndMissingOnesRetry()
     // kept, even when its file goes away.
     const QPixmap splash = pictures::splash();
     QVERIFY(!splash.isNull());
-    QVERIFY(QFile::remove(QDir(m_resources).filePath(QStringLiteral("splash.pct"))));
+    QVERIFY(QFile::remove(QDir(folder).filePath(QStringLiteral("splash.pct"))));
     QCOMPARE(pictures::splash().cacheKey(), splash.cacheKey());
 
     // White is see-through in every picture but the Word symbol.

@@ -93,7 +93,7 @@ private slots:
 
 void TestPrintJob::cleanup()
 {
-    if (MainWin::exists()) {
+    if (MainWin::instance()) {
         if (auto *window = MainWin::instance()->findChild<PrintWin *>())
             window->close();
     }

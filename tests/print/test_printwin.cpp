@@ -68,7 +68,7 @@ private slots:
 
 void TestPrintWin::cleanup()
 {
-    if (MainWin::exists()) {
+    if (MainWin::instance()) {
         if (PrintWin *open = window(MainWin::instance()))
             open->close();
     }
