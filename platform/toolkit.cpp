@@ -168,6 +168,10 @@ void showProblem(QWidget *parent, const QString &text, const QString &detail)
     box.setObjectName(QStringLiteral("Problem"));
     box.setInformativeText(detail);
     box.exec();
+    // Keys go back to the window the message was shown over, even where no
+    // window manager hands the activation back.
+    if (parent && parent->isVisible())
+        parent->window()->activateWindow();
 }
 
 } // namespace toolkit

@@ -537,6 +537,8 @@ void TestKeepingCards::preferencesProblemShownOnce()
 
     QString path;
     MainWin *main = openRegister({QStringLiteral("Apple") + D + QStringLiteral("a")}, &path);
+    // The preferences of an opening register are written once its card is painted.
+    QTRY_COMPARE(unexpectedMessages().size(), 1);
     for (const QString &more : {QStringLiteral("!"), QStringLiteral("?")}) {
         chooseWithMouse(main->TabPop, 1);
         editShownCard(main, more);

@@ -178,7 +178,19 @@ void closeWithoutSaving()
         if (main->FilePath.isEmpty() && main->Store.PostCnt > 0)
             whenModalClick(QStringLiteral("NameWIn"), QStringLiteral("Don't save"));
     }
-    closeMainWindow();
+    QPointer<MainWin> main = MainWin::instance();
+    if (!main)
+        return;
+    main->close();
+    if (main) {
+        // A register that could not be written keeps the window open; the
+        // test is over, so it goes without its cards.
+        whenModalClick(QStringLiteral("SaveFailed"), QStringLiteral("Quit without saving"));
+        whenModalClick(QStringLiteral("ChangedOnDisk"), QStringLiteral("Overwrite"));
+        main->close();
+        forgetAnswers();
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(main.isNull(), 5000);
 }
 
 MainWin *openRegister(const QStringList &cards, QString *path)
