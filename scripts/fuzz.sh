@@ -18,11 +18,11 @@ fi
 build="$root/build-fuzz"
 cmake -S "$root" -B "$build" -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DPINAFILE_FUZZ=ON -DPINAFILE_TESTS=OFF -DPINAFILE_BENCH=OFF >/dev/null
-cmake --build "$build" --target fuzz_register fuzz_preferences -j"$(nproc)"
+cmake --build "$build" --target fuzz_register fuzz_preferences fuzz_wordtext -j"$(nproc)"
 
 mkdir -p "$build/findings"
 status=0
-for target in register preferences; do
+for target in register preferences wordtext; do
   corpus="$build/corpus/$target"
   mkdir -p "$corpus"
   cp -n "$root/fuzz/corpus/$target/"* "$corpus/" 2>/dev/null || true
