@@ -103,7 +103,7 @@ void TextField::setFieldText(const QString &text)
 
 void TextField::select(int start, int length)
 {
-    const int size = text().size();
+    const int size = static_cast<int>(text().size());
     start = qBound(0, start, size);
     length = qBound(0, length, size - start);
     setSelection(start, length);

@@ -42,7 +42,7 @@ public:
     // A start outside the text (-1 included) is clipped to it.
     void select(int start, int length);
     int selStart() const;
-    int selLength() const { return selectedText().size(); }
+    int selLength() const { return static_cast<int>(selectedText().size()); }
     // Text set by code is no step the user can undo.
     void clearUndoHistory();
 

@@ -171,7 +171,7 @@ struct FoldTable {
     FoldTable()
     {
         for (int byte = 0; byte < 256; ++byte) {
-            folded[byte] = static_cast<char16_t>(QChar::toCaseFolded(char32_t(character(byte))));
+            folded[byte] = static_cast<char16_t>(QChar::toCaseFolded(char32_t(character(static_cast<unsigned char>(byte)))));
             int first = 0;
             while (folded[first] != folded[byte])
                 ++first;

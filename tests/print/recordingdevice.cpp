@@ -7,10 +7,10 @@ RecordingEngine::RecordingEngine()
 {
 }
 
-void RecordingEngine::updateState(const QPaintEngineState &state)
+void RecordingEngine::updateState(const QPaintEngineState &changed)
 {
-    if (state.state() & QPaintEngine::DirtyTransform)
-        m_transform = state.transform();
+    if (changed.state() & QPaintEngine::DirtyTransform)
+        m_transform = changed.transform();
 }
 
 void RecordingEngine::drawTextItem(const QPointF &point, const QTextItem &item)

@@ -9,7 +9,7 @@
 using namespace scenario;
 
 namespace {
-QString title(int listed, int total)
+QString title(qsizetype listed, qsizetype total)
 {
     return QStringLiteral(" Work (%1 av %2) ").arg(listed).arg(total);
 }

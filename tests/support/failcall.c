@@ -61,7 +61,8 @@ static enum outcome decide(const char *call)
     return calls == n && mode && strcmp(mode, "short") == 0 ? SHORT : FAIL;
 }
 
-#define REAL(name) ((__typeof__(&name))dlsym(RTLD_NEXT, #name))
+/* dlsym returns an object pointer; a union turns it into the function's. */
+#define REAL(name) (((union { void *object; __typeof__(&name) function; }){dlsym(RTLD_NEXT, #name)}).function)
 
 ssize_t write(int fd, const void *buffer, size_t count)
 {
