@@ -116,6 +116,7 @@ void MainWin::AddMenuHandlers()
     on(u"ArkivSearch"_s, &MainWin::SearchButton_Action);
     on(u"ArkivSparapost"_s, &MainWin::SaveButton_Action);
     on(u"ArkivTabortpost"_s, &MainWin::RemoveButton_Action);
+    on(u"PreviousVersions"_s, &MainWin::showPreviousVersions);
     on(u"ArkivUtskrift"_s, &MainWin::_ArkivUtskrift_Action);
     on(u"ArkivSkrivut"_s, &MainWin::PrintButton_Action);
     // Closing the window asks what closing always asks, then quits.
@@ -153,6 +154,7 @@ void MainWin::Event_EnableMenuItems()
     enable(u"ArkivSearch"_s, SearchButton->isEnabled());
     enable(u"ArkivTabortpost"_s, RemoveButton->isEnabled());
     enable(u"ArkivUtskrift"_s, true);
+    enable(u"PreviousVersions"_s, !reg().path().isEmpty());
     enable(u"ArkivSkrivut"_s, PrintButton->isEnabled());
     const bool headlineToSelect = CurField == 1 && !Rubrik->text().isEmpty();
     const bool textToSelect = CurField == 2 && !Textarea->document()->isEmpty();

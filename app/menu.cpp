@@ -67,6 +67,7 @@ void Menu::Untitled1()
     addItem(menu, "ArkivSearch", tr("Search..."), {ctrl(Qt::Key_F)});
     addItem(menu, "ArkivSparapost", tr("Save Card"), {ctrl(Qt::Key_S)});
     addItem(menu, "ArkivTabortpost", tr("Remove Card"), {ctrl(Qt::Key_T)});
+    addItem(menu, "PreviousVersions", tr("Previous Versions…"), {ctrl(Qt::Key_R, Qt::ShiftModifier)});
     addSeparatorNamed(menu, "UntitledMenu8");
     addItem(menu, "ArkivUtskrift", tr("Printer Setup…"), {ctrl(Qt::Key_P, Qt::AltModifier)});
     addItem(menu, "ArkivSkrivut", tr("Print..."), {ctrl(Qt::Key_P)});

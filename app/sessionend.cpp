@@ -37,7 +37,7 @@ void SessionEnd::commitData(QSessionManager &manager)
         MainWin::instance()->askAndSaveBeforeSessionEnds();
         manager.release();
     } else {
-        MainWin::instance()->saveEverythingUnattended();
+        (void)MainWin::instance()->saveEverythingUnattended();
     }
 }
 
@@ -46,7 +46,8 @@ void SessionEnd::stop(int)
     if (m_stopping)
         return;
     m_stopping = true;
-    if (MainWin::instance())
-        MainWin::instance()->saveEverythingUnattended();
-    m_quit(0);
+    // A non-zero status tells whoever stopped the program that cards were
+    // left unwritten.
+    const bool saved = !MainWin::instance() || MainWin::instance()->saveEverythingUnattended();
+    m_quit(saved ? 0 : 1);
 }

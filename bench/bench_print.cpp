@@ -5,7 +5,7 @@
 #include "benchdata.h"
 #include "browser/mainwin.h"
 #include "store/cardstring.h"
-#include "platform/files.h"
+#include "store/files.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QBuffer>

@@ -38,7 +38,7 @@ void MainWin::Event_Open()
 {
     hide();
     FilePath.clear();
-    Store.clear();
+    m_register.startEmpty();
     TxtSize = 10;
     TxtStil = QStringLiteral("Geneva");
     UpperMarg = 45;

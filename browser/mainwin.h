@@ -6,6 +6,7 @@
 #include "platform/shapes.h"
 #include "platform/toolkit.h"
 #include "store/cardstore.h"
+#include "store/register.h"
 #include "store/preferences.h"
 #include "store/registerfile.h"
 
@@ -73,10 +74,15 @@ public:
     Timer PrintTimer{250};
 
     // --- card store and register ---------------------------------------
-    CardStore Store;
+private:
+    Register m_register;
+
+public:
+    // The open register: its cards, its file and what is not on disk yet.
+    const Register &reg() const { return m_register; }
+    const CardStore &Store{m_register.cards()};
     QString FilePath;
     QString RegName;
-    bool xchanged = false;
     QString LastFile;
     int Lastindex = 0;
     int LastRubrik = 0;
@@ -128,14 +134,20 @@ public:
     // Asks for a name for a register that has none yet (NameWIn).
     void askForFileName();
 
+    // Lists the open register's previous versions; one may be opened as a
+    // copy.
+    void showPreviousVersions();
+
     // --- ending the session (mainwin_sessionend.cpp) ---------------------
     // The questions of closing the window, then both files written; the
     // window stays, since the session may yet go on.
     void askAndSaveBeforeSessionEnds();
     // With nobody to answer: the unsaved card is saved (a new one becomes a
     // card), an unnamed register gets a free name in the documents folder,
-    // and both files are written. Problems go to standard error.
-    void saveEverythingUnattended();
+    // and both files are written; where no file takes the cards, they go
+    // to a file in the data folder. Problems go to standard error. False
+    // when the cards could be written nowhere.
+    bool saveEverythingUnattended();
 
     // --- tab and headline lists (mainwin_lists.cpp) --------------------
     void BuildTabPop();
@@ -174,6 +186,13 @@ public:
     // "Don't save": the stored version of the card comes back.
     void discardChanges();
     void Update();
+    // Stores the editor's card, a new one in a new slot shown in `info`.
+    void storeEditorCard();
+    // The card in the editor, as a value.
+    EditorCard editorCard() const;
+    // Whether the editor holds a card the register does not: the one
+    // answer to "is the card on screen unsaved".
+    bool editorHoldsUnsavedCard() const;
     void showUnsavedIndication();
     void showSavedIndication();
     int currentSlot() const;
@@ -275,18 +294,33 @@ private:
     QPointer<PrintWin> m_printWin;
     void reportUnmappable(const QList<registerfile::Unmappable> &cards);
     // Reads and checks a register, telling the user what is wrong.
-    bool readRegister(const FileItem &item, EncodedCards *cards);
+    bool readRegister(const FileItem &item, RegisterSnapshot *snapshot);
+    // The open register's cards on screen, the remembered card chosen.
+    void showRegister();
+    // What a failed write left on disk, in words, as far as it was checked.
+    QString diskStateAfterFailure() const;
+    // Offers to open the newest previous version of a register that could
+    // not be read.
+    void offerVersionInstead(const QString &registerPath, const QString &why);
+    // Reads a previous version, and shows it as an unnamed register.
+    void openVersionAsCopy(const PreviousVersions::Version &version, const QString &registerPath);
+    void offerInterruptedSave(const QString &interrupted);
     bool registerNeedsWriting() const;
     bool writeRegister();
-    // Empty on success, otherwise the reason.
-    QString writeRegisterTo(const QString &path);
+    // Empty on success, otherwise the reason. A copy becomes the register.
+    QString writeRegisterTo(const QString &copyPath = QString());
+    void reportWriteFailure(const QString &error);
+    // The register's path follows FilePath.
+    void followFilePath();
+    // Offers a previous version when the register just read looks damaged
+    // or an in-place save of it was interrupted.
+    void offerPreviousVersion();
     bool writePreferences();
     // Changes made to the register file by others (mainwin_files.cpp).
     enum class DiskChoice { Unchanged, Reload, Overwrite, Cancel };
     DiskChoice askIfChangedOnDisk(bool mayReload);
     bool mayWriteRegister();
     void reloadKeepingEditor();
-    void rememberDiskState();
     void reportUnmappablePreferences(const QString &characters);
     void nameUnnamedRegister();
     bool storePreferences(const QByteArray &bytes);
@@ -303,8 +337,9 @@ private:
     bool m_preferencesProblemShown = false;
     QSet<QString> m_reportedUnmappable;
     QSet<QString> m_reportedPreferenceTexts;
-    QString m_stampedPath;
-    DiskStamp m_registerStamp;
+    // Said once in each message that follows a write.
+    QString m_keptVersionNote;
+    Register::WriteReport m_lastWrite;
     // Word import (import/mainwin_import.cpp).
     void showImportWin();
     QPointer<ImportWin> m_importWin;

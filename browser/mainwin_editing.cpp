@@ -45,7 +45,6 @@ void MainWin::Textarea_TextChange()
     const QString joined = Rubrik->fieldText() + card::Delta + Textarea->fieldText();
     if (joined != Store.slot(currentSlot())) {
         showUnsavedIndication();
-        xchanged = true;
     } else {
         showSavedIndication();
     }
@@ -70,7 +69,6 @@ void MainWin::Rubrik_TextChange()
         }
     }
     if (!Rubrik->fieldText().isEmpty()) {
-        xchanged = true;
         showUnsavedIndication();
     } else {
         showSavedIndication();
@@ -154,7 +152,7 @@ void MainWin::Textarea_MouseExit()
 
 void MainWin::saveOrStartNew()
 {
-    if (SaveButton->isEnabled()) {
+    if (editorHoldsUnsavedCard()) {
         SaveButton->setEnabled(false);
         FunctionSave();
     } else {
@@ -191,11 +189,7 @@ void MainWin::FunctionSave()
         return;
     }
     JustBuilding = true;
-    if (info->text().isEmpty()) {
-        info->setText(QString::number(Store.allocate()));
-        setTitleFromStore();
-    }
-    Update();
+    storeEditorCard();
     BuildTabPop();
     TabPop->setListIndex(-1);
     RubPop->setEnabled(false);
@@ -208,7 +202,6 @@ void MainWin::FunctionSave()
     SaveButton->setEnabled(false);
     SaveArrow->setVisible(false);
     NewArrow->setVisible(true);
-    xchanged = true;
     JustBuilding = false;
     SaveSettings();
 }
@@ -222,10 +215,8 @@ bool MainWin::FunctionQuickSave()
             showUnsavedIndication();
             return false;
         }
-        info->setText(QString::number(Store.allocate()));
-        setTitleFromStore();
     }
-    Update();
+    storeEditorCard();
     BuildTabPop();
     Rubrik->setFieldText(QString());
     Textarea->setFieldText(QString());
@@ -235,7 +226,7 @@ bool MainWin::FunctionQuickSave()
 
 bool MainWin::askToSaveChanges()
 {
-    if (!SaveButton->isEnabled())
+    if (!editorHoldsUnsavedCard())
         return true;
     bool saved = true;
     if (SaveWin::ask(this) == SaveWin::Answer::Save) {
@@ -290,7 +281,7 @@ void MainWin::FunctionRemove()
     if (info->text().isEmpty() || slot < 1 || slot > Store.Poster)
         return;
     const int countBefore = Store.PostCnt;
-    Store.remove(slot);
+    m_register.removeCard(slot);
     BuildTabPop();
     RubPop->deleteAllRows();
     RubPop->setEnabled(false);
@@ -298,7 +289,6 @@ void MainWin::FunctionRemove()
     Rubrik->setFieldText(QString());
     Textarea->setFieldText(QString());
     info->clear();
-    xchanged = true;
     if (countBefore == 1)
         PrintButton->setEnabled(false);
     setTitleFromStore();
@@ -309,7 +299,27 @@ void MainWin::Update()
     const int slot = currentSlot();
     if (slot < 1 || slot > Store.Poster)
         return;
-    Store.Post[slot] = card::compose(Rubrik->fieldText(), Textarea->fieldText());
+    m_register.storeCard(editorCard());
+}
+
+void MainWin::storeEditorCard()
+{
+    const bool isNew = info->text().isEmpty();
+    const int slot = m_register.storeCard(editorCard());
+    if (isNew && slot > 0) {
+        info->setText(QString::number(slot));
+        setTitleFromStore();
+    }
+}
+
+EditorCard MainWin::editorCard() const
+{
+    return {info->text().isEmpty() ? 0 : currentSlot(), Rubrik->fieldText(), Textarea->fieldText()};
+}
+
+bool MainWin::editorHoldsUnsavedCard() const
+{
+    return m_register.differsFromStored(editorCard());
 }
 
 void MainWin::NewButt_Action()

@@ -93,20 +93,14 @@ QString MainWin::preferencesPath() const
     return QDir(toolkit::preferencesFolder()).filePath(QString::fromLatin1(preferences::FileName));
 }
 
-bool MainWin::readRegister(const FileItem &item, EncodedCards *cards)
+bool MainWin::readRegister(const FileItem &item, RegisterSnapshot *snapshot)
 {
-    QByteArray bytes;
-    if (const FileResult read = item.readAll(&bytes); !read) {
+    if (const FileResult read = Register::read(item.absolutePath(), snapshot); !read) {
         toolkit::showProblem(this, tr("The register “%1” could not be opened.").arg(item.name()),
                              tr("%1\n\nReason: %2").arg(item.absolutePath(), read.error()));
-        return false;
-    }
-    *cards = registerfile::split(bytes);
-    if (cards->size() > CardStore::Capacity) {
-        toolkit::showProblem(this, tr("The register “%1” was not opened.").arg(item.name()),
-                             tr("It holds %1 cards, and a register can hold at most %2.")
-                                 .arg(cards->size())
-                                 .arg(CardStore::Capacity));
+        // An unreadable file may have a readable past.
+        if (!m_register.versions().list(item.absolutePath()).isEmpty())
+            offerVersionInstead(item.absolutePath(), tr("It could not be read."));
         return false;
     }
     return true;
@@ -117,6 +111,15 @@ void MainWin::askForFileName()
     FilePath = NameWIn::ask(this);
     if (FilePath.isEmpty())
         FilePath = removedName();
+    followFilePath();
+}
+
+void MainWin::followFilePath()
+{
+    const bool hasFile = !FilePath.isEmpty() && FilePath != removedName();
+    const QString path = hasFile ? registerPath() : QString();
+    if (path != m_register.path())
+        m_register.setPath(path);
 }
 
 void MainWin::LoadRegister(const FileItem &item)
@@ -124,11 +127,8 @@ void MainWin::LoadRegister(const FileItem &item)
     // Check first: a file that cannot be loaded must leave the open
     // register exactly as it was.
     const QScopedValueRollback preferencesAfterPaint(m_preferencesAfterPaint, true);
-    // Stamped before reading, so a change made while it is read shows as a
-    // change later.
-    DiskStamp stamp = files::stamp(item.absolutePath());
-    EncodedCards cards;
-    if (!readRegister(item, &cards))
+    RegisterSnapshot snapshot;
+    if (!readRegister(item, &snapshot))
         return;
 
     // Asked for a new register too: left unanswered, the question would come
@@ -144,8 +144,7 @@ void MainWin::LoadRegister(const FileItem &item)
         return;
     // Read again when the file is the open register, written just now.
     if (QFileInfo(item.absolutePath()) == QFileInfo(registerPath())) {
-        stamp = files::stamp(item.absolutePath());
-        if (!readRegister(FileItem(item.absolutePath()), &cards))
+        if (!readRegister(FileItem(item.absolutePath()), &snapshot))
             return;
     }
 
@@ -153,9 +152,14 @@ void MainWin::LoadRegister(const FileItem &item)
     if (m_removeWin)
         m_removeWin->reject();
     FilePath = item.absolutePath();
-    m_stampedPath = registerPath();
-    m_registerStamp = stamp;
-    Store.fill(cards);
+    RegName = item.name();
+    m_register.adopt(std::move(snapshot));
+    showRegister();
+    offerPreviousVersion();
+}
+
+void MainWin::showRegister()
+{
     blankEditor();
     BuildTabPop();
     // A remembered tab that is gone leaves the editor blank.
@@ -166,8 +170,6 @@ void MainWin::LoadRegister(const FileItem &item)
     } else {
         TabPop->setListIndex(1);
     }
-    Store.PostCnt = Store.Poster;
-    RegName = item.name();
     setTitleFromStore();
     PrintButton->setEnabled(true);
 }
@@ -186,7 +188,7 @@ void MainWin::blankEditor()
 
 bool MainWin::registerNeedsWriting() const
 {
-    return !FilePath.isEmpty() && FilePath != removedName() && xchanged;
+    return !m_register.path().isEmpty() && m_register.hasUnwrittenChanges();
 }
 
 bool MainWin::SaveSettings()
@@ -204,7 +206,7 @@ bool MainWin::Event_Close()
         return true;
     if (askIfChangedOnDisk(false) == DiskChoice::Cancel)
         return false;
-    QString error = writeRegisterTo(registerPath());
+    QString error = writeRegisterTo();
     while (!error.isEmpty()) {
         switch (askAfterFailedWrite(error)) {
         case AfterFailedWrite::Stay:
@@ -228,15 +230,25 @@ bool MainWin::Event_Close()
     return true;
 }
 
+QString MainWin::diskStateAfterFailure() const
+{
+    if (m_lastWrite.fileIntact)
+        return tr("The file on disk was checked and is as it was before.");
+    if (!m_lastWrite.oldBytesAt.isEmpty())
+        return tr("The file on disk may be incomplete; what it held before is kept in “%1”.")
+            .arg(m_lastWrite.oldBytesAt);
+    return tr("Pinafile could not check the file on disk.");
+}
+
 MainWin::AfterFailedWrite MainWin::askAfterFailedWrite(const QString &error)
 {
     const FileItem file(registerPath());
     QMessageBox ask(QMessageBox::Warning, tr("Pinafile"),
                     tr("The register “%1” could not be saved.").arg(file.name()), QMessageBox::NoButton, this);
     ask.setObjectName(QStringLiteral("SaveFailed"));
-    ask.setInformativeText(tr("%1\n\nReason: %2\n\nYour cards are still open in Pinafile; the file on disk is as "
-                              "it was before. Save a copy elsewhere to keep your changes.")
-                               .arg(file.absolutePath(), error));
+    ask.setInformativeText(tr("%1\n\nReason: %2\n\nYour cards are still open in Pinafile. %3 Save a copy "
+                              "elsewhere to keep your changes.")
+                               .arg(file.absolutePath(), error, diskStateAfterFailure()));
     QPushButton *copy = ask.addButton(tr("Save a copy…"), QMessageBox::AcceptRole);
     QPushButton *quit = ask.addButton(tr("Quit without saving"), QMessageBox::DestructiveRole);
     QPushButton *stay = ask.addButton(tr("Cancel"), QMessageBox::RejectRole);
@@ -267,32 +279,27 @@ bool MainWin::writeRegister()
     if (askIfChangedOnDisk(false) == DiskChoice::Cancel)
         return false;
     const FileItem file(registerPath());
-    const QString error = writeRegisterTo(file.absolutePath());
+    const QString error = writeRegisterTo();
     if (!error.isEmpty()) {
         toolkit::showProblem(this, tr("The register “%1” could not be saved.").arg(file.name()),
-                             tr("%1\n\nReason: %2\n\nYour cards are still open in Pinafile; the file on disk "
-                                "is as it was before.")
-                                 .arg(file.absolutePath(), error));
+                             tr("%1\n\nReason: %2\n\nYour cards are still open in Pinafile. %3")
+                                 .arg(file.absolutePath(), error, diskStateAfterFailure()));
         return false;
     }
     return true;
 }
 
-QString MainWin::writeRegisterTo(const QString &path)
+QString MainWin::writeRegisterTo(const QString &copyPath)
 {
-    QList<registerfile::Unmappable> unmappable;
-    const QByteArray bytes = registerfile::serialize(Store, &unmappable);
     // Only a bare name typed for a new register may create its folder.
     const MissingFolder missingFolder = QDir::isAbsolutePath(FilePath) ? MissingFolder::Fail : MissingFolder::Create;
-    const FileResult written =
-        FileItem(path).writeAll(bytes, {filecodes::RegisterType, filecodes::Creator}, missingFolder);
+    const FileResult written = copyPath.isEmpty() ? m_register.write(&m_lastWrite, missingFolder)
+                                                  : m_register.writeTo(copyPath, &m_lastWrite);
     if (!written)
         return written.error();
-    if (path == registerPath())
-        rememberDiskState();
     // A card is reported once a run, not again at every later write.
     QList<registerfile::Unmappable> news;
-    for (const registerfile::Unmappable &problem : std::as_const(unmappable)) {
+    for (const registerfile::Unmappable &problem : std::as_const(m_lastWrite.unmappable)) {
         const QString &cardString = Store.Post[problem.slot];
         if (!m_reportedUnmappable.contains(cardString)) {
             m_reportedUnmappable.insert(cardString);
@@ -304,41 +311,32 @@ QString MainWin::writeRegisterTo(const QString &path)
     return {};
 }
 
-void MainWin::rememberDiskState()
-{
-    m_stampedPath = registerPath();
-    m_registerStamp = files::stamp(m_stampedPath);
-}
-
 MainWin::DiskChoice MainWin::askIfChangedOnDisk(bool mayReload)
 {
-    if (FilePath.isEmpty() || FilePath == removedName())
-        return DiskChoice::Unchanged;
-    // Only a file this run has read or written can have been changed since.
-    const QString path = registerPath();
-    if (path != m_stampedPath || !m_registerStamp.exists)
-        return DiskChoice::Unchanged;
     // A file that is gone holds nothing of anyone's; writing it loses nothing.
-    const DiskStamp now = files::stamp(path);
-    if (!now.exists || now == m_registerStamp)
+    if (m_register.path().isEmpty() || m_register.checkDisk() != Register::Disk::ChangedElsewhere)
         return DiskChoice::Unchanged;
     if (toolkit::Unattended::active()) {
         keepBothVersions();
         return DiskChoice::Unchanged;
     }
 
+    const QString path = m_register.path();
     QMessageBox ask(QMessageBox::Warning, tr("Pinafile"),
                     tr("The register “%1” was changed by another program.").arg(QFileInfo(path).fileName()),
                     QMessageBox::NoButton, this);
     ask.setObjectName(QStringLiteral("ChangedOnDisk"));
+    const QString overwriteKeeps =
+        tr("Overwrite keeps the other program's version among the previous versions (Pinafile ▸ Previous "
+           "Versions…).");
     ask.setInformativeText(
         mayReload ? tr("%1\n\nIt changed on disk after Pinafile last read or saved it. Reload it to see those "
-                       "changes (the card you are editing stays in the editor), overwrite them with the cards in "
-                       "Pinafile, or cancel the save.")
-                        .arg(path)
-                  : tr("%1\n\nIt changed on disk after Pinafile last read or saved it. Overwrite those changes "
-                       "with the cards in Pinafile, or cancel the save (your changes stay unsaved).")
-                        .arg(path));
+                       "changes: the card you are editing stays in the editor, and cards that were only in "
+                       "Pinafile are kept among the previous versions. %2 Cancel leaves both as they are.")
+                        .arg(path, overwriteKeeps)
+                  : tr("%1\n\nIt changed on disk after Pinafile last read or saved it. %2 Cancel leaves both "
+                       "as they are, with your changes still unsaved in Pinafile.")
+                        .arg(path, overwriteKeeps));
     QPushButton *reload = mayReload ? ask.addButton(tr("Reload"), QMessageBox::AcceptRole) : nullptr;
     QPushButton *overwrite = ask.addButton(tr("Overwrite"), QMessageBox::DestructiveRole);
     QPushButton *cancel = ask.addButton(QMessageBox::Cancel);
@@ -348,7 +346,6 @@ MainWin::DiskChoice MainWin::askIfChangedOnDisk(bool mayReload)
         return DiskChoice::Reload;
     if (ask.clickedButton() != overwrite)
         return DiskChoice::Cancel;
-    m_registerStamp = now;
     return DiskChoice::Overwrite;
 }
 
@@ -374,19 +371,13 @@ void MainWin::reloadKeepingEditor()
     const QString headline = Rubrik->fieldText();
     const QString text = Textarea->fieldText();
     const FileItem file(registerPath());
-    const DiskStamp stamp = files::stamp(file.absolutePath());
-    QByteArray bytes;
-    if (const FileResult read = file.readAll(&bytes); !read) {
-        toolkit::showProblem(this, tr("The register “%1” could not be opened.").arg(file.name()),
-                             tr("%1\n\nReason: %2").arg(file.absolutePath(), read.error()));
-        return;
-    }
-    if (!Store.fill(registerfile::parse(bytes))) {
+    QString keptAt;
+    if (const FileResult read = m_register.reload(&keptAt); !read) {
         toolkit::showProblem(this, tr("The register “%1” was not opened again.").arg(file.name()),
-                             tr("It now holds more than %1 cards.").arg(CardStore::Capacity));
+                             tr("%1\n\nReason: %2\n\nThe cards in Pinafile are as they were.")
+                                 .arg(file.absolutePath(), read.error()));
         return;
     }
-    m_registerStamp = stamp;
     BuildTabPop();
     FunctionNew();
     info->clear();
@@ -397,7 +388,9 @@ void MainWin::reloadKeepingEditor()
     Textarea->setTextStyle(TxtStil, TxtSize);
     Textarea->setFieldText(text);
     showUnsavedIndication();
-    xchanged = false;
+    if (!keptAt.isEmpty())
+        toolkit::showNote(this, tr("The cards Pinafile held before the reload are kept."),
+                          tr("They are in “%1”; Pinafile ▸ Previous Versions… opens them.").arg(keptAt));
 }
 
 void MainWin::reportUnmappable(const QList<registerfile::Unmappable> &cards)

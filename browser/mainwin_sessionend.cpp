@@ -12,18 +12,40 @@ void MainWin::askAndSaveBeforeSessionEnds()
     SaveSettings();
 }
 
-void MainWin::saveEverythingUnattended()
+bool MainWin::saveEverythingUnattended()
 {
     const toolkit::Unattended unattended;
-    const bool blankNewCard = info->text().isEmpty() && Rubrik->fieldText().isEmpty()
-                              && Textarea->fieldText().isEmpty();
-    if (SaveButton->isEnabled() && !blankNewCard) {
-        SaveButton->setEnabled(false);
-        FunctionSave();
+    // The editor's card is read as it is: a question open over it may have
+    // switched the buttons already.
+    if (editorHoldsUnsavedCard()) {
+        if (!Store.isFull() || !info->text().isEmpty())
+            storeEditorCard();
+        else
+            std::fprintf(stderr, "pinafile: the register is full; the card “%s” was not saved\n",
+                         Rubrik->fieldText().toLocal8Bit().constData());
     }
     if (FilePath.isEmpty() && Store.PostCnt > 0)
         nameUnnamedRegister();
-    SaveSettings();
+    writePreferences();
+    if (!m_register.hasUnwrittenChanges())
+        return true;
+    // Written where it belongs, or beside it when changed meanwhile; else
+    // in the data folder, which takes it when nothing else will.
+    (void)askIfChangedOnDisk(false);
+    QString writtenTo;
+    const FileResult written = m_register.writeUnattended(&writtenTo);
+    if (!written) {
+        std::fprintf(stderr, "pinafile: the cards could not be written anywhere: %s\n",
+                     written.error().toLocal8Bit().constData());
+        return false;
+    }
+    if (writtenTo != registerPath()) {
+        std::fprintf(stderr, "pinafile: the register could not be written where it belongs; its cards are in %s\n",
+                     writtenTo.toLocal8Bit().constData());
+        FilePath = writtenTo;
+        writePreferences();
+    }
+    return true;
 }
 
 namespace {
@@ -42,6 +64,7 @@ void MainWin::nameUnnamedRegister()
     // The name the user would most likely have typed, never over another file.
     FilePath = freeName(tr("New file"), toolkit::pathForName);
     RegName = FilePath;
+    followFilePath();
     setTitleFromStore();
     std::fprintf(stderr, "pinafile: the unnamed register is written as %s\n",
                  registerPath().toLocal8Bit().constData());
@@ -54,6 +77,7 @@ void MainWin::keepBothVersions()
     const QString changed = registerPath();
     FilePath = freeName(changed, [](const QString &path) { return path; });
     RegName = QFileInfo(FilePath).fileName();
+    followFilePath();
     setTitleFromStore();
     std::fprintf(stderr, "pinafile: the register %s was changed by another program; these cards are written to %s\n",
                  changed.toLocal8Bit().constData(), FilePath.toLocal8Bit().constData());

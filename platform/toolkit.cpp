@@ -156,7 +156,9 @@ bool Unattended::active()
     return s_unattended;
 }
 
-void showProblem(QWidget *parent, const QString &text, const QString &detail)
+namespace {
+void showMessage(QMessageBox::Icon icon, const char *objectName, QWidget *parent, const QString &text,
+                 const QString &detail)
 {
     if (s_unattended) {
         QString line = QStringLiteral("pinafile: %1 %2").arg(text, detail).simplified();
@@ -164,14 +166,25 @@ void showProblem(QWidget *parent, const QString &text, const QString &detail)
         std::fflush(stderr);
         return;
     }
-    QMessageBox box(QMessageBox::Warning, QObject::tr("Pinafile"), text, QMessageBox::Ok, parent);
-    box.setObjectName(QStringLiteral("Problem"));
+    QMessageBox box(icon, QObject::tr("Pinafile"), text, QMessageBox::Ok, parent);
+    box.setObjectName(QString::fromLatin1(objectName));
     box.setInformativeText(detail);
     box.exec();
     // Keys go back to the window the message was shown over, even where no
     // window manager hands the activation back.
     if (parent && parent->isVisible())
         parent->window()->activateWindow();
+}
+} // namespace
+
+void showProblem(QWidget *parent, const QString &text, const QString &detail)
+{
+    showMessage(QMessageBox::Warning, "Problem", parent, text, detail);
+}
+
+void showNote(QWidget *parent, const QString &text, const QString &detail)
+{
+    showMessage(QMessageBox::Information, "Note", parent, text, detail);
 }
 
 } // namespace toolkit

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/files.h"
+#include "store/files.h"
 
 #include <QPixmap>
 #include <QString>
@@ -78,6 +78,9 @@ QPixmap icon(Icon which);
 // A message about a failure, shown modally over the window; while an
 // Unattended scope is open it goes to standard error instead.
 void showProblem(QWidget *parent, const QString &text, const QString &detail = QString());
+// A message that something was done the user should know of (where cards
+// were kept); the same ways as a problem.
+void showNote(QWidget *parent, const QString &text, const QString &detail = QString());
 
 // While the session ends or the program is told to stop, nobody is there to
 // answer a window.

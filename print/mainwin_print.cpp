@@ -5,7 +5,7 @@
 #include "print/pagesetup.h"
 #include "print/printwin.h"
 #include "store/cardstring.h"
-#include "platform/files.h"
+#include "store/files.h"
 
 #include <QBuffer>
 #include <QFileInfo>

@@ -4,7 +4,7 @@
 #include <QByteArrayView>
 
 // Four-character type and creator codes of a file. Linux keeps them in
-// extended attributes (platform/files.h); a file without them is
+// extended attributes (store/files.h); a file without them is
 // recognised by its content.
 struct FileCodes {
     QByteArray type;

@@ -1,7 +1,7 @@
 // Documents handed to the program by the desktop: which are opened as
 // registers, and which are refused with a message naming the file.
 #include "support/scenario.h"
-#include "platform/files.h"
+#include "store/files.h"
 
 #include <QApplication>
 #include <QDir>

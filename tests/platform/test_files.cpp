@@ -1,4 +1,4 @@
-#include "platform/files.h"
+#include "store/files.h"
 
 #include <QDateTime>
 #include <QDir>

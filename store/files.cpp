@@ -1,11 +1,10 @@
-#include "platform/files.h"
+#include "store/files.h"
 
 #include <QCoreApplication>
-#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QRegularExpression>
+#include <QCryptographicHash>
 #include <QSaveFile>
 
 #include <cerrno>
@@ -19,8 +18,6 @@ namespace {
 constexpr char TypeAttribute[] = "user.pinafile.type";
 constexpr char CreatorAttribute[] = "user.pinafile.creator";
 constexpr qsizetype SniffBytes = 64 * 1024;
-// A temporary file younger than this may belong to a save still under way.
-constexpr qint64 StaleAfterSeconds = 60;
 
 QString tr(const char *text)
 {
@@ -77,7 +74,10 @@ FileResult writeFully(int fd, QByteArrayView bytes)
     return FileResult::success();
 }
 
-// Makes the rename itself survive a power cut.
+} // namespace
+
+namespace files {
+
 FileResult syncFolder(const QString &folder)
 {
     const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -90,25 +90,9 @@ FileResult syncFolder(const QString &folder)
     return synced ? FileResult::success() : FileResult::failure(systemReason(syncError));
 }
 
-// A save killed between linking its temporary file and renaming it leaves
-// "<name>.XXXXXX" behind. Only files of that name that carry the codes this
-// save gives, and are old enough not to be another save under way, go.
-void removeStaleTemporaries(const QFileInfo &target, const FileCodes &codes)
-{
-    if (!isComplete(codes))
-        return;
-    const QRegularExpression ours(QRegularExpression::anchoredPattern(
-        QRegularExpression::escape(target.fileName()) + QStringLiteral("\\.[A-Za-z0-9]{6}")));
-    const QDir folder = target.absoluteDir();
-    const QDateTime staleBefore = QDateTime::currentDateTime().addSecs(-StaleAfterSeconds);
-    const QFileInfoList candidates = folder.entryInfoList({target.fileName() + QStringLiteral(".??????")},
-                                                          QDir::Files | QDir::Hidden | QDir::System);
-    for (const QFileInfo &candidate : candidates) {
-        if (ours.match(candidate.fileName()).hasMatch() && !candidate.isSymLink()
-            && candidate.lastModified() < staleBefore && attributes(candidate.filePath()) == codes)
-            QFile::remove(candidate.filePath());
-    }
-}
+} // namespace files
+
+namespace {
 
 FileResult prepareFolder(const QString &folder, MissingFolder missingFolder)
 {
@@ -134,17 +118,13 @@ FileResult FileResult::failure(const QString &reason)
 namespace files {
 
 FileResult saveAtomically(const QString &path, const QByteArray &bytes, const FileCodes &codes,
-                          MissingFolder missingFolder)
+                          MissingFolder missingFolder, const std::function<void()> &beforeReplacing)
 {
     const QFileInfo target(path);
     if (FileResult folder = prepareFolder(target.absolutePath(), missingFolder); !folder)
         return folder;
-    removeStaleTemporaries(target, codes);
 
     QSaveFile file(path);
-    // A folder that takes no new files but holds a writable file: write in
-    // place. Only then is the old file not kept whole through the save.
-    file.setDirectWriteFallback(true);
     if (!file.open(QIODevice::WriteOnly))
         return FileResult::failure(file.errorString());
     const int fd = file.handle();
@@ -160,6 +140,8 @@ FileResult saveAtomically(const QString &path, const QByteArray &bytes, const Fi
         file.cancelWriting();
         return result;
     }
+    if (beforeReplacing)
+        beforeReplacing();
     if (!file.commit())
         return FileResult::failure(file.errorString());
     return syncFolder(target.absolutePath());
@@ -212,8 +194,60 @@ DiskStamp stamp(const QString &path)
     struct stat info;
     if (::stat(QFile::encodeName(path).constData(), &info) != 0)
         return {};
-    return {true, qint64(info.st_size), qint64(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec,
-            quint64(info.st_dev), quint64(info.st_ino)};
+    return {true,
+            qint64(info.st_size),
+            qint64(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec,
+            qint64(info.st_ctim.tv_sec) * 1000000000 + info.st_ctim.tv_nsec,
+            quint64(info.st_dev),
+            quint64(info.st_ino)};
+}
+
+bool onlyWritableInPlace(const QString &path)
+{
+    const QFileInfo target(path);
+    const QByteArray folder = QFile::encodeName(target.absolutePath());
+    const QByteArray file = QFile::encodeName(target.absoluteFilePath());
+    return ::access(folder.constData(), W_OK) != 0 && ::access(file.constData(), W_OK) == 0;
+}
+
+FileResult writeInPlace(const QString &path, QByteArrayView bytes)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CLOEXEC);
+    if (fd < 0)
+        return FileResult::failure(systemReason(errno));
+    FileResult result = writeFully(fd, bytes);
+    if (result && ::ftruncate(fd, off_t(bytes.size())) != 0)
+        result = FileResult::failure(systemReason(errno));
+    if (result && ::fsync(fd) != 0)
+        result = FileResult::failure(systemReason(errno));
+    if (::close(fd) != 0 && result)
+        result = FileResult::failure(systemReason(errno));
+    return result;
+}
+
+FileResult writeNew(const QString &path, QByteArrayView bytes)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return FileResult::failure(systemReason(errno));
+    FileResult result = writeFully(fd, bytes);
+    if (result && ::fsync(fd) != 0)
+        result = FileResult::failure(systemReason(errno));
+    if (::close(fd) != 0 && result)
+        result = FileResult::failure(systemReason(errno));
+    if (!result)
+        ::unlink(QFile::encodeName(path).constData());
+    return result;
+}
+
+bool hardLink(const QString &existing, const QString &newName)
+{
+    return ::link(QFile::encodeName(existing).constData(), QFile::encodeName(newName).constData()) == 0;
+}
+
+QByteArray digest(QByteArrayView bytes)
+{
+    return QCryptographicHash::hash(bytes, QCryptographicHash::Md5);
 }
 
 } // namespace files

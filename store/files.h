@@ -5,6 +5,7 @@
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QString>
+#include <functional>
 
 // The outcome of a file operation: success, or the reason it failed, in
 // words a user understands.
@@ -35,6 +36,9 @@ struct DiskStamp {
     bool exists = false;
     qint64 size = 0;
     qint64 modifiedNs = 0;
+    // Any change to the inode moves this, and no program can set it back,
+    // unlike the modification time that `cp -p` or `rsync -t` keep.
+    qint64 changedNs = 0;
     quint64 device = 0;
     quint64 inode = 0;
     bool operator==(const DiskStamp &) const = default;
@@ -44,10 +48,31 @@ namespace files {
 
 // Replaces a file atomically and durably, marked with its codes: a crash, a
 // kill or a full disk leaves either the old file or the new one, never a
-// mix, and a failing sync fails the save. Leftover temporary files of
-// earlier interrupted saves of the same file are removed first.
+// mix, and a failing sync fails the save. Files of earlier interrupted saves
+// are left alone: nothing on disk proves that a file is one of ours.
+// `beforeReplacing` runs once the new bytes are safe on disk, just before
+// they take the file's name.
 FileResult saveAtomically(const QString &path, const QByteArray &bytes, const FileCodes &codes,
-                          MissingFolder missingFolder = MissingFolder::Fail);
+                          MissingFolder missingFolder = MissingFolder::Fail,
+                          const std::function<void()> &beforeReplacing = {});
+
+// A folder that takes no new files, holding a file that may be written:
+// the one case where only an in-place write can save.
+bool onlyWritableInPlace(const QString &path);
+// Rewrites the existing file's bytes in place, then syncs them. Not atomic:
+// a failure or a kill part way leaves a mix, which the caller must guard
+// against by keeping the old bytes elsewhere first.
+FileResult writeInPlace(const QString &path, QByteArrayView bytes);
+// Writes a new file durably (no replacing): for copies kept aside.
+FileResult writeNew(const QString &path, QByteArrayView bytes);
+// A second name for the file's inode; false where the file system refuses
+// (another device, no hard links).
+bool hardLink(const QString &existing, const QString &newName);
+// Syncs a folder, so that names made or removed in it survive a power cut.
+FileResult syncFolder(const QString &folder);
+
+// Identifies content: equal digests mean equal bytes.
+QByteArray digest(QByteArrayView bytes);
 
 FileResult readAll(const QString &path, QByteArray *bytes);
 

@@ -1,0 +1,144 @@
+// Previous versions of the open register: the list, opening one as a copy,
+// and offering one when a register opens damaged.
+#include "browser/mainwin.h"
+#include "dialogs/removewin.h"
+#include "dialogs/versionswin.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QLocale>
+#include <QMessageBox>
+#include <QPushButton>
+
+namespace {
+QString when(const PreviousVersions::Version &version)
+{
+    return QLocale().toString(version.kept, QLocale::ShortFormat);
+}
+
+// True when the user chose to open the version.
+bool askToOpenVersion(QWidget *parent, const QString &text, const QString &detail, const QString &openCaption)
+{
+    if (toolkit::Unattended::active())
+        return false;
+    QMessageBox ask(QMessageBox::Warning, MainWin::tr("Pinafile"), text, QMessageBox::NoButton, parent);
+    ask.setObjectName(QStringLiteral("OfferVersion"));
+    ask.setInformativeText(detail);
+    QPushButton *open = ask.addButton(openCaption, QMessageBox::AcceptRole);
+    QPushButton *keep = ask.addButton(MainWin::tr("Keep As It Is"), QMessageBox::RejectRole);
+    ask.setDefaultButton(open);
+    ask.setEscapeButton(keep);
+    ask.exec();
+    return ask.clickedButton() == open;
+}
+} // namespace
+
+void MainWin::offerPreviousVersion()
+{
+    const QString path = m_register.path();
+    const QString name = QFileInfo(path).fileName();
+    const QList<PreviousVersions::Version> versions = m_register.versions().list(path);
+    if (versions.isEmpty())
+        return;
+    const QString interrupted = m_register.versions().unfinished(path);
+    if (!interrupted.isEmpty()) {
+        offerInterruptedSave(interrupted);
+        return;
+    }
+    if (Store.PostCnt > 0)
+        return;
+    const PreviousVersions::Version &newest = versions.constFirst();
+    RegisterSnapshot version;
+    if (!Register::read(newest.path, &version) || version.cards.size() == 0)
+        return;
+    if (askToOpenVersion(this, tr("The register “%1” holds no cards.").arg(name),
+                         tr("Its previous version of %1 holds %2 cards. Open that version in its place? It is "
+                            "written to the file at the next save; the empty file is kept as a previous version.")
+                             .arg(when(newest))
+                             .arg(version.cards.size()),
+                         tr("Open Previous Version"))) {
+        m_register.adoptUnwritten(std::move(version));
+        showRegister();
+    }
+}
+
+void MainWin::offerInterruptedSave(const QString &interrupted)
+{
+    const QString path = m_register.path();
+    RegisterSnapshot saved;
+    const bool readable = Register::read(interrupted, &saved).ok();
+    QByteArray onDisk;
+    if (readable && files::readAll(path, &onDisk) && files::digest(onDisk) == saved.digest) {
+        // The save finished; only its tidying up was cut short.
+        QFile::remove(interrupted);
+        return;
+    }
+    // Listed from now on as an ordinary version, and not offered again.
+    QString kept = interrupted;
+    kept.replace(QStringLiteral(".unfinished"), QStringLiteral(".register"));
+    if (!QFile::rename(interrupted, kept))
+        kept = interrupted;
+    if (!readable)
+        return;
+    if (askToOpenVersion(this, tr("The last save of the register “%1” was interrupted.").arg(QFileInfo(path).fileName()),
+                         tr("The file may be incomplete. The %1 cards that save was writing are kept in “%2”. "
+                            "Open them in place of the file's content? They are written to the file at the next "
+                            "save; the file as it is now is kept as a previous version.")
+                             .arg(saved.cards.size())
+                             .arg(kept),
+                         tr("Open the Interrupted Save"))) {
+        m_register.adoptUnwritten(std::move(saved));
+        showRegister();
+    }
+}
+
+void MainWin::offerVersionInstead(const QString &registerPath, const QString &why)
+{
+    const QList<PreviousVersions::Version> versions = m_register.versions().list(registerPath);
+    if (versions.isEmpty())
+        return;
+    const PreviousVersions::Version &newest = versions.constFirst();
+    if (askToOpenVersion(this, tr("The register “%1” has a previous version.").arg(QFileInfo(registerPath).fileName()),
+                         tr("%1 Its version of %2 opens as a copy.").arg(why, when(newest)),
+                         tr("Open as Copy")))
+        openVersionAsCopy(newest, registerPath);
+}
+
+void MainWin::showPreviousVersions()
+{
+    const QString path = m_register.path();
+    VersionsWin window(this, QFileInfo(path).fileName(), m_register.versions().list(path));
+    if (window.exec() != QDialog::Accepted)
+        return;
+    const QList<PreviousVersions::Version> versions = m_register.versions().list(path);
+    for (const PreviousVersions::Version &version : versions) {
+        if (version.path == window.chosenPath())
+            openVersionAsCopy(version, path);
+    }
+}
+
+void MainWin::openVersionAsCopy(const PreviousVersions::Version &chosen, const QString &registerPath)
+{
+    RegisterSnapshot version;
+    const QString &versionPath = chosen.path;
+    if (const FileResult read = Register::read(versionPath, &version); !read) {
+        toolkit::showProblem(this, tr("The previous version could not be opened."),
+                             tr("%1\n\nReason: %2").arg(versionPath, read.error()));
+        return;
+    }
+    // The version replaces the open register on screen, as any register
+    // does, but has no file: saving it asks for a name.
+    if (!askToSaveChanges())
+        return;
+    if (FilePath.isEmpty() && Store.PostCnt > 0)
+        askForFileName();
+    if (!SaveSettings())
+        return;
+    if (m_removeWin)
+        m_removeWin->reject();
+    m_register.startEmpty();
+    m_register.adoptUnwritten(std::move(version));
+    FilePath.clear();
+    RegName = tr("%1 as of %2").arg(QFileInfo(registerPath).fileName(), when(chosen));
+    showRegister();
+}

@@ -1,0 +1,261 @@
+#include "store/register.h"
+#include "store/cardstring.h"
+
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QStandardPaths>
+
+namespace {
+QString tr(const char *text)
+{
+    return QCoreApplication::translate("Register", text);
+}
+
+const FileCodes RegisterCodes{filecodes::RegisterType, filecodes::Creator};
+} // namespace
+
+Register::Register(PreviousVersions versions)
+    : m_versions(std::move(versions))
+{
+}
+
+void Register::startEmpty()
+{
+    m_cards.clear();
+    m_path.clear();
+    m_unwritten = false;
+    m_stamp = {};
+    m_digest.clear();
+}
+
+int Register::storeCard(const EditorCard &card)
+{
+    int slot = card.slot;
+    if (slot < 1 || slot > m_cards.Poster) {
+        slot = m_cards.allocate();
+        if (slot < 0)
+            return -1;
+    }
+    m_cards.Post[slot] = card::compose(card.headline, card.text);
+    m_unwritten = true;
+    return slot;
+}
+
+void Register::removeCard(int slot)
+{
+    if (slot < 1 || slot > m_cards.Poster || m_cards.isRemoved(slot))
+        return;
+    m_cards.remove(slot);
+    m_unwritten = true;
+}
+
+bool Register::differsFromStored(const EditorCard &card) const
+{
+    if (card.slot < 1 || card.slot > m_cards.Poster)
+        return !card.headline.isEmpty() || !card.text.isEmpty();
+    return card::compose(card.headline, card.text) != m_cards.slot(card.slot);
+}
+
+void Register::setPath(const QString &path)
+{
+    m_path = path.isEmpty() ? QString() : QFileInfo(path).absoluteFilePath();
+    m_stamp = {};
+    m_digest.clear();
+}
+
+FileResult Register::read(const QString &path, RegisterSnapshot *snapshot)
+{
+    RegisterSnapshot read;
+    read.path = QFileInfo(path).absoluteFilePath();
+    // Stamped before reading, so a change made while it is read shows later.
+    read.stamp = files::stamp(read.path);
+    QByteArray bytes;
+    if (FileResult result = files::readAll(read.path, &bytes); !result)
+        return result;
+    read.digest = files::digest(bytes);
+    read.cards = registerfile::split(bytes);
+    if (read.cards.size() > CardStore::Capacity)
+        return FileResult::failure(tr("It holds %1 cards, and a register can hold at most %2.")
+                                       .arg(read.cards.size())
+                                       .arg(CardStore::Capacity));
+    *snapshot = std::move(read);
+    return FileResult::success();
+}
+
+void Register::adopt(RegisterSnapshot snapshot)
+{
+    m_cards.fill(std::move(snapshot.cards));
+    m_path = snapshot.path;
+    m_stamp = snapshot.stamp;
+    m_digest = snapshot.digest;
+    m_unwritten = false;
+}
+
+void Register::adoptUnwritten(RegisterSnapshot snapshot)
+{
+    m_cards.fill(std::move(snapshot.cards));
+    m_unwritten = true;
+}
+
+Register::Disk Register::checkDisk()
+{
+    if (m_path.isEmpty() || !m_stamp.exists)
+        return Disk::AsLastSeen;
+    const DiskStamp now = files::stamp(m_path);
+    if (!now.exists)
+        return Disk::Gone;
+    if (now == m_stamp)
+        return Disk::AsLastSeen;
+    if (!fileHolds(m_path, m_digest))
+        return Disk::ChangedElsewhere;
+    m_stamp = now;
+    return Disk::AsLastSeen;
+}
+
+bool Register::fileHolds(const QString &path, const QByteArray &digest) const
+{
+    QByteArray bytes;
+    return !digest.isEmpty() && files::readAll(path, &bytes) && files::digest(bytes) == digest;
+}
+
+void Register::rememberDisk(const QByteArray &digest)
+{
+    m_stamp = files::stamp(m_path);
+    m_digest = digest;
+    m_unwritten = false;
+}
+
+FileResult Register::write(WriteReport *report, MissingFolder missingFolder)
+{
+    WriteReport local;
+    WriteReport &out = report ? *report : local;
+    out = {};
+    if (m_path.isEmpty())
+        return FileResult::failure(tr("The register has no file yet."));
+    const QByteArray bytes = registerfile::serialize(m_cards, &out.unmappable);
+    FileResult result = writeBytes(m_path, bytes, &out, missingFolder);
+    if (result)
+        rememberDisk(files::digest(bytes));
+    return result;
+}
+
+FileResult Register::writeTo(const QString &path, WriteReport *report)
+{
+    const QString previous = m_path;
+    const DiskStamp previousStamp = m_stamp;
+    const QByteArray previousDigest = m_digest;
+    setPath(path);
+    FileResult result = write(report);
+    if (!result) {
+        m_path = previous;
+        m_stamp = previousStamp;
+        m_digest = previousDigest;
+    }
+    return result;
+}
+
+FileResult Register::writeBytes(const QString &path, const QByteArray &bytes, WriteReport *report,
+                                MissingFolder missingFolder)
+{
+    if (files::onlyWritableInPlace(path))
+        return writeInPlace(path, bytes, report);
+    // Whatever the file held goes aside the moment before it is replaced:
+    // a second name for the old inode, which the rename then frees.
+    // A version that cannot be kept does not stop the save: the cards in
+    // memory matter more than the bytes they replace.
+    FileResult result = files::saveAtomically(path, bytes, RegisterCodes, missingFolder, [&] {
+        (void)m_versions.keepFile(path, PreviousVersions::How::LinkOrCopy, &report->keptVersion);
+    });
+    if (result) {
+        m_versions.thinOut(path);
+        return result;
+    }
+    // A failed atomic save never reached the rename.
+    report->fileIntact = m_stamp.exists && fileHolds(path, m_digest);
+    if (!report->keptVersion.isEmpty())
+        QFile::remove(std::exchange(report->keptVersion, QString()));
+    return result;
+}
+
+FileResult Register::writeInPlace(const QString &path, const QByteArray &bytes, WriteReport *report)
+{
+    // Rewriting the file's own bytes is not atomic, so nothing starts until
+    // both the old bytes and the new ones are safe elsewhere.
+    if (FileResult kept = m_versions.keepFile(path, PreviousVersions::How::Copy, &report->keptVersion); !kept) {
+        report->fileIntact = true;
+        return FileResult::failure(
+            tr("The folder takes no new files, so the register could only be rewritten in place, and its "
+               "present content could not be kept first: %1")
+                .arg(kept.error()));
+    }
+    QString pending;
+    if (FileResult kept = m_versions.keepBytes(path, bytes, &pending, true); !kept) {
+        report->fileIntact = true;
+        return kept;
+    }
+    FileResult result = files::writeInPlace(path, bytes);
+    if (result) {
+        (void)files::writeCodes(path, RegisterCodes);
+        QFile::remove(pending);
+        m_versions.thinOut(path);
+        return result;
+    }
+    // Put the old bytes back and check that they are.
+    QFile::remove(pending);
+    QByteArray old;
+    if (files::readAll(report->keptVersion, &old) && files::writeInPlace(path, old))
+        report->fileIntact = fileHolds(path, files::digest(old));
+    if (!report->fileIntact)
+        report->oldBytesAt = report->keptVersion;
+    return result;
+}
+
+FileResult Register::reload(QString *keptAt)
+{
+    RegisterSnapshot snapshot;
+    if (FileResult result = read(m_path, &snapshot); !result)
+        return result;
+    if (m_unwritten) {
+        const QByteArray memory = registerfile::serialize(m_cards);
+        if (FileResult kept = m_versions.keepBytes(m_path, memory, keptAt); !kept)
+            return kept;
+    }
+    adopt(std::move(snapshot));
+    return FileResult::success();
+}
+
+QString Register::rescueFolder() const
+{
+    return QDir(QFileInfo(m_versions.root()).absolutePath()).filePath(QStringLiteral("Rescued cards"));
+}
+
+FileResult Register::writeUnattended(QString *writtenTo)
+{
+    FileResult result = FileResult::failure(tr("The register has no file yet."));
+    if (!m_path.isEmpty()) {
+        result = write(nullptr, MissingFolder::Create);
+        if (result) {
+            *writtenTo = m_path;
+            return result;
+        }
+    }
+    // Nothing else may be asked: a file of its own in the data folder.
+    const QString base = m_path.isEmpty() ? tr("New file") : QFileInfo(m_path).fileName();
+    const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH.mm.ss"));
+    const QString rescue = QDir(rescueFolder()).filePath(base + QLatin1Char(' ') + stamp);
+    const QByteArray bytes = registerfile::serialize(m_cards);
+    if (!QDir().mkpath(QFileInfo(rescue).absolutePath()))
+        return FileResult::failure(tr("%1; nor could the folder “%2” be made.")
+                                       .arg(result.error(), QFileInfo(rescue).absolutePath()));
+    FileResult rescued = files::saveAtomically(rescue, bytes, RegisterCodes, MissingFolder::Create);
+    if (!rescued)
+        return FileResult::failure(tr("%1; nor could “%2” be written: %3").arg(result.error(), rescue, rescued.error()));
+    // The register lives on in the rescued file.
+    setPath(rescue);
+    rememberDisk(files::digest(bytes));
+    *writtenTo = rescue;
+    return rescued;
+}

@@ -1,0 +1,118 @@
+#pragma once
+
+#include "store/cardstore.h"
+#include "store/files.h"
+#include "store/registerfile.h"
+#include "store/versions.h"
+
+#include <QByteArray>
+#include <QString>
+
+// The card the editor shows, as the window hands it over.
+struct EditorCard {
+    int slot = 0; // 0: a card not stored yet
+    QString headline;
+    QString text;
+};
+
+// A register file as read, before it replaces the open one.
+struct RegisterSnapshot {
+    QString path;
+    EncodedCards cards;
+    DiskStamp stamp;
+    QByteArray digest;
+};
+
+// The whole truth about the open register: its cards, its file, what the
+// file held when it was last read or written, what is only in memory, and
+// every way of writing it. Whatever replaces or rewrites the file's bytes
+// keeps them as a previous version first.
+class Register
+{
+public:
+    explicit Register(PreviousVersions versions = PreviousVersions());
+
+    // --- the cards ---------------------------------------------------------
+    const CardStore &cards() const { return m_cards; }
+    // An empty register without a file.
+    void startEmpty();
+    // Stores the editor's card; a card without a slot takes a new one.
+    // The slot, or -1 when the register is full.
+    int storeCard(const EditorCard &card);
+    void removeCard(int slot);
+
+    // --- what is unsaved ---------------------------------------------------
+    // Cards stored or removed since the file was last written or read.
+    bool hasUnwrittenChanges() const { return m_unwritten; }
+    // Whether the editor holds something the register does not: a new card
+    // with any text, or a stored card changed.
+    bool differsFromStored(const EditorCard &card) const;
+
+    // --- the file ----------------------------------------------------------
+    // Absolute; empty while the register has no file.
+    const QString &path() const { return m_path; }
+    // From now on the register is written there (a name given, a copy
+    // saved). What was known of the old file no longer applies.
+    void setPath(const QString &path);
+
+    // Reads a register file without touching the open register.
+    static FileResult read(const QString &path, RegisterSnapshot *snapshot);
+    // The file read becomes the open register, with nothing unwritten.
+    void adopt(RegisterSnapshot snapshot);
+    // Cards from elsewhere (a previous version) become this register's,
+    // still to be written to its file.
+    void adoptUnwritten(RegisterSnapshot snapshot);
+
+    enum class Disk {
+        AsLastSeen,       // the bytes last read or written, or a file never seen
+        ChangedElsewhere, // other bytes than those last read or written
+        Gone,             // the file has been removed or renamed
+    };
+    // Compares the file with what this register last read or wrote: a new
+    // stamp with the same bytes (a bare touch) is no change.
+    Disk checkDisk();
+
+    struct WriteReport {
+        // The bytes replaced, kept as a previous version; empty when there
+        // were none.
+        QString keptVersion;
+        // After a failure: whether the file was checked and holds what it
+        // held before.
+        bool fileIntact = false;
+        // After a failed in-place write that could not be undone: where the
+        // bytes it held before are.
+        QString oldBytesAt;
+        QList<registerfile::Unmappable> unmappable;
+    };
+    // Writes every card to the register's file, atomically where the
+    // folder allows, else in place with the old bytes kept first.
+    FileResult write(WriteReport *report = nullptr, MissingFolder missingFolder = MissingFolder::Fail);
+    // Writes the cards to another file, which becomes the register's.
+    FileResult writeTo(const QString &path, WriteReport *report = nullptr);
+    // Reads the file again, replacing the cards. Cards only in memory are
+    // kept as a previous version first, named in `keptAt`.
+    FileResult reload(QString *keptAt);
+    // Writes the cards where nobody needs to be asked: the register's own
+    // file, else a file in the data folder that always takes them. The
+    // file written comes back in `writtenTo`.
+    FileResult writeUnattended(QString *writtenTo);
+    // Where cards go when no other file will take them.
+    QString rescueFolder() const;
+
+    const PreviousVersions &versions() const { return m_versions; }
+
+private:
+    FileResult writeBytes(const QString &path, const QByteArray &bytes, WriteReport *report,
+                          MissingFolder missingFolder);
+    FileResult writeInPlace(const QString &path, const QByteArray &bytes, WriteReport *report);
+    bool fileHolds(const QString &path, const QByteArray &digest) const;
+    void rememberDisk(const QByteArray &digest);
+
+    CardStore m_cards;
+    QString m_path;
+    PreviousVersions m_versions;
+    bool m_unwritten = false;
+    // What the file held when last read or written; no stamp when never.
+    DiskStamp m_stamp;
+    QByteArray m_digest;
+};

@@ -1,0 +1,165 @@
+#include "store/versions.h"
+
+#include <QCoreApplication>
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSet>
+#include <QStandardPaths>
+
+namespace {
+// Names sort by time: UTC, so a change of clocks cannot reorder them.
+constexpr char NameFormat[] = "yyyyMMdd'T'HHmmss.zzz";
+constexpr int NameLength = 19;
+const QString UnfinishedSuffix = QStringLiteral(".unfinished");
+const QString VersionSuffix = QStringLiteral(".register");
+const QString OriginFile = QStringLiteral("origin.txt");
+
+QString tr(const char *text)
+{
+    return QCoreApplication::translate("PreviousVersions", text);
+}
+
+QString defaultRoot()
+{
+    const QString data = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+    return QDir(data).filePath(QStringLiteral("Previous versions"));
+}
+
+QDateTime timeFromName(const QString &fileName)
+{
+    QDateTime when = QDateTime::fromString(fileName.left(NameLength), QLatin1String(NameFormat));
+    when.setTimeSpec(Qt::UTC);
+    return when.toLocalTime();
+}
+
+bool isVersionName(const QString &fileName)
+{
+    return fileName.endsWith(VersionSuffix) || fileName.endsWith(UnfinishedSuffix);
+}
+} // namespace
+
+PreviousVersions::PreviousVersions(QString root)
+    : m_root(root.isEmpty() ? defaultRoot() : std::move(root))
+{
+}
+
+QString PreviousVersions::folderFor(const QString &registerPath) const
+{
+    const QString absolute = QFileInfo(registerPath).absoluteFilePath();
+    // The name helps a person find the folder; the digest of the whole path
+    // keeps registers of the same name apart.
+    const QByteArray id =
+        QCryptographicHash::hash(QFile::encodeName(absolute), QCryptographicHash::Sha1).toHex().left(12);
+    QString name = QFileInfo(absolute).fileName();
+    name.replace(QLatin1Char('/'), QLatin1Char('_'));
+    return QDir(m_root).filePath(name + QLatin1Char(' ') + QString::fromLatin1(id));
+}
+
+FileResult PreviousVersions::prepareFolder(const QString &registerPath, QString *folder) const
+{
+    *folder = folderFor(registerPath);
+    if (!QDir().mkpath(*folder))
+        return FileResult::failure(tr("The folder “%1” for previous versions could not be made.").arg(*folder));
+    // Says which register the versions belong to, for a person looking.
+    const QString origin = QDir(*folder).filePath(OriginFile);
+    if (!QFileInfo::exists(origin))
+        (void)files::writeNew(origin, QFileInfo(registerPath).absoluteFilePath().toUtf8() + '\n');
+    return FileResult::success();
+}
+
+QString PreviousVersions::freshName(const QString &folder, const QString &suffix) const
+{
+    const QString stamp = QDateTime::currentDateTimeUtc().toString(QLatin1String(NameFormat));
+    QString path = QDir(folder).filePath(stamp + suffix);
+    for (int n = 2; QFileInfo::exists(path); ++n)
+        path = QDir(folder).filePath(QStringLiteral("%1-%2%3").arg(stamp).arg(n).arg(suffix));
+    return path;
+}
+
+FileResult PreviousVersions::keepFile(const QString &registerPath, How how, QString *keptAt) const
+{
+    if (!QFileInfo(registerPath).isFile())
+        return FileResult::success();
+    QString folder;
+    if (FileResult prepared = prepareFolder(registerPath, &folder); !prepared)
+        return prepared;
+    const QString version = freshName(folder, VersionSuffix);
+    if (how == How::LinkOrCopy && files::hardLink(registerPath, version)) {
+        if (keptAt)
+            *keptAt = version;
+        return FileResult::success();
+    }
+    QByteArray bytes;
+    if (FileResult read = files::readAll(registerPath, &bytes); !read)
+        return read;
+    if (FileResult written = files::writeNew(version, bytes); !written)
+        return FileResult::failure(tr("The previous version could not be kept in “%1”: %2")
+                                       .arg(folder, written.error()));
+    if (keptAt)
+        *keptAt = version;
+    return files::syncFolder(folder);
+}
+
+FileResult PreviousVersions::keepBytes(const QString &registerPath, QByteArrayView bytes, QString *keptAt,
+                                       bool unfinished) const
+{
+    QString folder;
+    if (FileResult prepared = prepareFolder(registerPath, &folder); !prepared)
+        return prepared;
+    const QString version = freshName(folder, unfinished ? UnfinishedSuffix : VersionSuffix);
+    if (FileResult written = files::writeNew(version, bytes); !written)
+        return FileResult::failure(tr("A copy could not be kept in “%1”: %2").arg(folder, written.error()));
+    if (keptAt)
+        *keptAt = version;
+    return files::syncFolder(folder);
+}
+
+QList<PreviousVersions::Version> PreviousVersions::list(const QString &registerPath) const
+{
+    const QDir folder(folderFor(registerPath));
+    QList<Version> versions;
+    const QFileInfoList entries = folder.entryInfoList(QDir::Files, QDir::Name | QDir::Reversed);
+    for (const QFileInfo &entry : entries) {
+        if (isVersionName(entry.fileName()))
+            versions.append({entry.filePath(), timeFromName(entry.fileName()), entry.size(),
+                             entry.fileName().endsWith(UnfinishedSuffix)});
+    }
+    return versions;
+}
+
+QString PreviousVersions::unfinished(const QString &registerPath) const
+{
+    const QList<Version> versions = list(registerPath);
+    for (const Version &version : versions) {
+        if (version.unfinished)
+            return version.path;
+    }
+    return {};
+}
+
+void PreviousVersions::thinOut(const QString &registerPath) const
+{
+    const QList<Version> versions = list(registerPath);
+    const QDateTime now = QDateTime::currentDateTime();
+    QSet<QDate> daysKept;
+    qint64 sizeKept = 0;
+    int finishedSeen = 0;
+    for (const Version &version : versions) {
+        if (version.unfinished)
+            continue;
+        ++finishedSeen;
+        sizeKept += version.size;
+        const QDate day = version.kept.date();
+        // Recent saves are each kept; older ones, one a day, for a while,
+        // and only as long as they fit in the cap.
+        const bool recent = finishedSeen <= NewestKept;
+        const bool dayFirstSeen = !daysKept.contains(day);
+        daysKept.insert(day);
+        const bool withinDays = version.kept.daysTo(now) <= DaysKept;
+        const bool keep = finishedSeen <= 2 || (sizeKept <= SizeCap && (recent || (dayFirstSeen && withinDays)));
+        if (!keep)
+            QFile::remove(version.path);
+    }
+}
