@@ -38,7 +38,15 @@ void App::Event_NewDocument()
 void App::Event_OpenDocument(const FileItem &item)
 {
     MainWin *main = mainWindow();
-    if (!item.exists()) {
+    if (!item.exists() && item.absolutePath().contains(QChar::ReplacementCharacter)) {
+        // The system hands over names as bytes; bytes that are not UTF-8
+        // cannot be told back to it.
+        toolkit::showProblem(main, tr("The file “%1” could not be opened.").arg(item.name()),
+                             tr("%1\n\nIts name holds characters that are not valid UTF-8 text (shown as “%2”), "
+                                "so Pinafile cannot read or save it under that name. Rename the file, for "
+                                "example in the file manager, and open it again.")
+                                 .arg(item.absolutePath(), QString(QChar::ReplacementCharacter)));
+    } else if (!item.exists()) {
         toolkit::showProblem(main, tr("The file “%1” could not be opened.").arg(item.name()),
                              tr("%1\n\nThere is no such file.").arg(item.absolutePath()));
     } else {

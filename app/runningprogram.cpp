@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QDataStream>
+#include <QFile>
 #include <QDir>
 #include <QGuiApplication>
 #include <QLocalServer>
@@ -64,7 +65,16 @@ RunningProgram::RunningProgram(QObject *parent)
 {
 }
 
-RunningProgram::~RunningProgram() = default;
+RunningProgram::~RunningProgram()
+{
+    // The launches that handed these over have ended already, reporting
+    // success: the one place left to say they were not opened.
+    for (const QStringList &paths : std::as_const(m_waiting)) {
+        for (const QString &path : paths)
+            std::fprintf(stderr, "pinafile: %s was handed over but not opened: the program ended first\n",
+                         QFile::encodeName(path).constData());
+    }
+}
 
 QString RunningProgram::serverName()
 {

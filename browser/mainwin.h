@@ -195,6 +195,8 @@ public:
     bool editorHoldsUnsavedCard() const;
     void showUnsavedIndication();
     void showSavedIndication();
+    // The card in the editor is now the stored one, or none.
+    void markEditorClean();
     int currentSlot() const;
 
     // --- navigation (mainwin_navigation.cpp) ---------------------------
@@ -337,8 +339,9 @@ private:
     bool m_preferencesProblemShown = false;
     QSet<QString> m_reportedUnmappable;
     QSet<QString> m_reportedPreferenceTexts;
-    // Said once in each message that follows a write.
-    QString m_keptVersionNote;
+    // Whether the user has edited the card in the editor since it was
+    // shown or stored; handed to the register with the card.
+    bool m_cardEdited = false;
     Register::WriteReport m_lastWrite;
     // Word import (import/mainwin_import.cpp).
     void showImportWin();

@@ -24,6 +24,7 @@ int MainWin::currentSlot() const
 
 void MainWin::showUnsavedIndication()
 {
+    m_cardEdited = true;
     SaveButton->setEnabled(true);
     RemoveButton->setEnabled(false);
     SaveArrow->setVisible(true);
@@ -32,6 +33,7 @@ void MainWin::showUnsavedIndication()
 
 void MainWin::showSavedIndication()
 {
+    m_cardEdited = false;
     SaveButton->setEnabled(false);
     RemoveButton->setEnabled(true);
     SaveArrow->setVisible(false);
@@ -199,7 +201,7 @@ void MainWin::FunctionSave()
     Rubrik->setFocus(Qt::OtherFocusReason);
     RubPop->setListIndex(-1);
     PrintButton->setEnabled(true);
-    SaveButton->setEnabled(false);
+    markEditorClean();
     SaveArrow->setVisible(false);
     NewArrow->setVisible(true);
     JustBuilding = false;
@@ -250,7 +252,7 @@ bool MainWin::askToSaveChanges()
 
 void MainWin::discardChanges()
 {
-    SaveButton->setEnabled(false);
+    markEditorClean();
     if (!info->text().isEmpty()) {
         if (!NewPost) {
             // The stored version of the card of the selected headline row.
@@ -306,6 +308,9 @@ void MainWin::storeEditorCard()
 {
     const bool isNew = info->text().isEmpty();
     const int slot = m_register.storeCard(editorCard());
+    // From here the editor shows the stored card, whatever the buttons say.
+    if (slot > 0)
+        m_cardEdited = false;
     if (isNew && slot > 0) {
         info->setText(QString::number(slot));
         setTitleFromStore();
@@ -314,7 +319,13 @@ void MainWin::storeEditorCard()
 
 EditorCard MainWin::editorCard() const
 {
-    return {info->text().isEmpty() ? 0 : currentSlot(), Rubrik->fieldText(), Textarea->fieldText()};
+    return {info->text().isEmpty() ? 0 : currentSlot(), Rubrik->fieldText(), Textarea->fieldText(), m_cardEdited};
+}
+
+void MainWin::markEditorClean()
+{
+    m_cardEdited = false;
+    SaveButton->setEnabled(false);
 }
 
 bool MainWin::editorHoldsUnsavedCard() const

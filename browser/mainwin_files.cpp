@@ -346,6 +346,7 @@ MainWin::DiskChoice MainWin::askIfChangedOnDisk(bool mayReload)
         return DiskChoice::Reload;
     if (ask.clickedButton() != overwrite)
         return DiskChoice::Cancel;
+    m_register.takeDiskAsSeen();
     return DiskChoice::Overwrite;
 }
 
@@ -372,10 +373,13 @@ void MainWin::reloadKeepingEditor()
     const QString text = Textarea->fieldText();
     const FileItem file(registerPath());
     QString keptAt;
+    // Held here and shown again below: nothing to ask about meanwhile.
+    markEditorClean();
     if (const FileResult read = m_register.reload(&keptAt); !read) {
         toolkit::showProblem(this, tr("The register “%1” was not opened again.").arg(file.name()),
                              tr("%1\n\nReason: %2\n\nThe cards in Pinafile are as they were.")
                                  .arg(file.absolutePath(), read.error()));
+        showUnsavedIndication();
         return;
     }
     BuildTabPop();

@@ -30,7 +30,7 @@ void MainWin::TabPop_Change()
                 LastTab = TabPop->listIndex();
                 SearchWord.clear();
                 BuildRubPop();
-                SaveButton->setEnabled(false);
+                markEditorClean();
                 SaveArrow->setVisible(false);
                 NewArrow->setVisible(true);
             }
@@ -65,7 +65,7 @@ void MainWin::RubPop_Change()
             RubPop->setEnabled(true);
             PrintButton->setEnabled(true);
         }
-        SaveButton->setEnabled(false);
+        markEditorClean();
         SaveArrow->setVisible(false);
         NewArrow->setVisible(true);
         const int row = RubPop->listIndex();

@@ -33,14 +33,19 @@ bool MainWin::saveEverythingUnattended()
     // in the data folder, which takes it when nothing else will.
     (void)askIfChangedOnDisk(false);
     QString writtenTo;
-    const FileResult written = m_register.writeUnattended(&writtenTo);
+    QString ownFileProblem;
+    const QString ownFile = m_register.path();
+    const FileResult written = m_register.writeUnattended(&writtenTo, &ownFileProblem);
     if (!written) {
         std::fprintf(stderr, "pinafile: the cards could not be written anywhere: %s\n",
                      written.error().toLocal8Bit().constData());
         return false;
     }
-    if (writtenTo != registerPath()) {
-        std::fprintf(stderr, "pinafile: the register could not be written where it belongs; its cards are in %s\n",
+    if (writtenTo != ownFile) {
+        const QString where = ownFile.isEmpty() ? tr("The register has no file.")
+                                                : tr("The register %1 could not be written. Reason: %2.")
+                                                      .arg(ownFile, ownFileProblem);
+        std::fprintf(stderr, "pinafile: %s Its cards are in %s\n", where.toLocal8Bit().constData(),
                      writtenTo.toLocal8Bit().constData());
         FilePath = writtenTo;
         writePreferences();

@@ -207,7 +207,9 @@ bool onlyWritableInPlace(const QString &path)
     const QFileInfo target(path);
     const QByteArray folder = QFile::encodeName(target.absolutePath());
     const QByteArray file = QFile::encodeName(target.absoluteFilePath());
-    return ::access(folder.constData(), W_OK) != 0 && ::access(file.constData(), W_OK) == 0;
+    // As the program is now, not as it was started (the effective user).
+    return ::faccessat(AT_FDCWD, folder.constData(), W_OK, AT_EACCESS) != 0
+           && ::faccessat(AT_FDCWD, file.constData(), W_OK, AT_EACCESS) == 0;
 }
 
 FileResult writeInPlace(const QString &path, QByteArrayView bytes)

@@ -54,9 +54,13 @@ void Register::removeCard(int slot)
 
 bool Register::differsFromStored(const EditorCard &card) const
 {
-    if (card.slot < 1 || card.slot > m_cards.Poster)
-        return !card.headline.isEmpty() || !card.text.isEmpty();
-    return card::compose(card.headline, card.text) != m_cards.slot(card.slot);
+    if (!card.changed)
+        return false;
+    // A stored card the user has edited stays unsaved until it is stored
+    // again, even when edited back: the window decides what an edit is.
+    if (card.slot >= 1 && card.slot <= m_cards.Poster)
+        return true;
+    return !card.headline.isEmpty() || !card.text.isEmpty();
 }
 
 void Register::setPath(const QString &path)
@@ -113,6 +117,15 @@ Register::Disk Register::checkDisk()
         return Disk::ChangedElsewhere;
     m_stamp = now;
     return Disk::AsLastSeen;
+}
+
+void Register::takeDiskAsSeen()
+{
+    QByteArray bytes;
+    if (m_path.isEmpty() || !files::readAll(m_path, &bytes))
+        return;
+    m_stamp = files::stamp(m_path);
+    m_digest = files::digest(bytes);
 }
 
 bool Register::fileHolds(const QString &path, const QByteArray &digest) const
@@ -232,7 +245,7 @@ QString Register::rescueFolder() const
     return QDir(QFileInfo(m_versions.root()).absolutePath()).filePath(QStringLiteral("Rescued cards"));
 }
 
-FileResult Register::writeUnattended(QString *writtenTo)
+FileResult Register::writeUnattended(QString *writtenTo, QString *ownFileProblem)
 {
     FileResult result = FileResult::failure(tr("The register has no file yet."));
     if (!m_path.isEmpty()) {
@@ -241,6 +254,8 @@ FileResult Register::writeUnattended(QString *writtenTo)
             *writtenTo = m_path;
             return result;
         }
+        if (ownFileProblem)
+            *ownFileProblem = result.error();
     }
     // Nothing else may be asked: a file of its own in the data folder.
     const QString base = m_path.isEmpty() ? tr("New file") : QFileInfo(m_path).fileName();

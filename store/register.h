@@ -13,6 +13,7 @@ struct EditorCard {
     int slot = 0; // 0: a card not stored yet
     QString headline;
     QString text;
+    bool changed = false; // edited since it was shown or stored
 };
 
 // A register file as read, before it replaces the open one.
@@ -44,8 +45,8 @@ public:
     // --- what is unsaved ---------------------------------------------------
     // Cards stored or removed since the file was last written or read.
     bool hasUnwrittenChanges() const { return m_unwritten; }
-    // Whether the editor holds something the register does not: a new card
-    // with any text, or a stored card changed.
+    // Whether the editor holds something the register does not: an edited
+    // new card with any text, or an edited stored card.
     bool differsFromStored(const EditorCard &card) const;
 
     // --- the file ----------------------------------------------------------
@@ -71,6 +72,9 @@ public:
     // Compares the file with what this register last read or wrote: a new
     // stamp with the same bytes (a bare touch) is no change.
     Disk checkDisk();
+    // The user chose to write over another program's change: until the
+    // next write, the file as it is now counts as seen.
+    void takeDiskAsSeen();
 
     struct WriteReport {
         // The bytes replaced, kept as a previous version; empty when there
@@ -94,8 +98,9 @@ public:
     FileResult reload(QString *keptAt);
     // Writes the cards where nobody needs to be asked: the register's own
     // file, else a file in the data folder that always takes them. The
-    // file written comes back in `writtenTo`.
-    FileResult writeUnattended(QString *writtenTo);
+    // file written comes back in `writtenTo`; why the register's own file
+    // did not take them, in `ownFileProblem`.
+    FileResult writeUnattended(QString *writtenTo, QString *ownFileProblem = nullptr);
     // Where cards go when no other file will take them.
     QString rescueFolder() const;
 

@@ -41,8 +41,13 @@ bool isVersionName(const QString &fileName)
 } // namespace
 
 PreviousVersions::PreviousVersions(QString root)
-    : m_root(root.isEmpty() ? defaultRoot() : std::move(root))
+    : m_root(std::move(root))
 {
+}
+
+QString PreviousVersions::root() const
+{
+    return m_root.isEmpty() ? defaultRoot() : m_root;
 }
 
 QString PreviousVersions::folderFor(const QString &registerPath) const
@@ -54,7 +59,7 @@ QString PreviousVersions::folderFor(const QString &registerPath) const
         QCryptographicHash::hash(QFile::encodeName(absolute), QCryptographicHash::Sha1).toHex().left(12);
     QString name = QFileInfo(absolute).fileName();
     name.replace(QLatin1Char('/'), QLatin1Char('_'));
-    return QDir(m_root).filePath(name + QLatin1Char(' ') + QString::fromLatin1(id));
+    return QDir(root()).filePath(name + QLatin1Char(' ') + QString::fromLatin1(id));
 }
 
 FileResult PreviousVersions::prepareFolder(const QString &registerPath, QString *folder) const

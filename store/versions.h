@@ -51,10 +51,10 @@ public:
 
     // The folder that holds this register's versions.
     QString folderFor(const QString &registerPath) const;
-    const QString &root() const { return m_root; }
+    QString root() const;
 
 private:
     FileResult prepareFolder(const QString &registerPath, QString *folder) const;
     QString freshName(const QString &folder, const QString &suffix) const;
-    QString m_root;
+    QString m_root; // empty: the user's data folder, as it is at each call
 };

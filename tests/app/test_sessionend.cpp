@@ -9,6 +9,8 @@
 
 #include <QDir>
 #include <QFile>
+#include <QScopeGuard>
+#include <QStandardPaths>
 #include <QTemporaryFile>
 #include <QTextCursor>
 #include <QTimer>
@@ -78,6 +80,10 @@ private slots:
     void logoutWithInteractionAsksAsClosingDoes();
     void failedWriteIsLoggedWithFileAndReason();
     void registerChangedByAnotherProgramKeepsBoth();
+    void cardsGoSomewhereOrTheStatusSaysNot_data();
+    void cardsGoSomewhereOrTheStatusSaysNot();
+    void stopWhileAQuestionIsOpenKeepsTheCard_data();
+    void stopWhileAQuestionIsOpenKeepsTheCard();
 
 private:
     int m_quitStatus = -1;
@@ -203,9 +209,98 @@ void TestSessionEnd::failedWriteIsLoggedWithFileAndReason()
     QVERIFY2(log.contains(QStringLiteral("Reason:")), qPrintable(log));
     QVERIFY(shownMessages().isEmpty());
     QVERIFY(unexpectedMessages().isEmpty());
-    // The preferences were written all the same.
-    QVERIFY(preferenceLines().contains(path));
-    QCOMPARE(main->Store.PostCnt, 2);
+    // The cards went to the data folder, and the next start opens them there.
+    const QString rescued = main->reg().path();
+    QVERIFY2(rescued.startsWith(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation)), qPrintable(rescued));
+    QVERIFY2(log.contains(rescued), qPrintable(log));
+    QCOMPARE(readCards(rescued), QStringList({QStringLiteral("Saw∆sharp"), QStringLiteral("Drill∆cordless")}));
+    QVERIFY(preferenceLines().contains(rescued));
+}
+
+void TestSessionEnd::cardsGoSomewhereOrTheStatusSaysNot_data()
+{
+    QTest::addColumn<bool>("dataFolderWorks");
+    QTest::newRow("data folder takes them") << true;
+    QTest::newRow("nowhere at all") << false;
+}
+
+void TestSessionEnd::cardsGoSomewhereOrTheStatusSaysNot()
+{
+    QFETCH(bool, dataFolderWorks);
+    // No documents folder can be made: a file holds its name.
+    const QString documents = QDir::home().filePath(QStringLiteral("Documents"));
+    QVERIFY(QDir(documents).removeRecursively());
+    QVERIFY(QFile(documents).open(QIODevice::WriteOnly));
+    const QByteArray dataHome = qgetenv("XDG_DATA_HOME");
+    const auto restore = qScopeGuard([&] {
+        qputenv("XDG_DATA_HOME", dataHome);
+        QFile::remove(documents);
+        QDir().mkpath(documents);
+    });
+    if (!dataFolderWorks)
+        qputenv("XDG_DATA_HOME", QFile::encodeName(QDir(documents).filePath(QStringLiteral("data"))));
+    MainWin *main = start();
+    typeUnsavedCard(main, QStringLiteral("Plum"), QStringLiteral("purple"));
+
+    CaughtStderr caught;
+    QCOMPARE(::kill(::getpid(), SIGTERM), 0);
+    QTRY_VERIFY(m_quitStatus != -1);
+
+    const QString log = caught.text();
+    if (dataFolderWorks) {
+        QCOMPARE(m_quitStatus, 0);
+        QCOMPARE(readCards(main->reg().path()), QStringList({QStringLiteral("Plum∆purple")}));
+        QVERIFY2(log.contains(main->reg().path()), qPrintable(log));
+    } else {
+        QCOMPARE(m_quitStatus, 1);
+        QVERIFY2(log.contains(QStringLiteral("could not be written anywhere")), qPrintable(log));
+    }
+}
+
+void TestSessionEnd::stopWhileAQuestionIsOpenKeepsTheCard_data()
+{
+    QTest::addColumn<QString>("question");
+    QTest::newRow("changed by another program") << "ChangedOnDisk";
+    QTest::newRow("save failed") << "SaveFailed";
+}
+
+void TestSessionEnd::stopWhileAQuestionIsOpenKeepsTheCard()
+{
+    QFETCH(QString, question);
+    const QString folder = QDir(freshFolder()).filePath(QStringLiteral("cards"));
+    QVERIFY(QDir().mkpath(folder));
+    const QString path = writeRegister(QDir(folder).filePath(QStringLiteral("Recipes")), {QStringLiteral("Apple∆red")});
+    MainWin *main = start({path});
+    typeUnsavedCard(main, QStringLiteral("Typed"), QStringLiteral("card"));
+    if (question == QStringLiteral("ChangedOnDisk")) {
+        // Another program writes a new file and renames it over the register.
+        const QString other = writeRegister(QDir(folder).filePath(QStringLiteral(".tmp")),
+                                            {QStringLiteral("Apple∆red"), QStringLiteral("Phone∆123")});
+        QVERIFY(QFile::rename(other, path) || (QFile::remove(path) && QFile::rename(other, path)));
+    } else {
+        QVERIFY(QDir(folder).removeRecursively());
+        QVERIFY(QFile(folder).open(QIODevice::WriteOnly));
+        whenModalClick(QStringLiteral("SaveWin"), QStringLiteral("Save"));
+    }
+    whenModal(question, [this](QDialog *dialog) {
+        ::kill(::getpid(), SIGTERM);
+        (void)QTest::qWaitFor([this] { return m_quitStatus != -1; });
+        dialog->reject();
+    });
+    CaughtStderr caught;
+    if (question == QStringLiteral("ChangedOnDisk"))
+        click(main->SaveButton);
+    else
+        main->close();
+    QTRY_VERIFY(m_quitStatus != -1);
+    QCOMPARE(m_quitStatus, 0);
+    QCOMPARE(pendingAnswers(), 0);
+
+    // Wherever the cards went, the typed card went with them.
+    const QString written = main->reg().path();
+    QVERIFY2(readCards(written).contains(QStringLiteral("Typed∆card")), qPrintable(caught.text()));
+    if (question == QStringLiteral("ChangedOnDisk"))
+        QCOMPARE(readCards(path), QStringList({QStringLiteral("Apple∆red"), QStringLiteral("Phone∆123")}));
 }
 
 void TestSessionEnd::registerChangedByAnotherProgramKeepsBoth()

@@ -118,7 +118,7 @@ void TestEditing::textWithoutHeadlineIsNotUnsaved()
     focusRubrik(main);
     type(main, QStringLiteral("H"));
     QVERIFY(unsavedIndication(main));
-    QVERIFY(main->xchanged);
+    QVERIFY(main->editorHoldsUnsavedCard());
 
     // Emptying the headline again shows the saved indication, even for a
     // card that was never stored; removing it then removes nothing.

@@ -12,6 +12,7 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QMessageBox>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QTemporaryDir>
 #include <QWheelEvent>
@@ -315,6 +316,13 @@ void TestKeepingCards::writableFileInReadOnlyFolder()
 
     MainWin *main = start({path});
     editShownCard(main, QStringLiteral("!"));
+    // The data folder, where the old bytes go first, is the user's own.
+    const QString data = scratch.filePath(QStringLiteral("data"));
+    QVERIFY(QDir().mkpath(data));
+    QVERIFY(::chmod(QFile::encodeName(data).constData(), 0777) == 0);
+    const QByteArray dataHome = qgetenv("XDG_DATA_HOME");
+    qputenv("XDG_DATA_HOME", QFile::encodeName(data));
+    const auto restore = qScopeGuard([&] { qputenv("XDG_DATA_HOME", dataHome); });
     {
         AsNobody nobody;
         if (!nobody.works())

@@ -91,7 +91,7 @@ private slots:
     void failingCallFailsTheSave_data();
     void failingCallFailsTheSave();
     void halfMarkedFileReadFromItsContent();
-    void staleTemporariesRemoved();
+    void filesLikeTemporariesLeftAlone();
     void vanishedFolderNotRecreated();
     void unreadableFileHasNoCodes();
 
@@ -322,7 +322,7 @@ void TestFiles::halfMarkedFileReadFromItsContent()
     QVERIFY(files::readCodes(target).isEmpty());
 }
 
-void TestFiles::staleTemporariesRemoved()
+void TestFiles::filesLikeTemporariesLeftAlone()
 {
     const QString target = path(QStringLiteral("Recipes"));
     QCOMPARE(save(target, OldBytes, RegisterCodes), QString());
@@ -349,8 +349,10 @@ void TestFiles::staleTemporariesRemoved()
     QCOMPARE(save(target, QByteArrayLiteral("New\xC6\r"), RegisterCodes), QString());
     QStringList left = entries(m_dir->path());
     left.sort();
+    // Name, codes and age prove nothing: every one of them may be the user's.
     QCOMPARE(left, (QStringList{QStringLiteral("Recipes"), QStringLiteral("Recipes.AbCdEf"),
-                                QStringLiteral("Recipes.BackUp"), QStringLiteral("Recipes.QwErTyU"),
+                                QStringLiteral("Recipes.BackUp"), QStringLiteral("Recipes.QwErTy"),
+                                QStringLiteral("Recipes.QwErTyU"), QStringLiteral("Recipes.ZyXwVu"),
                                 QStringLiteral("Recipes.backup"), QStringLiteral("Soups.QwErTy")}));
 }
 

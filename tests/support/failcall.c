@@ -2,7 +2,9 @@
  * disk fails. Preloaded into a test; inert until PINAFILE_FAIL is set to
  * "call:N:ERRNO" (the Nth call and every later one fail with ERRNO) or
  * "write:N:ERRNO:short" (the Nth write writes half of what it was given,
- * later ones fail, as when a disk fills). Only writes to regular files
+ * later ones fail, as when a disk fills) or "write:N:ERRNO:full-once" (the
+ * same, but only the write after the Nth fails: space is freed again, and
+ * a program that undoes its half write can). Only writes to regular files
  * count. Calls: write, fsync, fdatasync,
  * setxattr, fsetxattr. Counting starts afresh whenever the setting changes.
  */
@@ -57,8 +59,12 @@ static enum outcome decide(const char *call)
     const long n = atol(nth);
     if (++calls < n)
         return PASS;
+    const int once = mode && strcmp(mode, "full-once") == 0;
+    if (once && calls > n + 1)
+        return PASS;
     errno = errno_named(error);
-    return calls == n && mode && strcmp(mode, "short") == 0 ? SHORT : FAIL;
+    const int halfFirst = mode && (strcmp(mode, "short") == 0 || once);
+    return calls == n && halfFirst ? SHORT : FAIL;
 }
 
 /* dlsym returns an object pointer; a union turns it into the function's. */

@@ -173,7 +173,7 @@ void closeMainWindow()
 void closeWithoutSaving()
 {
     if (MainWin *main = MainWin::instance()) {
-        if (main->SaveButton->isEnabled())
+        if (main->editorHoldsUnsavedCard())
             whenModalClick(QStringLiteral("SaveWin"), QStringLiteral("Don't save"));
         if (main->FilePath.isEmpty() && main->Store.PostCnt > 0)
             whenModalClick(QStringLiteral("NameWIn"), QStringLiteral("Don't save"));

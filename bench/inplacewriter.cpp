@@ -1,0 +1,37 @@
+// Adds a card to a register and writes it, again and again, printing each
+// card's headline once it is in memory and about to be written. The kill
+// loop in scripts/killloop.sh stops it at random moments and then checks
+// that every printed card is in the register or in its previous versions.
+#include "store/register.h"
+
+#include <QCoreApplication>
+#include <cstdio>
+
+int main(int argc, char *argv[])
+{
+    QCoreApplication app(argc, argv);
+    if (argc < 3) {
+        std::fprintf(stderr, "usage: %s REGISTER VERSIONS-FOLDER\n", argv[0]);
+        return 2;
+    }
+    Register reg{PreviousVersions(QString::fromLocal8Bit(argv[2]))};
+    RegisterSnapshot snapshot;
+    if (const FileResult read = Register::read(QString::fromLocal8Bit(argv[1]), &snapshot); !read) {
+        std::fprintf(stderr, "%s\n", qPrintable(read.error()));
+        return 1;
+    }
+    reg.adopt(std::move(snapshot));
+    const QString filler(2000, QLatin1Char('x'));
+    for (int round = 0;; ++round) {
+        if (reg.cards().isFull())
+            return 0;
+        const QString headline = QStringLiteral("Card %1-%2").arg(QCoreApplication::applicationPid()).arg(round);
+        reg.storeCard({0, headline, filler, true});
+        std::printf("%s\n", qPrintable(headline));
+        std::fflush(stdout);
+        if (const FileResult written = reg.write(); !written) {
+            std::fprintf(stderr, "%s\n", qPrintable(written.error()));
+            return 1;
+        }
+    }
+}

@@ -1,0 +1,222 @@
+// What happens to cards when another program changes the register, when a
+// reload drops what was only in memory, and when a register opens damaged:
+// every answer keeps both sides, and previous versions can be opened.
+#include "support/scenario.h"
+#include "app/menu.h"
+#include "dialogs/versionswin.h"
+#include "store/cardstring.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QTreeWidget>
+
+using namespace scenario;
+
+namespace {
+const QString D(card::Delta);
+
+// Another program's edit: a new file renamed over the register.
+void replaceElsewhere(const QString &path, const QStringList &cards)
+{
+    const QString other = writeRegister(path + QStringLiteral(".other"), cards);
+    QVERIFY(::rename(QFile::encodeName(other).constData(), QFile::encodeName(path).constData()) == 0);
+}
+
+void addCard(MainWin *main, const QString &headline, const QString &text)
+{
+    click(main->NewButt);
+    type(main, headline);
+    press(main, Qt::Key_Return);
+    type(main, text);
+    click(main->SaveButton);
+}
+
+QStringList versionCards(MainWin *main)
+{
+    QStringList all;
+    const QList<PreviousVersions::Version> versions = main->reg().versions().list(main->reg().path());
+    for (const PreviousVersions::Version &version : versions)
+        all += readCards(version.path);
+    return all;
+}
+} // namespace
+
+class TestLossPaths : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void cleanup();
+    void nothingUnsavedMeansNothingWritten_data();
+    void nothingUnsavedMeansNothingWritten();
+    void sameSizeChangeWithTheOldTimeIsSeen();
+    void overwriteKeepsTheOtherVersion();
+    void reloadKeepsCardsOnlyInMemory();
+    void previousVersionOpensAsACopy();
+    void damagedRegisterOffersItsPreviousVersion_data();
+    void damagedRegisterOffersItsPreviousVersion();
+};
+
+void TestLossPaths::cleanup()
+{
+    closeWithoutSaving();
+    forgetAnswers();
+    clearUnexpectedMessages();
+}
+
+void TestLossPaths::nothingUnsavedMeansNothingWritten_data()
+{
+    QTest::addColumn<bool>("appended");
+    QTest::newRow("another program appended a card") << true;
+    QTest::newRow("touched, same bytes") << false;
+}
+
+void TestLossPaths::nothingUnsavedMeansNothingWritten()
+{
+    QFETCH(bool, appended);
+    QString path;
+    MainWin *main = openRegister({QStringLiteral("Apple") + D + QStringLiteral("red")}, &path);
+    addCard(main, QStringLiteral("Kiwi"), QStringLiteral("green"));
+    QCOMPARE(readCards(path).size(), 2);
+    QVERIFY(!main->reg().hasUnwrittenChanges());
+    const QStringList outside = appended ? QStringList{QStringLiteral("Apple") + D + QStringLiteral("red"),
+                                                       QStringLiteral("Kiwi") + D + QStringLiteral("green"),
+                                                       QStringLiteral("Phone") + D + QStringLiteral("123")}
+                                         : readCards(path);
+    QTest::qWait(20);
+    replaceElsewhere(path, outside);
+
+    closeMainWindow();
+    QVERIFY2(unexpectedMessages().isEmpty(), qPrintable(unexpectedMessages().join(u'\n')));
+    QCOMPARE(readCards(path), outside);
+}
+
+void TestLossPaths::sameSizeChangeWithTheOldTimeIsSeen()
+{
+    QString path;
+    MainWin *main = openRegister({QStringLiteral("Apple") + D + QStringLiteral("red")}, &path);
+    const QDateTime modified = QFileInfo(path).lastModified();
+    // As `cp -p` of an edit of the same length leaves it.
+    writeRegister(path, {QStringLiteral("Apple") + D + QStringLiteral("RED")});
+    {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadWrite));
+        QVERIFY(file.setFileTime(modified, QFileDevice::FileModificationTime));
+    }
+    whenModalClick(QStringLiteral("ChangedOnDisk"), QStringLiteral("Cancel"));
+    addCard(main, QStringLiteral("Kiwi"), QStringLiteral("green"));
+    QCOMPARE(pendingAnswers(), 0);
+    QCOMPARE(readCards(path), QStringList{QStringLiteral("Apple") + D + QStringLiteral("RED")});
+    QVERIFY(main->editorHoldsUnsavedCard());
+}
+
+void TestLossPaths::overwriteKeepsTheOtherVersion()
+{
+    QString path;
+    MainWin *main = openRegister({QStringLiteral("Apple") + D + QStringLiteral("red")}, &path);
+    const QStringList theirs{QStringLiteral("Apple") + D + QStringLiteral("red"), QStringLiteral("Phone") + D + QString()};
+    replaceElsewhere(path, theirs);
+    whenModalClick(QStringLiteral("ChangedOnDisk"), QStringLiteral("Overwrite"));
+    addCard(main, QStringLiteral("Kiwi"), QStringLiteral("green"));
+    QCOMPARE(pendingAnswers(), 0);
+    QCOMPARE(readCards(path), (QStringList{QStringLiteral("Apple") + D + QStringLiteral("red"),
+                                           QStringLiteral("Kiwi") + D + QStringLiteral("green")}));
+    QVERIFY(versionCards(main).contains(QStringLiteral("Phone") + D));
+    QVERIFY(anyMessageMentions(QStringLiteral("Previous Versions")));
+}
+
+void TestLossPaths::reloadKeepsCardsOnlyInMemory()
+{
+    QString path;
+    MainWin *main = openRegister({QStringLiteral("Apple") + D + QStringLiteral("red"),
+                                  QStringLiteral("Banana") + D + QStringLiteral("yellow")},
+                                 &path);
+    // Removed in Pinafile, not written yet: the next write asks first.
+    replaceElsewhere(path, {QStringLiteral("Apple") + D + QStringLiteral("red"),
+                            QStringLiteral("Banana") + D + QStringLiteral("yellow"),
+                            QStringLiteral("Phone") + D + QString()});
+    removeShownCard(main);
+    QVERIFY(main->reg().hasUnwrittenChanges());
+    whenModalClick(QStringLiteral("ChangedOnDisk"), QStringLiteral("Reload"));
+    whenModalClick(QStringLiteral("Note"), QStringLiteral("OK"));
+    addCard(main, QStringLiteral("Kiwi"), QStringLiteral("green"));
+    QCOMPARE(pendingAnswers(), 0);
+    // The register as Pinafile held it, removal included, is a version.
+    QVERIFY(versionCards(main).contains(QStringLiteral("Banana") + D + QStringLiteral("yellow")));
+    QVERIFY(!versionCards(main).contains(QStringLiteral("Apple") + D + QStringLiteral("red"))
+            || readCards(path).contains(QStringLiteral("Apple") + D + QStringLiteral("red")));
+    QVERIFY(anyMessageMentions(QStringLiteral("Previous Versions")));
+    QCOMPARE(main->Rubrik->fieldText(), QStringLiteral("Kiwi"));
+}
+
+void TestLossPaths::previousVersionOpensAsACopy()
+{
+    QString path;
+    MainWin *main = openRegister({QStringLiteral("Apple") + D + QStringLiteral("red")}, &path);
+    addCard(main, QStringLiteral("Kiwi"), QStringLiteral("green"));
+    const QByteArray onDisk = readBytes(path);
+    whenModal(QStringLiteral("VersionsWin"), [](QDialog *dialog) {
+        auto *window = static_cast<VersionsWin *>(dialog);
+        QCOMPARE(window->VersionList->topLevelItemCount(), 1);
+        QCOMPARE(window->VersionList->topLevelItem(0)->text(1), QStringLiteral("1"));
+        window->OpenButton->click();
+    });
+    QAction *item = main->menu()->findChild<QAction *>(QStringLiteral("PreviousVersions"));
+    QVERIFY(item);
+    main->Event_EnableMenuItems();
+    QVERIFY(item->isEnabled());
+    item->trigger();
+    QCOMPARE(pendingAnswers(), 0);
+    QCOMPARE(main->Store.PostCnt, 1);
+    QCOMPARE(main->Rubrik->fieldText(), QStringLiteral("Apple"));
+    QVERIFY(main->windowTitle().contains(QStringLiteral("as of")));
+    QVERIFY(main->reg().path().isEmpty());
+    // The register itself stays as it was.
+    QCOMPARE(readBytes(path), onDisk);
+}
+
+void TestLossPaths::damagedRegisterOffersItsPreviousVersion_data()
+{
+    QTest::addColumn<QString>("damage");
+    QTest::addColumn<int>("cardsOffered");
+    // An emptied file gets back what the last save replaced; a save cut
+    // short, all that it was writing.
+    QTest::newRow("emptied") << "empty" << 1;
+    QTest::newRow("in-place save cut short") << "interrupted" << 2;
+}
+
+void TestLossPaths::damagedRegisterOffersItsPreviousVersion()
+{
+    QFETCH(QString, damage);
+    QFETCH(int, cardsOffered);
+    QString path;
+    MainWin *main = openRegister({QStringLiteral("Apple") + D + QStringLiteral("red")}, &path);
+    addCard(main, QStringLiteral("Kiwi"), QStringLiteral("green"));
+    const QStringList whole = readCards(path);
+    closeMainWindow();
+    if (damage == QStringLiteral("empty")) {
+        writeRegister(path, {});
+    } else {
+        // As a kill part way through an in-place write leaves things: the
+        // bytes it was writing kept aside, the file cut short.
+        const PreviousVersions versions;
+        QVERIFY(versions.keepBytes(path, readBytes(path), nullptr, true));
+        QFile file(path);
+        QVERIFY(file.resize(5));
+    }
+    whenModal(QStringLiteral("OfferVersion"), [](QDialog *dialog) {
+        static_cast<QMessageBox *>(dialog)->buttons().constFirst()->click();
+    });
+    main = start({path});
+    QCOMPARE(pendingAnswers(), 0);
+    QCOMPARE(main->Store.PostCnt, cardsOffered);
+    QVERIFY(main->reg().hasUnwrittenChanges());
+    closeMainWindow();
+    QCOMPARE(readCards(path), whole.mid(0, cardsOffered));
+}
+
+PINAFILE_SCENARIO_MAIN(TestLossPaths)
+#include "test_losspaths.moc"
