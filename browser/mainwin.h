@@ -219,7 +219,8 @@ public:
     // --- Word import and drops (import/mainwin_import.cpp) -------------
     // Accepts drops of registers and Word documents on the window.
     void enableDrops();
-    // A drag over the window or its text area; true when it was handled.
+    // A drag of files over the window or any of its controls; true when it
+    // was handled.
     bool handleFileDrag(QEvent *event);
     void Event_DropObject(const FileItem &item);
     void Timer1_Action();
