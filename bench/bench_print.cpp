@@ -71,7 +71,7 @@ void PrintAllCards(benchmark::State &state)
     printer.setOutputFileName(path);
     main->PrintWhat = 3;
     for (auto _ : state)
-        main->printChosen(printer, W, H);
+        main->printChosen(printer);
     state.counters["pages"] = pagesOf(path);
 }
 

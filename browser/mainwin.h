@@ -207,11 +207,12 @@ signals:
 public:
     // --- printing (print/mainwin_print.cpp) -----------------------------
     // The print job that PrintTimer starts: asks for a printer and prints
-    // what PrintWhat says.
+    // what PrintWhat says, or says that there is nothing to print.
     void PrintHandler();
     // The job once the print dialog has answered: prints what PrintWhat
-    // says on the printer, or into its PDF file.
-    void printChosen(QPrinter &printer, int W, int H);
+    // says on the printer, or into its PDF file, laid out on the printer's
+    // page as it is now.
+    void printChosen(QPrinter &printer);
     void PrintPost(const QString &headline, const QString &text, const pagelayout::Surface &surface, int W, int H);
     void PrintList(const QStringList &headlines, const pagelayout::Surface &surface, int W, int H);
     // Printer Setup: the page setup dialog over the page setup kept in Psetting.
@@ -273,6 +274,7 @@ private:
     void blankEditor();
     void showCapacityMessage();
     void PrintWin_Answer(const PrintWin &window, int answer);
+    void tellNothingToPrint();
     QPointer<PrintWin> m_printWin;
     void reportUnmappable(const QList<registerfile::Unmappable> &cards);
     // Reads and checks a register, telling the user what is wrong.

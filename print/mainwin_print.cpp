@@ -138,11 +138,12 @@ Printout printoutFor(int choice, int shownSlot, const ListBox &listed, const Car
 
 void MainWin::PrintHandler()
 {
+    if (printoutFor(PrintWhat, currentSlot(), Sorter, Store).isEmpty()) {
+        tellNothingToPrint();
+        return;
+    }
     QPrinter printer(QPrinter::HighResolution);
     prepare(printer, Psetting);
-    // The layout follows the kept page setup, whatever the print dialog changes.
-    const int W = printer.width() - PageReserve;
-    const int H = printer.height() - PageReserve;
     // Offered as the PDF file's name.
     printer.setDocName(RegName);
     QPrintDialog dialog(&printer, this);
@@ -151,7 +152,14 @@ void MainWin::PrintHandler()
     dialog.setOption(QAbstractPrintDialog::PrintPageRange, false);
     if (dialog.exec() != QDialog::Accepted)
         return;
-    printChosen(printer, W, H);
+    printChosen(printer);
+}
+
+void MainWin::tellNothingToPrint()
+{
+    const QString why = Store.PostCnt == 0 ? tr("“%1” holds no cards yet.").arg(RegName)
+                                           : tr("The cards chosen are no longer in “%1”.").arg(RegName);
+    toolkit::showProblem(this, tr("There is nothing to print."), why);
 }
 
 namespace {
@@ -175,11 +183,16 @@ bool drawPrintout(MainWin &main, QPagedPaintDevice &device, const Printout &prin
 }
 } // namespace
 
-void MainWin::printChosen(QPrinter &printer, int W, int H)
+void MainWin::printChosen(QPrinter &printer)
 {
     const Printout printout = printoutFor(PrintWhat, currentSlot(), Sorter, Store);
     if (printout.isEmpty())
         return;
+    // The paper the printer has now: the print dialog may have changed its
+    // size or orientation since the kept page setup was read.
+    const QSize paper = printer.pageLayout().fullRectPoints().size();
+    const int W = paper.width() - PageReserve;
+    const int H = paper.height() - PageReserve;
     if (printer.outputFormat() != QPrinter::PdfFormat) {
         printer.setFullPage(true);
         printer.setResolution(SurfaceResolution);
