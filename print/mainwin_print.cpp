@@ -8,7 +8,10 @@
 #include "platform/files.h"
 
 #include <QBuffer>
+#include <QChildEvent>
+#include <QDoubleSpinBox>
 #include <QFileInfo>
+#include <QGroupBox>
 #include <QPageSetupDialog>
 #include <QPainter>
 #include <QPdfWriter>
@@ -28,6 +31,40 @@ void prepare(QPrinter &printer, const QByteArray &setting)
     printer.setFullPage(true);
     printer.setResolution(SurfaceResolution);
 }
+
+// Pages are printed whole, and the print options window holds the margins
+// the layout uses: margins set in a page setup would be kept and ignored,
+// so its margin fields are not shown.
+void hideMarginFields(QWidget *dialog)
+{
+    for (auto *field : dialog->findChildren<QDoubleSpinBox *>(QStringLiteral("topMargin"))) {
+        if (auto *margins = qobject_cast<QGroupBox *>(field->parentWidget()))
+            margins->hide();
+    }
+}
+
+// Hides the margin fields of a dialog and of the dialogs it opens later, as
+// the print dialog's Properties; those are polished when first shown.
+class MarginFieldsHidden : public QObject
+{
+public:
+    explicit MarginFieldsHidden(QDialog *dialog)
+        : QObject(dialog)
+    {
+        hideMarginFields(dialog);
+        dialog->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::ChildPolished) {
+            if (auto *child = qobject_cast<QDialog *>(static_cast<QChildEvent *>(event)->child()))
+                hideMarginFields(child);
+        }
+        return false;
+    }
+};
 
 // What the job prints: cards by slot, or a list of headlines.
 struct Printout {
@@ -81,6 +118,7 @@ void MainWin::_ArkivUtskrift_Action()
     pagesetup::apply(printer, Psetting);
     QPageSetupDialog dialog(&printer, this);
     dialog.setObjectName(QStringLiteral("PageSetupDialog"));
+    new MarginFieldsHidden(&dialog);
     if (dialog.exec() == QDialog::Accepted)
         Psetting = pagesetup::capture(printer);
 }
@@ -148,6 +186,7 @@ void MainWin::PrintHandler()
     printer.setDocName(RegName);
     QPrintDialog dialog(&printer, this);
     dialog.setObjectName(QStringLiteral("PrintDialog"));
+    new MarginFieldsHidden(&dialog);
     // Pages are laid out here, so a page range would not be honoured.
     dialog.setOption(QAbstractPrintDialog::PrintPageRange, false);
     if (dialog.exec() != QDialog::Accepted)

@@ -91,6 +91,20 @@ void whenPrintDialogTurnsThePage(const QString &pdf)
     });
 }
 
+// Whether the dialog shows margin fields; false when it shows no page setup.
+bool showsMarginFields(const QDialog *dialog)
+{
+    const QWidget *sizes = dialog->findChild<QComboBox *>(QStringLiteral("pageSizeCombo"));
+    if (!sizes || !sizes->isVisibleTo(dialog))
+        qWarning("no page setup in %s", dialog->metaObject()->className());
+    for (const char *name : {"topMargin", "bottomMargin", "leftMargin", "rightMargin"}) {
+        const QWidget *field = dialog->findChild<QWidget *>(QString::fromLatin1(name));
+        if (field && field->isVisibleTo(dialog))
+            return true;
+    }
+    return false;
+}
+
 // The numbers of the lines "<word> line <n>" found in the text, in order.
 QList<int> lineNumbers(const QString &text, const QString &word)
 {
@@ -119,6 +133,7 @@ private slots:
     void pageSetupSurvivesRestart();
     void pageTurnedInThePrintDialog();
     void nothingToPrintIsSaidBeforeThePrintDialog();
+    void noMarginFieldsInThePageSetups();
 };
 
 void TestPrintJob::cleanup()
@@ -351,6 +366,36 @@ void TestPrintJob::nothingToPrintIsSaidBeforeThePrintDialog()
     QVERIFY(anyMessageMentions(QStringLiteral("New file")));
     QCOMPARE(shownMessages().size(), 1);
     QVERIFY(!QApplication::activeModalWidget());
+}
+
+// The page is printed whole and the print options window holds the
+// margins, so neither page setup offers margins of its own.
+void TestPrintJob::noMarginFieldsInThePageSetups()
+{
+    MainWin *main = openRegister({QStringLiteral("Card∆text")});
+    // Each dialog is closed whatever it shows, so that a failure cannot
+    // leave it waiting.
+    QStringList withMargins;
+    whenModal(QStringLiteral("PageSetupDialog"), [&withMargins](QDialog *dialog) {
+        withMargins << (showsMarginFields(dialog) ? QStringLiteral("page setup: yes") : QStringLiteral("page setup: no"));
+        dialog->reject();
+    });
+    main->_ArkivUtskrift_Action();
+
+    PrintWin *window = openPrintWin(main);
+    whenModal(QStringLiteral("PrintDialog"), [&withMargins](QDialog *dialog) {
+        QTimer::singleShot(0, dialog, [&withMargins] {
+            auto *properties = qobject_cast<QDialog *>(QApplication::activeModalWidget());
+            withMargins << (showsMarginFields(properties) ? QStringLiteral("properties: yes")
+                                                          : QStringLiteral("properties: no"));
+            properties->reject();
+        });
+        dialog->findChild<QPushButton *>(QStringLiteral("properties"))->click();
+        dialog->reject();
+    });
+    click(window->PrintButton);
+    QVERIFY(waitForJob(main));
+    QCOMPARE(withMargins, QStringList({QStringLiteral("page setup: no"), QStringLiteral("properties: no")}));
 }
 
 PINAFILE_SCENARIO_MAIN(TestPrintJob)
