@@ -68,15 +68,19 @@ void MainWin::GotoURL_Action()
 {
     const QString text = Textarea->fieldText();
     const urlword::Range word = urlword::wordAt(text, Textarea->selStart(), Textarea->selLength());
-    if (word.length == 0) {
+    const urlword::Range part = urlword::addressPart(QStringView(text).mid(word.start, word.length));
+    if (part.length == 0) {
         toolkit::beep();
         return;
     }
-    urlstr = urlword::address(text.mid(word.start, word.length));
-    Textarea->select(word.start, word.length);
+    const QString written = text.mid(word.start + part.start, part.length);
+    urlstr = urlword::address(written);
+    Textarea->select(word.start + part.start, part.length);
     const QUrl url(urlstr);
     if (!url.isValid()) {
-        toolkit::showProblem(this, tr("“%1” is not an address Pinafile can open.").arg(urlstr), url.errorString());
+        toolkit::showProblem(this, tr("“%1” is not an address Pinafile can open.").arg(written),
+                             tr("Web addresses such as example.org and mail addresses such as name@example.org "
+                                "can be opened; this word holds characters that neither may contain."));
         return;
     }
     if (!toolkit::openUrl(url)) {
