@@ -1,6 +1,7 @@
 // Printing: the print options window's answer, the print job, the page
 // setup, and the two layouts the job hands its cards to.
 #include "browser/mainwin.h"
+#include "dialogs/dialoglayout.h"
 #include "print/pagelayout.h"
 #include "print/pagesetup.h"
 #include "print/printwin.h"
@@ -119,7 +120,9 @@ void MainWin::_ArkivUtskrift_Action()
     QPageSetupDialog dialog(&printer, this);
     dialog.setObjectName(QStringLiteral("PageSetupDialog"));
     new MarginFieldsHidden(&dialog);
-    if (dialog.exec() == QDialog::Accepted)
+    const bool confirmed = dialog.exec() == QDialog::Accepted;
+    dialoglayout::returnToParent(&dialog);
+    if (confirmed)
         Psetting = pagesetup::capture(printer);
 }
 
@@ -189,9 +192,10 @@ void MainWin::PrintHandler()
     new MarginFieldsHidden(&dialog);
     // Pages are laid out here, so a page range would not be honoured.
     dialog.setOption(QAbstractPrintDialog::PrintPageRange, false);
-    if (dialog.exec() != QDialog::Accepted)
-        return;
-    printChosen(printer);
+    const bool accepted = dialog.exec() == QDialog::Accepted;
+    dialoglayout::returnToParent(&dialog);
+    if (accepted)
+        printChosen(printer);
 }
 
 void MainWin::tellNothingToPrint()

@@ -381,6 +381,8 @@ void TestPrintJob::noMarginFieldsInThePageSetups()
         dialog->reject();
     });
     main->_ArkivUtskrift_Action();
+    // The keys go back to the main window, with or without a window manager.
+    QTRY_COMPARE(QApplication::activeWindow(), static_cast<QWidget *>(main));
 
     PrintWin *window = openPrintWin(main);
     whenModal(QStringLiteral("PrintDialog"), [&withMargins](QDialog *dialog) {
