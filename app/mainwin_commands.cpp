@@ -25,12 +25,15 @@ void MainWin::CreateFontMenu()
     }
     // Without any installed font there is nothing to choose.
     m_menu->fontItems().constFirst()->setVisible(!families.isEmpty());
+    menuStatesMayHaveChanged();
 }
 
 void MainWin::UpdateMenus()
 {
     for (QAction *size : m_menu->sizeItems())
         size->setChecked(size->data().toInt() == TxtSize);
+    // Increase and Decrease depend on the size too.
+    menuStatesMayHaveChanged();
 }
 
 void MainWin::applyTextStyle()
@@ -59,9 +62,10 @@ void MainWin::Mindretext_Action()
 
 void MainWin::FontFontName_Action(int index)
 {
-    // The mark follows at the next enabling, which compares the names.
     TxtStil = m_menu->fontItems().at(index)->data().toString();
     applyTextStyle();
+    // The mark moves with the enabling rules, which compare the names.
+    menuStatesMayHaveChanged();
 }
 
 void MainWin::GotoURL_Action()

@@ -233,6 +233,10 @@ public:
     // Enables the items the state allows; runs before a menu opens and
     // before a shortcut is matched.
     void Event_EnableMenuItems();
+    // Works the enabling rules and the marks out again once the current
+    // event is handled, however many changes it made: screen readers read
+    // the states without opening a menu.
+    void menuStatesMayHaveChanged();
     Menu *menu() const { return m_menu; }
     void EditMarkAll_Action();
     void EditCut_Action();
@@ -318,6 +322,9 @@ private:
 
     // Menus (app/).
     void applyTextStyle();
+    void applyMenuRules();
+    void watchMenuStates();
+    QTimer m_menuStates;
     Menu *m_menu = nullptr;
     QPointer<AboutWin> m_aboutWin;
 };
