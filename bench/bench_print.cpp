@@ -37,7 +37,7 @@ constexpr int H = 842 - 100;
 MainWin *window()
 {
     static MainWin *main = [] {
-        MainWin *m = MainWin::instance();
+        MainWin *m = static_cast<App *>(QCoreApplication::instance())->mainWindow();
         m->show();
         m->LoadRegister(FileItem(registerPath()));
         if (m->Store.PostCnt != 999)
