@@ -25,12 +25,15 @@ void MainWin::CreateFontMenu()
     }
     // Without any installed font there is nothing to choose.
     m_menu->fontItems().constFirst()->setVisible(!families.isEmpty());
+    menuStatesMayHaveChanged();
 }
 
 void MainWin::UpdateMenus()
 {
     for (QAction *size : m_menu->sizeItems())
         size->setChecked(size->data().toInt() == TxtSize);
+    // Increase and Decrease depend on the size too.
+    menuStatesMayHaveChanged();
 }
 
 void MainWin::applyTextStyle()
@@ -59,24 +62,29 @@ void MainWin::Mindretext_Action()
 
 void MainWin::FontFontName_Action(int index)
 {
-    // The mark follows at the next enabling, which compares the names.
     TxtStil = m_menu->fontItems().at(index)->data().toString();
     applyTextStyle();
+    // The mark moves with the enabling rules, which compare the names.
+    menuStatesMayHaveChanged();
 }
 
 void MainWin::GotoURL_Action()
 {
     const QString text = Textarea->fieldText();
     const urlword::Range word = urlword::wordAt(text, Textarea->selStart(), Textarea->selLength());
-    if (word.length == 0) {
+    const urlword::Range part = urlword::addressPart(QStringView(text).mid(word.start, word.length));
+    if (part.length == 0) {
         toolkit::beep();
         return;
     }
-    urlstr = urlword::address(text.mid(word.start, word.length));
-    Textarea->select(word.start, word.length);
+    const QString written = text.mid(word.start + part.start, part.length);
+    urlstr = urlword::address(written);
+    Textarea->select(word.start + part.start, part.length);
     const QUrl url(urlstr);
     if (!url.isValid()) {
-        toolkit::showProblem(this, tr("“%1” is not an address Pinafile can open.").arg(urlstr), url.errorString());
+        toolkit::showProblem(this, tr("“%1” is not an address Pinafile can open.").arg(written),
+                             tr("Web addresses such as example.org and mail addresses such as name@example.org "
+                                "can be opened; this word holds characters that neither may contain."));
         return;
     }
     if (!toolkit::openUrl(url)) {

@@ -1,6 +1,6 @@
 // The menu bar on the main window: which handler serves each item, and which
-// items the state allows, worked out again before every menu opens and
-// before every shortcut is matched.
+// items the state allows, worked out again after every change they depend
+// on, before every menu opens and before every shortcut is matched.
 #include "app/menu.h"
 #include "browser/mainwin.h"
 
@@ -9,6 +9,7 @@
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMimeData>
+#include <QPushButton>
 #include <QWindow>
 
 using namespace Qt::Literals::StringLiterals;
@@ -101,6 +102,31 @@ private:
     MainWin *m_main;
 };
 
+// Tells when a button is enabled or disabled: the Pinafile items follow the
+// buttons.
+class EnablingWatch : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit EnablingWatch(QWidget *button)
+        : QObject(button)
+    {
+        button->installEventFilter(this);
+    }
+
+signals:
+    void changed();
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::EnabledChange)
+            emit changed();
+        return false;
+    }
+};
+
 } // namespace
 
 void MainWin::AddMenuHandlers()
@@ -141,13 +167,45 @@ void MainWin::AddMenuHandlers()
     for (QMenu *menu : bar->menus())
         connect(menu, &QMenu::aboutToShow, this, &MainWin::Event_EnableMenuItems);
     new ShortcutEnabling(this);
+    watchMenuStates();
     Event_EnableMenuItems();
+}
+
+void MainWin::watchMenuStates()
+{
+    m_menuStates.setSingleShot(true);
+    m_menuStates.setInterval(0);
+    connect(&m_menuStates, &QTimer::timeout, this, &MainWin::applyMenuRules);
+    const auto changed = [this] { menuStatesMayHaveChanged(); };
+    for (QPushButton *button : {SaveButton, SearchButton, RemoveButton, PrintButton})
+        connect(new EnablingWatch(button), &EnablingWatch::changed, this, changed);
+    connect(qApp, &QApplication::focusChanged, this, changed);
+    connect(QGuiApplication::clipboard(), &QClipboard::dataChanged, this, changed);
+    for (QLineEdit *field : {static_cast<QLineEdit *>(Rubrik), static_cast<QLineEdit *>(Hiddenfield)}) {
+        connect(field, &QLineEdit::textChanged, this, changed);
+        connect(field, &QLineEdit::selectionChanged, this, changed);
+    }
+    connect(Textarea, &QPlainTextEdit::textChanged, this, changed);
+    connect(Textarea, &QPlainTextEdit::selectionChanged, this, changed);
+    connect(Textarea, &QPlainTextEdit::undoAvailable, this, changed);
+}
+
+void MainWin::menuStatesMayHaveChanged()
+{
+    if (!m_menuStates.isActive())
+        m_menuStates.start();
 }
 
 void MainWin::Event_EnableMenuItems()
 {
     if (cursor().shape() != Qt::ArrowCursor)
         setCursor(Qt::ArrowCursor);
+    applyMenuRules();
+}
+
+void MainWin::applyMenuRules()
+{
+    m_menuStates.stop();
     const auto enable = [this](const QString &name, bool on) { m_menu->item(name)->setEnabled(on); };
     enable(u"ArkivNypost"_s, true);
     enable(u"ArkivSparapost"_s, SaveButton->isEnabled());
@@ -199,3 +257,5 @@ void MainWin::EditCut_Action()
     else
         toolkit::beep();
 }
+
+#include "mainwin_menus.moc"

@@ -18,6 +18,12 @@ struct Range {
 // cross, as right after a blank with nothing selected.
 Range wordAt(const QString &text, int selStart, int selLength);
 
+// The part of a word that can be an address: brackets and quotes around it
+// and sentence punctuation after it are left out, as in "(example.org),".
+// A closing bracket stays when the address opened it, as in ".../Pie_(food)".
+// Empty when nothing but punctuation is left.
+Range addressPart(QStringView word);
+
 // The address to open for a word: unchanged when it already names a web or
 // mail address, otherwise "mailto:" (with an "@") or "http://" in front.
 // Whatever the word, the result is an http, https or mailto address.

@@ -21,7 +21,7 @@ namespace {
 MainWin *window()
 {
     static MainWin *main = [] {
-        MainWin *m = MainWin::instance();
+        MainWin *m = static_cast<App *>(QCoreApplication::instance())->mainWindow();
         m->show();
         m->LoadRegister(FileItem(benchdata::registerPath()));
         m->Textarea->setFocus();

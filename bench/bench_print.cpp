@@ -37,7 +37,7 @@ constexpr int H = 842 - 100;
 MainWin *window()
 {
     static MainWin *main = [] {
-        MainWin *m = MainWin::instance();
+        MainWin *m = static_cast<App *>(QCoreApplication::instance())->mainWindow();
         m->show();
         m->LoadRegister(FileItem(registerPath()));
         if (m->Store.PostCnt != 999)
@@ -71,7 +71,7 @@ void PrintAllCards(benchmark::State &state)
     printer.setOutputFileName(path);
     main->PrintWhat = 3;
     for (auto _ : state)
-        main->printChosen(printer, W, H);
+        main->printChosen(printer);
     state.counters["pages"] = pagesOf(path);
 }
 

@@ -228,11 +228,12 @@ signals:
 public:
     // --- printing (print/mainwin_print.cpp) -----------------------------
     // The print job that PrintTimer starts: asks for a printer and prints
-    // what PrintWhat says.
+    // what PrintWhat says, or says that there is nothing to print.
     void PrintHandler();
     // The job once the print dialog has answered: prints what PrintWhat
-    // says on the printer, or into its PDF file.
-    void printChosen(QPrinter &printer, int W, int H);
+    // says on the printer, or into its PDF file, laid out on the printer's
+    // page as it is now.
+    void printChosen(QPrinter &printer);
     void PrintPost(const QString &headline, const QString &text, const pagelayout::Surface &surface, int W, int H);
     void PrintList(const QStringList &headlines, const pagelayout::Surface &surface, int W, int H);
     // Printer Setup: the page setup dialog over the page setup kept in Psetting.
@@ -240,7 +241,8 @@ public:
     // --- Word import and drops (import/mainwin_import.cpp) -------------
     // Accepts drops of registers and Word documents on the window.
     void enableDrops();
-    // A drag over the window or its text area; true when it was handled.
+    // A drag of files over the window or any of its controls; true when it
+    // was handled.
     bool handleFileDrag(QEvent *event);
     void Event_DropObject(const FileItem &item);
     void Timer1_Action();
@@ -252,6 +254,10 @@ public:
     // Enables the items the state allows; runs before a menu opens and
     // before a shortcut is matched.
     void Event_EnableMenuItems();
+    // Works the enabling rules and the marks out again once the current
+    // event is handled, however many changes it made: screen readers read
+    // the states without opening a menu.
+    void menuStatesMayHaveChanged();
     Menu *menu() const { return m_menu; }
     void EditMarkAll_Action();
     void EditCut_Action();
@@ -293,6 +299,7 @@ private:
     void blankEditor();
     void showCapacityMessage();
     void PrintWin_Answer(const PrintWin &window, int answer);
+    void tellNothingToPrint();
     QPointer<PrintWin> m_printWin;
     void reportUnmappable(const QList<registerfile::Unmappable> &cards);
     // Reads and checks a register, telling the user what is wrong.
@@ -353,6 +360,9 @@ private:
 
     // Menus (app/).
     void applyTextStyle();
+    void applyMenuRules();
+    void watchMenuStates();
+    QTimer m_menuStates;
     Menu *m_menu = nullptr;
     QPointer<AboutWin> m_aboutWin;
 };

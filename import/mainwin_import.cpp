@@ -58,34 +58,50 @@ bool readDocument(const QString &path, QByteArray *bytes, QString *error)
     return true;
 }
 
-// The text area takes file drops itself and would insert their addresses;
-// this hands drags of files to the window and leaves text drags alone.
-class FileDragForwarder : public QObject
+bool isDragEvent(const QEvent *event)
+{
+    return event->type() == QEvent::DragEnter || event->type() == QEvent::DragMove || event->type() == QEvent::Drop;
+}
+
+// Fields take drops themselves and would insert a dragged file's address as
+// text; so that a file dropped on any control reaches the window, drags of
+// files are handed to the window before a control sees them. Text dragged
+// into a field goes in, and the field takes the focus first, so the change
+// counts as an edit just as typing does.
+class DragRouter : public QObject
 {
 public:
-    explicit FileDragForwarder(MainWin *main)
+    explicit DragRouter(MainWin *main)
         : QObject(main)
         , m_main(main)
     {
+        qApp->installEventFilter(this);
     }
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override
     {
-        switch (event->type()) {
-        case QEvent::DragEnter:
-        case QEvent::DragMove:
-        case QEvent::Drop:
-            if (!localFiles(static_cast<QDropEvent *>(event)->mimeData()).isEmpty())
-                return m_main->handleFileDrag(event);
-            break;
-        default:
-            break;
-        }
-        return QObject::eventFilter(watched, event);
+        if (!isDragEvent(event) || !watched->isWidgetType() || watched == m_main)
+            return false;
+        auto *control = static_cast<QWidget *>(watched);
+        if (control->window() != m_main)
+            return false;
+        if (!localFiles(static_cast<QDropEvent *>(event)->mimeData()).isEmpty())
+            return m_main->handleFileDrag(event);
+        if (event->type() == QEvent::Drop)
+            focusFieldUnder(control);
+        return false;
     }
 
 private:
+    void focusFieldUnder(QWidget *control) const
+    {
+        if (control == m_main->Rubrik)
+            m_main->Rubrik->setFocus(Qt::MouseFocusReason);
+        else if (control == m_main->Textarea->viewport())
+            m_main->Textarea->setFocus(Qt::MouseFocusReason);
+    }
+
     MainWin *m_main;
 };
 } // namespace
@@ -98,7 +114,7 @@ ImportWin *MainWin::importWindow() const
 void MainWin::enableDrops()
 {
     setAcceptDrops(true);
-    Textarea->viewport()->installEventFilter(new FileDragForwarder(this));
+    new DragRouter(this);
     Timer1.onAction = [this] { Timer1_Action(); };
 }
 

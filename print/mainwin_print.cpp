@@ -1,6 +1,7 @@
 // Printing: the print options window's answer, the print job, the page
 // setup, and the two layouts the job hands its cards to.
 #include "browser/mainwin.h"
+#include "dialogs/dialoglayout.h"
 #include "print/pagelayout.h"
 #include "print/pagesetup.h"
 #include "print/printwin.h"
@@ -8,7 +9,10 @@
 #include "store/files.h"
 
 #include <QBuffer>
+#include <QChildEvent>
+#include <QDoubleSpinBox>
 #include <QFileInfo>
+#include <QGroupBox>
 #include <QPageSetupDialog>
 #include <QPainter>
 #include <QPdfWriter>
@@ -28,6 +32,40 @@ void prepare(QPrinter &printer, const QByteArray &setting)
     printer.setFullPage(true);
     printer.setResolution(SurfaceResolution);
 }
+
+// Pages are printed whole, and the print options window holds the margins
+// the layout uses: margins set in a page setup would be kept and ignored,
+// so its margin fields are not shown.
+void hideMarginFields(QWidget *dialog)
+{
+    for (auto *field : dialog->findChildren<QDoubleSpinBox *>(QStringLiteral("topMargin"))) {
+        if (auto *margins = qobject_cast<QGroupBox *>(field->parentWidget()))
+            margins->hide();
+    }
+}
+
+// Hides the margin fields of a dialog and of the dialogs it opens later, as
+// the print dialog's Properties; those are polished when first shown.
+class MarginFieldsHidden : public QObject
+{
+public:
+    explicit MarginFieldsHidden(QDialog *dialog)
+        : QObject(dialog)
+    {
+        hideMarginFields(dialog);
+        dialog->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::ChildPolished) {
+            if (auto *child = qobject_cast<QDialog *>(static_cast<QChildEvent *>(event)->child()))
+                hideMarginFields(child);
+        }
+        return false;
+    }
+};
 
 // What the job prints: cards by slot, or a list of headlines.
 struct Printout {
@@ -81,7 +119,10 @@ void MainWin::_ArkivUtskrift_Action()
     pagesetup::apply(printer, Psetting);
     QPageSetupDialog dialog(&printer, this);
     dialog.setObjectName(QStringLiteral("PageSetupDialog"));
-    if (dialog.exec() == QDialog::Accepted)
+    new MarginFieldsHidden(&dialog);
+    const bool confirmed = dialog.exec() == QDialog::Accepted;
+    dialoglayout::returnToParent(&dialog);
+    if (confirmed)
         Psetting = pagesetup::capture(printer);
 }
 
@@ -138,20 +179,30 @@ Printout printoutFor(int choice, int shownSlot, const ListBox &listed, const Car
 
 void MainWin::PrintHandler()
 {
+    if (printoutFor(PrintWhat, currentSlot(), Sorter, Store).isEmpty()) {
+        tellNothingToPrint();
+        return;
+    }
     QPrinter printer(QPrinter::HighResolution);
     prepare(printer, Psetting);
-    // The layout follows the kept page setup, whatever the print dialog changes.
-    const int W = printer.width() - PageReserve;
-    const int H = printer.height() - PageReserve;
     // Offered as the PDF file's name.
     printer.setDocName(RegName);
     QPrintDialog dialog(&printer, this);
     dialog.setObjectName(QStringLiteral("PrintDialog"));
+    new MarginFieldsHidden(&dialog);
     // Pages are laid out here, so a page range would not be honoured.
     dialog.setOption(QAbstractPrintDialog::PrintPageRange, false);
-    if (dialog.exec() != QDialog::Accepted)
-        return;
-    printChosen(printer, W, H);
+    const bool accepted = dialog.exec() == QDialog::Accepted;
+    dialoglayout::returnToParent(&dialog);
+    if (accepted)
+        printChosen(printer);
+}
+
+void MainWin::tellNothingToPrint()
+{
+    const QString why = Store.PostCnt == 0 ? tr("“%1” holds no cards yet.").arg(RegName)
+                                           : tr("The cards chosen are no longer in “%1”.").arg(RegName);
+    toolkit::showProblem(this, tr("There is nothing to print."), why);
 }
 
 namespace {
@@ -175,11 +226,16 @@ bool drawPrintout(MainWin &main, QPagedPaintDevice &device, const Printout &prin
 }
 } // namespace
 
-void MainWin::printChosen(QPrinter &printer, int W, int H)
+void MainWin::printChosen(QPrinter &printer)
 {
     const Printout printout = printoutFor(PrintWhat, currentSlot(), Sorter, Store);
     if (printout.isEmpty())
         return;
+    // The paper the printer has now: the print dialog may have changed its
+    // size or orientation since the kept page setup was read.
+    const QSize paper = printer.pageLayout().fullRectPoints().size();
+    const int W = paper.width() - PageReserve;
+    const int H = paper.height() - PageReserve;
     if (printer.outputFormat() != QPrinter::PdfFormat) {
         printer.setFullPage(true);
         printer.setResolution(SurfaceResolution);

@@ -74,6 +74,7 @@ PrintWin::PrintWin(QWidget *parent, const Opening &opening)
     PrintButton->setDefault(true);
     connect(PrintButton, &QPushButton::clicked, this, &PrintWin::PrintButton_Action);
     connect(CancelButton, &QPushButton::clicked, this, &PrintWin::CancelButton_Action);
+    connect(this, &QDialog::finished, this, [this] { dialoglayout::returnToParent(this); });
     setTabOrder(RadioLista, DisclosureTriangle1);
     setTabOrder(DisclosureTriangle1, upmargfield);
     setTabOrder(upmargfield, leftmargfield);

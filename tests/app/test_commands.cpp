@@ -40,6 +40,7 @@ private slots:
     void cleanup();
     void gotoUrlOpensTheWordAtTheCursor_data();
     void gotoUrlOpensTheWordAtTheCursor();
+    void gotoUrlExplainsAWordThatIsNoAddress();
     void aboutSitsOverTheWindowAndClosesOnAClick_data();
     void aboutSitsOverTheWindowAndClosesOnAClick();
 
@@ -92,6 +93,11 @@ void TestCommands::gotoUrlOpensTheWordAtTheCursor_data()
     QTest::newRow("start of the text") << u"example.org is it"_s << 0 << 0 << u"http://example.org"_s << 0 << 11;
     QTest::newRow("between line ends") << u"one\rtwo.org\rthree"_s << 6 << 0 << u"http://two.org"_s << 4 << 7;
     QTest::newRow("right after a blank") << u"see example.org"_s << 4 << 0 << QString() << 4 << 0;
+    QTest::newRow("bracketed, then a comma") << u"see (example.org), then"_s << 8 << 0 << u"http://example.org"_s
+                                            << 5 << 11;
+    QTest::newRow("quoted mail, full stop") << u"to \u201Cme@example.org\u201D."_s << 6 << 0
+                                            << u"mailto:me@example.org"_s << 4 << 14;
+    QTest::newRow("punctuation only") << u"so (), then"_s << 4 << 0 << QString() << 4 << 0;
 }
 
 void TestCommands::gotoUrlOpensTheWordAtTheCursor()
@@ -119,6 +125,25 @@ void TestCommands::gotoUrlOpensTheWordAtTheCursor()
     }
     QCOMPARE(main->Textarea->selStart(), wordStart);
     QCOMPARE(main->Textarea->selLength(), wordLength);
+}
+
+void TestCommands::gotoUrlExplainsAWordThatIsNoAddress()
+{
+    MainWin *main = start();
+    main->Textarea->setFocus();
+    main->Textarea->setFieldText(u"pipe a|b.org here"_s);
+    main->Textarea->select(7, 0);
+    expectProblem();
+    menudriver::choose(main, u"GotoURL"_s);
+    QTRY_COMPARE(pendingAnswers(), 0);
+    QVERIFY(m_urls.opened.isEmpty());
+    QCOMPARE(shownMessages().size(), 1);
+    const QString message = shownMessages().constFirst();
+    QVERIFY2(message.contains(u"“a|b.org”"_s), qPrintable(message));
+    // Plain words, not the address parser's report.
+    for (const QString &parserWords : {u"source was"_s, u"scheme ="_s, u"Invalid hostname"_s, u"http://"_s})
+        QVERIFY2(!message.contains(parserWords), qPrintable(message));
+    clearUnexpectedMessages();
 }
 
 namespace {

@@ -85,6 +85,9 @@ private slots:
     void barHoldsTheItemsInOrder();
     void enablingBeforeAMenuOpens_data();
     void enablingBeforeAMenuOpens();
+    void statesHeldWithoutAMenuOpening_data() { enablingBeforeAMenuOpens_data(); }
+    void statesHeldWithoutAMenuOpening();
+    void statesFollowEveryChange();
     void enablingBeforeAShortcut_data();
     void enablingBeforeAShortcut();
     void editItemsReachTheFocusedField();
@@ -272,6 +275,65 @@ void TestMenus::enablingBeforeAMenuOpens()
         QCOMPARE(enabledItems(main->menu()), expected);
         menudriver::closeMenus();
     }
+}
+
+// Screen readers read the states without opening a menu: they hold from
+// the start, whatever state the window is in.
+void TestMenus::statesHeldWithoutAMenuOpening()
+{
+    QFETCH(State, state);
+    QFETCH(QStringList, programItems);
+    QFETCH(QStringList, editItems);
+    QStringList expected = programItems + editItems;
+    expected.sort();
+    MainWin *main = startIn(state);
+    QTRY_COMPARE(enabledItems(main->menu()), expected);
+    QVERIFY(!QApplication::activePopupWidget());
+}
+
+namespace {
+QStringList checkedItems(const QList<QAction *> &items)
+{
+    QStringList names;
+    for (const QAction *item : items) {
+        if (item->isChecked())
+            names << item->text();
+    }
+    return names;
+}
+} // namespace
+
+// Changes made by the buttons, by code and by items a screen reader
+// triggers (no menu opens) show in the states at once.
+void TestMenus::statesFollowEveryChange()
+{
+    MainWin *main = start({m_register});
+    Menu *bar = main->menu();
+    const auto enabled = [bar](const QString &name) { return bar->item(name)->isEnabled(); };
+    QCOMPARE(main->TxtSize, 10);
+    QTRY_VERIFY(enabled(u"Mindretext"_s) && enabled(u"Storretext"_s));
+    QCOMPARE(checkedItems(bar->sizeItems()), QStringList{u"10 pt"_s});
+    // "Geneva" is not installed here: no font carries the mark.
+    QCOMPARE(checkedItems(bar->fontItems()), QStringList());
+    QVERIFY(enabled(u"ArkivTabortpost"_s) && enabled(u"ArkivSkrivut"_s) && !enabled(u"ArkivSparapost"_s));
+
+    main->Textarea->setFocus();
+    main->Textarea->insertText(u"more "_s);
+    QTRY_VERIFY(enabled(u"ArkivSparapost"_s) && !enabled(u"ArkivTabortpost"_s) && enabled(u"GotoURL"_s));
+    // Saving blanks the editor: nothing to save, no card to remove.
+    click(main->SaveButton);
+    QTRY_VERIFY(!enabled(u"ArkivSparapost"_s) && !enabled(u"ArkivTabortpost"_s) && enabled(u"ArkivSkrivut"_s));
+
+    QAction *lastFont = bar->fontItems().constLast();
+    lastFont->trigger();
+    QTRY_COMPARE(checkedItems(bar->fontItems()), QStringList{lastFont->text()});
+    bar->item(u"z9"_s)->trigger();
+    QTRY_VERIFY(!enabled(u"Mindretext"_s));
+    QCOMPARE(checkedItems(bar->sizeItems()), QStringList{u"\u00A09 pt"_s});
+    bar->item(u"Storretext"_s)->trigger();
+    QTRY_VERIFY(enabled(u"Mindretext"_s));
+    QCOMPARE(checkedItems(bar->sizeItems()), QStringList{u"10 pt"_s});
+    QVERIFY(!QApplication::activePopupWidget());
 }
 
 enum class Effect { Nothing, RemoveAsked, Saved, Blanked, SearchShown, UrlOpened, Bigger, Smaller, HeadlineSelected };

@@ -11,6 +11,8 @@ private slots:
     void wordAroundTheCursor();
     void addressForAWord_data();
     void addressForAWord();
+    void punctuationAroundAnAddress_data();
+    void punctuationAroundAnAddress();
 };
 
 void TestUrlWord::wordAroundTheCursor_data()
@@ -91,6 +93,50 @@ void TestUrlWord::addressForAWord()
     QFETCH(QString, word);
     QFETCH(QString, address);
     QCOMPARE(urlword::address(word), address);
+}
+
+void TestUrlWord::punctuationAroundAnAddress_data()
+{
+    QTest::addColumn<QString>("word");
+    QTest::addColumn<QString>("address"); // empty: nothing left
+
+    QTest::newRow("bare") << QStringLiteral("example.org") << QStringLiteral("example.org");
+    QTest::newRow("in brackets, then a comma") << QStringLiteral("(example.org),") << QStringLiteral("example.org");
+    QTest::newRow("end of a sentence") << QStringLiteral("example.org.") << QStringLiteral("example.org");
+    QTest::newRow("end of a bracketed sentence") << QStringLiteral("example.org).") << QStringLiteral("example.org");
+    QTest::newRow("question") << QStringLiteral("example.org?") << QStringLiteral("example.org");
+    QTest::newRow("exclamation and semicolon") << QStringLiteral("example.org!;") << QStringLiteral("example.org");
+    QTest::newRow("straight quotes") << QStringLiteral("\"example.org\"") << QStringLiteral("example.org");
+    QTest::newRow("single quotes") << QStringLiteral("'example.org'") << QStringLiteral("example.org");
+    QTest::newRow("typographic quotes, full stop")
+        << QStringLiteral("\u201Cme@example.org\u201D.") << QStringLiteral("me@example.org");
+    QTest::newRow("guillemets") << QStringLiteral("\u00ABexample.org\u00BB") << QStringLiteral("example.org");
+    QTest::newRow("angle brackets of a mail address") << QStringLiteral("<me@example.org>")
+                                                      << QStringLiteral("me@example.org");
+    QTest::newRow("square brackets") << QStringLiteral("[example.org]") << QStringLiteral("example.org");
+    QTest::newRow("brackets that belong to the address")
+        << QStringLiteral("https://example.org/wiki/Pie_(food)") << QStringLiteral("https://example.org/wiki/Pie_(food)");
+    QTest::newRow("the same, bracketed, with a comma")
+        << QStringLiteral("(https://example.org/wiki/Pie_(food)),") << QStringLiteral("https://example.org/wiki/Pie_(food)");
+    QTest::newRow("full stops inside stay") << QStringLiteral("www.example.org/a.b") << QStringLiteral("www.example.org/a.b");
+    QTest::newRow("query and fragment stay") << QStringLiteral("example.org/?q=1#top") << QStringLiteral("example.org/?q=1#top");
+    QTest::newRow("trailing slash stays") << QStringLiteral("example.org/,") << QStringLiteral("example.org/");
+    QTest::newRow("apostrophe inside stays") << QStringLiteral("o'hara.example.org") << QStringLiteral("o'hara.example.org");
+    QTest::newRow("colon of a scheme stays") << QStringLiteral("mailto:") << QStringLiteral("mailto:");
+    QTest::newRow("tab stays") << QStringLiteral("a\tb") << QStringLiteral("a\tb");
+    QTest::newRow("punctuation only") << QStringLiteral("(),") << QString();
+    QTest::newRow("empty") << QString() << QString();
+}
+
+void TestUrlWord::punctuationAroundAnAddress()
+{
+    QFETCH(QString, word);
+    QFETCH(QString, address);
+    const urlword::Range part = urlword::addressPart(word);
+    QVERIFY(part.start >= 0 && part.length >= 0 && part.start + part.length <= word.size());
+    QCOMPARE(word.mid(part.start, part.length), address);
+    if (!address.isEmpty())
+        QCOMPARE(part.start, int(word.indexOf(address)));
 }
 
 QTEST_APPLESS_MAIN(TestUrlWord)

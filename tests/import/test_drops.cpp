@@ -57,6 +57,47 @@ bool dragAndDrop(QWidget *target, const QStringList &paths)
     return drop.isAccepted();
 }
 
+// A file manager's drag: the files' addresses, also as plain text.
+QMimeData *fileManagerData(const QStringList &paths)
+{
+    QMimeData *mime = filesData(paths);
+    QStringList addresses;
+    for (const QString &path : paths)
+        addresses.append(QUrl::fromLocalFile(path).toString());
+    mime->setText(addresses.join(QLatin1Char('\n')));
+    return mime;
+}
+
+// A drag as Qt delivers it: to the control under the pointer, and from there
+// to the first control (or the window) that takes drops. False when the
+// drag was refused at any step.
+bool dragAndDropAt(MainWin *main, QPoint at, const QMimeData *mime)
+{
+    QWidget *under = main->childAt(at);
+    if (!under)
+        qFatal("nothing under %d, %d", at.x(), at.y());
+    const QPoint local = under->mapFrom(main, at);
+    QDragEnterEvent enter(local, Qt::CopyAction, mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(under, &enter);
+    if (!enter.isAccepted())
+        return false;
+    QDragMoveEvent move(local, Qt::CopyAction, mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(under, &move);
+    if (!move.isAccepted())
+        return false;
+    QDropEvent drop(QPointF(local), Qt::CopyAction, mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(under, &drop);
+    return drop.isAccepted();
+}
+
+QPoint centreOf(MainWin *main, const char *control)
+{
+    auto *widget = main->findChild<QWidget *>(QString::fromLatin1(control));
+    if (!widget)
+        qFatal("no control %s", control);
+    return widget->mapTo(main, widget->rect().center());
+}
+
 // Waits for the import to end and closes its window with "Done!".
 void finishImport(MainWin *main)
 {
@@ -85,6 +126,10 @@ private slots:
     void refusedAtDragEnter_data();
     void refusedAtDragEnter();
     void textDragsStillReachTheTextArea();
+    void fileDroppedOnAnyControl_data();
+    void fileDroppedOnAnyControl();
+    void wordDocumentDroppedOnTheHeadline();
+    void textDroppedOnTheHeadlineIsAnEdit();
     void uriListCommentsAreNoFiles();
     void documentGoneBeforeTheImport();
     void damagedDocumentIsExplained();
@@ -247,6 +292,10 @@ void TestDrops::refusedAtDragEnter()
     MainWin *main = start();
     for (QWidget *target : {static_cast<QWidget *>(main), main->Textarea->viewport()})
         QVERIFY(!dragAndDrop(target, paths));
+    // Nor does the headline field take their addresses as text.
+    const std::unique_ptr<QMimeData> mime(fileManagerData(paths));
+    QVERIFY(!dragAndDropAt(main, centreOf(main, "Rubrik"), mime.get()));
+    QVERIFY(main->Rubrik->fieldText().isEmpty());
     QVERIFY(main->FilePath.isEmpty());
     QVERIFY(!main->importWindow());
     QVERIFY(main->Textarea->fieldText().isEmpty());
@@ -260,6 +309,60 @@ void TestDrops::textDragsStillReachTheTextArea()
     QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(main->Textarea->viewport(), &enter);
     QVERIFY(enter.isAccepted());
+}
+
+void TestDrops::fileDroppedOnAnyControl_data()
+{
+    QTest::addColumn<QByteArray>("control");
+    for (const char *control : {"Rubrik", "Textarea", "TabPop", "RubPop", "NewButt", "SaveButton", "StaticText1"})
+        QTest::newRow(control) << QByteArray(control);
+}
+
+// Whichever control the pointer is over, a register dropped there opens;
+// no field takes the file's address as text.
+void TestDrops::fileDroppedOnAnyControl()
+{
+    QFETCH(QByteArray, control);
+    const QString folder = freshFolder();
+    const QString shown = writeRegister(QDir(folder).filePath(QStringLiteral("Shown")), {QStringLiteral("Fig∆f")});
+    const QString dropped = writeRegister(QDir(folder).filePath(QStringLiteral("Dropped")),
+                                          {QStringLiteral("Quince∆q")});
+    MainWin *main = start({shown});
+    const std::unique_ptr<QMimeData> mime(fileManagerData({dropped}));
+    QVERIFY(dragAndDropAt(main, centreOf(main, control.constData()), mime.get()));
+    QTRY_COMPARE(main->FilePath, dropped);
+    QCOMPARE(main->Rubrik->fieldText(), QStringLiteral("Quince"));
+    QCOMPARE(main->Textarea->fieldText(), QStringLiteral("q"));
+    QVERIFY(!main->SaveButton->isEnabled());
+    QCOMPARE(readCards(shown), QStringList{QStringLiteral("Fig∆f")});
+}
+
+void TestDrops::wordDocumentDroppedOnTheHeadline()
+{
+    const QString path = writeBytes(QDir(freshFolder()).filePath(QStringLiteral("Notes.docx")),
+                                    wordfiles::docx(wordfiles::paragraphsXml(
+                                        {QStringLiteral("Meeting"), QStringLiteral("agenda")})));
+    MainWin *main = start();
+    const std::unique_ptr<QMimeData> mime(fileManagerData({path}));
+    QVERIFY(dragAndDropAt(main, centreOf(main, "Rubrik"), mime.get()));
+    finishImport(main);
+    QCOMPARE(main->Rubrik->fieldText(), QStringLiteral("Meeting"));
+    QCOMPARE(main->Textarea->fieldText(), QStringLiteral("agenda\r"));
+    QVERIFY(main->SaveButton->isEnabled());
+}
+
+// Text dragged into a field goes into it, and is an edit like typing.
+void TestDrops::textDroppedOnTheHeadlineIsAnEdit()
+{
+    QString path;
+    MainWin *main = openRegister({QStringLiteral("Plum∆p")}, &path);
+    main->Textarea->setFocus(Qt::OtherFocusReason);
+    QMimeData mime;
+    mime.setText(QStringLiteral("Dragged "));
+    QVERIFY(dragAndDropAt(main, centreOf(main, "Rubrik"), &mime));
+    QVERIFY(main->Rubrik->fieldText().contains(QStringLiteral("Dragged ")));
+    QVERIFY(main->FilePath == path);
+    QVERIFY(main->SaveButton->isEnabled());
 }
 
 // File managers may send a URI list with "#" comment lines, which Qt keeps

@@ -4,6 +4,8 @@
 #include "store/cardstring.h"
 
 #include <QComboBox>
+#include <QLineEdit>
+#include <QTimer>
 #include <QDir>
 #include <QFileInfo>
 #include <QProcess>
@@ -72,6 +74,46 @@ void choosePageSetup(QDialog *dialog, const QString &size, const char *orientati
     sizes->setCurrentIndex(sizes->findText(size));
     dialog->findChild<QRadioButton *>(QString::fromLatin1(orientation))->click();
 }
+
+// In the print dialog: Properties, Landscape, OK; then print to the file.
+void whenPrintDialogTurnsThePage(const QString &pdf)
+{
+    whenModal(QStringLiteral("PrintDialog"), [pdf](QDialog *dialog) {
+        QTimer::singleShot(0, dialog, [] {
+            auto *properties = qobject_cast<QDialog *>(QApplication::activeModalWidget());
+            QVERIFY(properties);
+            properties->findChild<QRadioButton *>(QStringLiteral("landscape"))->click();
+            properties->accept();
+        });
+        dialog->findChild<QPushButton *>(QStringLiteral("properties"))->click();
+        dialog->findChild<QLineEdit *>(QStringLiteral("filename"))->setText(pdf);
+        dialog->accept();
+    });
+}
+
+// Whether the dialog shows margin fields; false when it shows no page setup.
+bool showsMarginFields(const QDialog *dialog)
+{
+    const QWidget *sizes = dialog->findChild<QComboBox *>(QStringLiteral("pageSizeCombo"));
+    if (!sizes || !sizes->isVisibleTo(dialog))
+        qWarning("no page setup in %s", dialog->metaObject()->className());
+    for (const char *name : {"topMargin", "bottomMargin", "leftMargin", "rightMargin"}) {
+        const QWidget *field = dialog->findChild<QWidget *>(QString::fromLatin1(name));
+        if (field && field->isVisibleTo(dialog))
+            return true;
+    }
+    return false;
+}
+
+// The numbers of the lines "<word> line <n>" found in the text, in order.
+QList<int> lineNumbers(const QString &text, const QString &word)
+{
+    QList<int> numbers;
+    const QRegularExpression line(word + QStringLiteral(" line (\\d+)\\b"));
+    for (const QRegularExpressionMatch &match : line.globalMatch(text))
+        numbers.append(match.captured(1).toInt());
+    return numbers;
+}
 } // namespace
 
 class TestPrintJob : public QObject
@@ -89,6 +131,9 @@ private slots:
     void cancelledDialogPrintsNothing();
     void fileThatCannotBeWritten();
     void pageSetupSurvivesRestart();
+    void pageTurnedInThePrintDialog();
+    void nothingToPrintIsSaidBeforeThePrintDialog();
+    void noMarginFieldsInThePageSetups();
 };
 
 void TestPrintJob::cleanup()
@@ -278,6 +323,81 @@ void TestPrintJob::pageSetupSurvivesRestart()
     QCOMPARE(pdfPageSize(pdf), QStringLiteral("842 x 595"));
     // W = 842 - 100: the header ends 50 points from the right edge.
     QVERIFY2(qAbs(headerRightEnd(pdf) - 792.5) <= 1.0, qPrintable(QString::number(headerRightEnd(pdf))));
+}
+
+// The dialog changes the page after the kept setup was read: the layout
+// follows the paper the printer ends up with, so no line falls off it.
+void TestPrintJob::pageTurnedInThePrintDialog()
+{
+    const int lines = 300;
+    MainWin *main = openRegister({QStringLiteral("Long∆") + longText(QStringLiteral("Row"), lines)});
+    const QString pdf = pdfIn(freshFolder());
+    PrintWin *window = openPrintWin(main);
+    choose(window, 1);
+    whenPrintDialogTurnsThePage(pdf);
+    click(window->PrintButton);
+    QVERIFY(waitForJob(main));
+    QCOMPARE(pdfPageSize(pdf), QStringLiteral("842 x 595"));
+    const QStringList pages = pdfPages(pdf);
+    QList<int> expected;
+    for (int i = 1; i <= lines; ++i)
+        expected.append(i);
+    QCOMPARE(lineNumbers(pages.join(QLatin1Char('\n')), QStringLiteral("Row")), expected);
+    QStringList headers;
+    for (int page = 1; page <= pages.size(); ++page)
+        headers << header(QStringLiteral("Long"), page);
+    QCOMPARE(headersOf(pages), headers);
+    // W = 842 - 100: the header ends 50 points from the right edge.
+    QVERIFY2(qAbs(headerRightEnd(pdf) - 792.5) <= 1.0, qPrintable(QString::number(headerRightEnd(pdf))));
+}
+
+void TestPrintJob::nothingToPrintIsSaidBeforeThePrintDialog()
+{
+    MainWin *main = start();
+    QCOMPARE(main->Store.PostCnt, 0);
+    PrintWin *window = openPrintWin(main);
+    QVERIFY(window);
+    QVERIFY(window->RadioAll->isChecked());
+    // The message comes, and no print dialog after it.
+    expectProblem();
+    click(window->PrintButton);
+    QVERIFY(waitForJob(main));
+    QVERIFY(anyMessageMentions(QStringLiteral("nothing to print")));
+    QVERIFY(anyMessageMentions(QStringLiteral("New file")));
+    QCOMPARE(shownMessages().size(), 1);
+    QVERIFY(!QApplication::activeModalWidget());
+}
+
+// The page is printed whole and the print options window holds the
+// margins, so neither page setup offers margins of its own.
+void TestPrintJob::noMarginFieldsInThePageSetups()
+{
+    MainWin *main = openRegister({QStringLiteral("Card∆text")});
+    // Each dialog is closed whatever it shows, so that a failure cannot
+    // leave it waiting.
+    QStringList withMargins;
+    whenModal(QStringLiteral("PageSetupDialog"), [&withMargins](QDialog *dialog) {
+        withMargins << (showsMarginFields(dialog) ? QStringLiteral("page setup: yes") : QStringLiteral("page setup: no"));
+        dialog->reject();
+    });
+    main->_ArkivUtskrift_Action();
+    // The keys go back to the main window, with or without a window manager.
+    QTRY_COMPARE(QApplication::activeWindow(), static_cast<QWidget *>(main));
+
+    PrintWin *window = openPrintWin(main);
+    whenModal(QStringLiteral("PrintDialog"), [&withMargins](QDialog *dialog) {
+        QTimer::singleShot(0, dialog, [&withMargins] {
+            auto *properties = qobject_cast<QDialog *>(QApplication::activeModalWidget());
+            withMargins << (showsMarginFields(properties) ? QStringLiteral("properties: yes")
+                                                          : QStringLiteral("properties: no"));
+            properties->reject();
+        });
+        dialog->findChild<QPushButton *>(QStringLiteral("properties"))->click();
+        dialog->reject();
+    });
+    click(window->PrintButton);
+    QVERIFY(waitForJob(main));
+    QCOMPARE(withMargins, QStringList({QStringLiteral("page setup: no"), QStringLiteral("properties: no")}));
 }
 
 PINAFILE_SCENARIO_MAIN(TestPrintJob)

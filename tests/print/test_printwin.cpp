@@ -64,6 +64,8 @@ private slots:
     void cancelKeepsMargins();
     void closeBoxDropsMargins();
     void printStartsTheJobLater();
+    void keysGoBackToTheMainWindow_data();
+    void keysGoBackToTheMainWindow();
 };
 
 void TestPrintWin::cleanup()
@@ -215,6 +217,36 @@ void TestPrintWin::printStartsTheJobLater()
     QCOMPARE(main->PrintTimer.period(), 250);
     QCOMPARE(pendingAnswers(), 1);
     QVERIFY(waitForJob(main));
+}
+
+void TestPrintWin::keysGoBackToTheMainWindow_data()
+{
+    QTest::addColumn<QString>("closing");
+    for (const char *closing : {"Escape", "Cancel", "close box", "Print, print dialog cancelled"})
+        QTest::newRow(closing) << QString::fromLatin1(closing);
+}
+
+// Without a window manager nobody else hands the activation back.
+void TestPrintWin::keysGoBackToTheMainWindow()
+{
+    QFETCH(QString, closing);
+    MainWin *main = start({registerWithCards()});
+    PrintWin *opened = openPrintWin(main);
+    opened->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(opened));
+    if (closing == QStringLiteral("Escape")) {
+        QTest::keyClick(opened->windowHandle(), Qt::Key_Escape);
+    } else if (closing == QStringLiteral("Cancel")) {
+        click(opened->CancelButton);
+    } else if (closing == QStringLiteral("close box")) {
+        opened->close();
+    } else {
+        whenPrintDialogCancels();
+        click(opened->PrintButton);
+        QVERIFY(waitForJob(main));
+    }
+    QTRY_VERIFY(!window(main));
+    QTRY_COMPARE(QApplication::activeWindow(), static_cast<QWidget *>(main));
 }
 
 PINAFILE_SCENARIO_MAIN(TestPrintWin)
