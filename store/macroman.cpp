@@ -214,4 +214,9 @@ bool foldCase(QStringView text, QByteArray *bytes)
     return true;
 }
 
+QString nameCharacters(QStringView characters)
+{
+    return characters.toString();
+}
+
 } // namespace macroman
