@@ -34,6 +34,7 @@ struct Card {
 };
 
 // Tabs become ten spaces; the first CR splits the headline from the text.
+// A first paragraph longer than a headline holds goes on in the text.
 Card toCard(QStringView extract);
 
 // What a dropped file is, by its type and creator codes.

@@ -349,12 +349,13 @@ void TestDrops::longFirstParagraphIsKeptWhole()
     finishImport(main);
 
     const QString headline = main->Rubrik->fieldText();
+    const QString text = main->Textarea->fieldText();
     QVERIFY(!headline.isEmpty());
     QVERIFY(paragraph.startsWith(headline + u' '));
-    QCOMPARE(headline + u' ' + main->Textarea->fieldText(), paragraph + u'\r' + second + u'\r');
+    QCOMPARE(headline + u' ' + text, paragraph + u'\r' + second + u'\r');
     QVERIFY(shownMessages().isEmpty());
     click(main->SaveButton);
-    QCOMPARE(readCards(registerPath).last(), headline + QStringLiteral("∆") + main->Textarea->fieldText());
+    QCOMPARE(readCards(registerPath).last(), headline + QStringLiteral("∆") + text);
 }
 
 // The register keeps Mac OS Roman only: what it cannot keep is named when

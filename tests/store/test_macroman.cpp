@@ -35,6 +35,7 @@ private slots:
     void wholeRangeInOnePass();
     void outsideCharactersBecomeQuestionMarks_data();
     void outsideCharactersBecomeQuestionMarks();
+    void unmappableCharactersOnceEachInOrder();
     void charactersAreNamedForMessages_data();
     void charactersAreNamedForMessages();
 };
@@ -144,6 +145,14 @@ void TestMacRoman::outsideCharactersBecomeQuestionMarks()
     QCOMPARE(lost, unmappable);
     // Without a report the same bytes come out.
     QCOMPARE(macroman::encode(text), bytes);
+}
+
+void TestMacRoman::unmappableCharactersOnceEachInOrder()
+{
+    QCOMPARE(macroman::unmappable(QStringLiteral("a→b∆→\u200Bé\U0001F600\U0001F601\U0001F600Ω")),
+             QStringLiteral("→\u200B\U0001F600\U0001F601"));
+    QCOMPARE(macroman::unmappable(QStringLiteral("Smörgås ∆ ◊ π € fi")), QString());
+    QCOMPARE(macroman::unmappable(QString(QChar(0xDC00))), QString(QChar(0xDC00)));
 }
 
 void TestMacRoman::charactersAreNamedForMessages_data()
