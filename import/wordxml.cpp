@@ -1,9 +1,11 @@
 // The body text of a .docx: the paragraphs of word/document.xml, their
-// runs' text, tabs and breaks. Deleted text, field instructions and the
+// runs' text, tabs, breaks and symbols, and the labels of numbered and
+// bulleted paragraphs. Deleted and moved-away text, text boxes, field
+// instructions, earlier properties kept by tracked changes and the
 // fallback copies of alternative content are left out.
 #include "import/wordreaders.h"
 
-#include "import/wordfilter.h"
+#include "import/symbolfonts.h"
 
 #include <QCoreApplication>
 #include <QXmlStreamReader>
@@ -24,10 +26,45 @@ QString tr(const char *text)
     return QCoreApplication::translate("wordtext", text);
 }
 
+bool isWord(const QXmlStreamReader &xml)
+{
+    const QStringView ns = xml.namespaceUri();
+    return ns == WordMain || ns == WordStrict;
+}
+
+// An attribute by its local name, whichever of Word's namespaces it has.
+QStringView attribute(const QXmlStreamReader &xml, QStringView name)
+{
+    for (const QXmlStreamAttribute &a : xml.attributes()) {
+        if (a.name() == name)
+            return a.value();
+    }
+    return {};
+}
+
+// Elements whose whole content is no text of the body: text boxes (kept
+// apart, as a .doc keeps them in a story of their own), text deleted or
+// moved away, and the properties a tracked change had before.
+bool isSkippedElement(QStringView name)
+{
+    static const QStringView skipped[] = {u"txbxContent", u"del",          u"moveFrom",     u"rPrChange",
+                                          u"pPrChange",   u"sectPrChange", u"tblPrChange",  u"trPrChange",
+                                          u"tcPrChange",  u"tblGridChange", u"numberingChange"};
+    for (const QStringView each : skipped) {
+        if (name == each)
+            return true;
+    }
+    return false;
+}
+
 class BodyWalker
 {
 public:
-    explicit BodyWalker(QString &text) : m_text(text) {}
+    BodyWalker(QString &text, const QHash<int, ListStyle> &lists)
+        : m_out(text)
+        , m_lists(lists)
+    {
+    }
 
     void take(QXmlStreamReader &xml)
     {
@@ -45,7 +82,7 @@ public:
                 break;
             case QXmlStreamReader::Characters:
                 if (m_inText && m_skipDepth == 0)
-                    m_text.append(xml.text());
+                    addText(xml.text());
                 break;
             default:
                 break;
@@ -53,15 +90,9 @@ public:
         }
     }
 
-    bool full() const { return m_text.size() > wordfilter::CardLimit; }
+    bool full() const { return m_out.full(); }
 
 private:
-    static bool isWord(const QXmlStreamReader &xml)
-    {
-        const QStringView ns = xml.namespaceUri();
-        return ns == WordMain || ns == WordStrict;
-    }
-
     void start(const QXmlStreamReader &xml)
     {
         if (m_skipDepth > 0) {
@@ -75,20 +106,22 @@ private:
         }
         if (!isWord(xml))
             return;
-        if (name == u"r") {
-            ++m_runDepth;
-        } else if (m_runDepth > 0) {
-            // Tab stops of a paragraph's properties are also "tab" elements;
-            // only those inside a run are characters.
-            if (name == u"t")
-                m_inText = true;
-            else if (name == u"tab" || name == u"ptab")
-                m_text.append(u'\t');
-            else if (name == u"br" || name == u"cr")
-                m_text.append(u'\r');
-            else if (name == u"noBreakHyphen")
-                m_text.append(u'-');
+        if (m_inMarkProperties && name == u"del")
+            m_markDeleted = true;
+        if (isSkippedElement(name)) {
+            m_skipDepth = 1;
+            return;
         }
+        if (m_inParagraphProperties)
+            startInParagraphProperties(xml, name);
+        else if (name == u"p")
+            startParagraph();
+        else if (name == u"pPr")
+            m_inParagraphProperties = true;
+        else if (name == u"r")
+            startRun();
+        else if (m_runDepth > 0)
+            startInRun(xml, name);
     }
 
     void end(const QXmlStreamReader &xml)
@@ -100,25 +133,138 @@ private:
         if (!isWord(xml))
             return;
         const QStringView name = xml.name();
-        if (name == u"t")
+        if (name == u"t") {
             m_inText = false;
-        else if (name == u"r" && m_runDepth > 0)
+        } else if (name == u"r" && m_runDepth > 0) {
             --m_runDepth;
-        else if (name == u"p")
-            m_text.append(u'\r');
+        } else if (name == u"rPr") {
+            m_inMarkProperties = false;
+        } else if (name == u"pPr" && m_inParagraphProperties) {
+            m_inParagraphProperties = false;
+            addLabel();
+        } else if (name == u"p") {
+            m_continuesParagraph = m_markDeleted;
+            if (!m_markDeleted)
+                m_out.endParagraph();
+        }
     }
 
-    QString &m_text;
+    void startParagraph()
+    {
+        m_list = 0;
+        m_level = 0;
+        m_markDeleted = false;
+    }
+
+    void startInParagraphProperties(const QXmlStreamReader &xml, QStringView name)
+    {
+        if (name == u"numId")
+            m_list = attribute(xml, u"val").toInt();
+        else if (name == u"ilvl")
+            m_level = attribute(xml, u"val").toInt();
+        else if (name == u"rPr")
+            m_inMarkProperties = true;
+    }
+
+    void addLabel()
+    {
+        // A paragraph whose start joined the one before (its mark deleted)
+        // shows no label in the middle of a line.
+        if (m_list <= 0 || m_continuesParagraph)
+            return;
+        const auto style = m_lists.constFind(m_list);
+        if (style != m_lists.cend())
+            m_out.text().append(m_numbering.next(m_list, m_level, *style));
+    }
+
+    void startRun()
+    {
+        ++m_runDepth;
+        m_runFont.clear();
+        m_symbolFont = false;
+    }
+
+    void startInRun(const QXmlStreamReader &xml, QStringView name)
+    {
+        // Tab stops of a paragraph's properties are also "tab" elements;
+        // only those inside a run are characters.
+        if (name == u"t") {
+            m_inText = true;
+        } else if (name == u"tab" || name == u"ptab") {
+            m_out.text().append(u'\t');
+        } else if (name == u"br") {
+            const QStringView type = attribute(xml, u"type");
+            if (type == u"page" || type == u"column")
+                m_out.pageBreak();
+            else
+                m_out.text().append(u'\r');
+        } else if (name == u"cr") {
+            m_out.text().append(u'\r');
+        } else if (name == u"noBreakHyphen") {
+            m_out.text().append(u'-');
+        } else if (name == u"sym") {
+            addSymbol(attribute(xml, u"font"), attribute(xml, u"char"));
+        } else if (name == u"rFonts") {
+            m_runFont = attribute(xml, u"ascii").toString();
+            if (m_runFont.isEmpty())
+                m_runFont = attribute(xml, u"hAnsi").toString();
+            m_symbolFont = isSymbolFont(m_runFont);
+        }
+    }
+
+    void addSymbol(QStringView font, QStringView code)
+    {
+        bool ok = false;
+        const auto named = char32_t(code.toUInt(&ok, 16));
+        if (!ok || named == 0 || named > 0x10FFFF)
+            return;
+        const char32_t closest = symbolCharacter(font, named);
+        const char32_t character = closest ? closest : named;
+        m_out.text().append(QString::fromUcs4(&character, 1));
+    }
+
+    void addText(QStringView text)
+    {
+        QString &out = m_out.text();
+        if (!m_symbolFont) {
+            out.append(text);
+            return;
+        }
+        // Only the private-use codes stand for the font's symbols; other
+        // characters are what they are.
+        for (const QChar ch : text) {
+            const char32_t closest = ch.unicode() >= 0xF000 ? symbolCharacter(m_runFont, ch.unicode()) : 0;
+            if (closest)
+                out.append(QString::fromUcs4(&closest, 1));
+            else
+                out.append(ch);
+        }
+    }
+
+    CardText m_out;
+    const QHash<int, ListStyle> &m_lists;
+    ListNumbering m_numbering;
     int m_runDepth = 0;
     int m_skipDepth = 0;
     bool m_inText = false;
+    // The paragraph under way: its list and level, and whether its mark
+    // (the end of the paragraph) is deleted.
+    bool m_inParagraphProperties = false;
+    bool m_inMarkProperties = false;
+    int m_list = 0;
+    int m_level = 0;
+    bool m_markDeleted = false;
+    bool m_continuesParagraph = false;
+    QString m_runFont;
+    bool m_symbolFont = false;
 };
 } // namespace
 
-Reading readXml(GsfInput *documentXml)
+Reading readXml(GsfInput *documentXml, GsfInput *numberingXml)
 {
     Reading reading;
-    BodyWalker walker(reading.text);
+    const QHash<int, ListStyle> lists = readXmlLists(numberingXml);
+    BodyWalker walker(reading.text, lists);
     QXmlStreamReader xml;
     const gsf_off_t size = gsf_input_size(documentXml);
     QByteArray block;
