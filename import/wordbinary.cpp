@@ -150,7 +150,9 @@ private:
         if (!m_paragraphStarts)
             return;
         m_paragraphStarts = false;
-        const binary::ParagraphProperties *paragraph = m_formatting.paragraphAt(fcOf(i));
+        if (m_formatting.lists.isEmpty())
+            return;
+        const binary::ParagraphProperties *paragraph = m_formatting.paragraphAt(fcOf(i), &m_paragraphHint);
         const auto style = paragraph ? m_formatting.lists.constFind(paragraph->list) : m_formatting.lists.cend();
         if (style != m_formatting.lists.cend())
             m_out.text().append(m_numbering.next(paragraph->list, paragraph->level, *style));
@@ -170,9 +172,9 @@ private:
         m_paragraphStarts = true;
     }
 
-    bool endsRow(size_t i) const
+    bool endsRow(size_t i)
     {
-        const binary::ParagraphProperties *paragraph = m_formatting.paragraphAt(fcOf(i));
+        const binary::ParagraphProperties *paragraph = m_formatting.paragraphAt(fcOf(i), &m_paragraphHint);
         return paragraph && paragraph->rowEnd;
     }
 
@@ -257,6 +259,7 @@ private:
     quint32 m_width = 1;
     const CharacterProperties *m_properties = nullptr;
     bool m_paragraphStarts = true;
+    size_t m_paragraphHint = 0;
     // Only the depth of the outermost field still in its instructions is
     // needed (0: none).
     quint32 m_depth = 0;

@@ -10,7 +10,6 @@
 #include <QHash>
 #include <QStringList>
 
-#include <functional>
 #include <vector>
 
 namespace wordtext::binary {
@@ -68,8 +67,9 @@ struct Formatting {
     QHash<int, ListStyle> lists;
 
     // The properties of the paragraph that holds the character at `fc`;
-    // null when they do not matter here.
-    const ParagraphProperties *paragraphAt(quint32 fc) const;
+    // null when they do not matter here. Text is mostly read in the order
+    // it is stored: `hint` keeps the place of the last run found.
+    const ParagraphProperties *paragraphAt(quint32 fc, size_t *hint) const;
     // The character properties from `from` on, and where they end (at
     // `end` at the latest).
     const CharacterProperties &charactersAt(quint32 from, quint32 end, quint32 *until) const;
@@ -80,13 +80,10 @@ struct Formatting {
 Formatting readFormatting(GsfInput *wordDocument, GsfInput *table, const Places &places);
 QHash<int, ListStyle> readLists(GsfInput *table, const Places &places, const QStringList &fonts);
 
-// Calls `take` with each property ("sprm") of a list of them and its
-// operand; stops at a property that runs past the end.
-using PropertyTaker = std::function<void(quint16 sprm, const quint8 *operand, size_t size)>;
-void forEachProperty(const quint8 *bytes, size_t size, const PropertyTaker &take);
-
+// Which fonts of the font table are symbol fonts, by index.
+std::vector<bool> symbolFonts(const QStringList &fonts);
 // The index of the symbol font that these character properties give to
 // ordinary characters, or -1.
-int symbolFontOf(const quint8 *properties, size_t size, const QStringList &fonts);
+int symbolFontOf(const quint8 *properties, size_t size, const std::vector<bool> &symbolFonts);
 
 } // namespace wordtext::binary

@@ -65,7 +65,7 @@ NumberFormat formatOf(quint8 code)
 // A level: a fixed header, paragraph and character properties of the
 // label, then the label (a count and UTF-16 characters), in which the
 // characters 0-8 stand for the numbers of the levels.
-std::optional<ListLevel> readLevel(Cursor &cursor, const QStringList &fonts)
+std::optional<ListLevel> readLevel(Cursor &cursor, const QStringList &fonts, const std::vector<bool> &symbols)
 {
     if (!cursor.has(LevelHeaderSize))
         return std::nullopt;
@@ -81,7 +81,7 @@ std::optional<ListLevel> readLevel(Cursor &cursor, const QStringList &fonts)
         return std::nullopt;
     cursor.take(paragraphProperties);
     const quint8 *properties = cursor.take(characterProperties);
-    const int symbolFont = symbolFontOf(properties, characterProperties, fonts);
+    const int symbolFont = symbolFontOf(properties, characterProperties, symbols);
     const size_t length = qFromLittleEndian<quint16>(cursor.take(2));
     if (!cursor.has(2 * length))
         return std::nullopt;
@@ -95,7 +95,8 @@ std::optional<ListLevel> readLevel(Cursor &cursor, const QStringList &fonts)
 }
 
 // The list definitions by their identifiers, with their levels.
-QHash<quint32, ListStyle> readDefinitions(GsfInput *table, Place place, const QStringList &fonts)
+QHash<quint32, ListStyle> readDefinitions(GsfInput *table, Place place, const QStringList &fonts,
+                                          const std::vector<bool> &symbols)
 {
     QHash<quint32, ListStyle> definitions;
     if (place.lcb < 2)
@@ -116,7 +117,7 @@ QHash<quint32, ListStyle> readDefinitions(GsfInput *table, Place place, const QS
     for (const auto &[id, levels] : std::as_const(lists)) {
         ListStyle style;
         for (int i = 0; i < levels; ++i) {
-            const std::optional<ListLevel> level = readLevel(cursor, fonts);
+            const std::optional<ListLevel> level = readLevel(cursor, fonts, symbols);
             if (!level)
                 return definitions;
             style[size_t(i)] = *level;
@@ -130,7 +131,8 @@ QHash<quint32, ListStyle> readDefinitions(GsfInput *table, Place place, const QS
 QHash<int, ListStyle> readLists(GsfInput *table, const Places &places, const QStringList &fonts)
 {
     QHash<int, ListStyle> lists;
-    const QHash<quint32, ListStyle> definitions = readDefinitions(table, places.lists, fonts);
+    const std::vector<bool> symbols = symbolFonts(fonts);
+    const QHash<quint32, ListStyle> definitions = readDefinitions(table, places.lists, fonts, symbols);
     if (definitions.isEmpty() || places.listOverrides.lcb < 4)
         return lists;
     Cursor cursor(readFrom(table, places.listOverrides.fc));
@@ -162,7 +164,7 @@ QHash<int, ListStyle> readLists(GsfInput *table, const Places &places, const QSt
             const quint32 flags = qFromLittleEndian<quint32>(levelOverride + 4);
             const size_t index = flags & 0x0F;
             if (flags & 0x20) {
-                const std::optional<ListLevel> level = readLevel(cursor, fonts);
+                const std::optional<ListLevel> level = readLevel(cursor, fonts, symbols);
                 if (!level) {
                     readable = false;
                     break;

@@ -8,7 +8,6 @@
 #include <QtEndian>
 
 #include <algorithm>
-#include <array>
 
 namespace wordtext::binary {
 
@@ -87,105 +86,29 @@ std::vector<quint32> pageNumbers(GsfInput *table, Place place)
     return pages;
 }
 
-bool readPage(GsfInput *wordDocument, quint32 number, std::array<quint8, PageSize> &page)
+// Calls `take` with each page of the table, reading pages that follow one
+// another in the stream (as writers store them) at once.
+template<typename Take>
+void forEachPage(GsfInput *wordDocument, const std::vector<quint32> &numbers, Take take)
 {
-    return readAt(wordDocument, gsf_off_t(number) * gsf_off_t(PageSize), PageSize, page.data());
-}
-
-CharacterProperties characterProperties(const quint8 *grpprl, size_t size, const QStringList &fonts)
-{
-    CharacterProperties properties;
-    forEachProperty(grpprl, size, [&](quint16 sprm, const quint8 *operand, size_t) {
-        if (sprm == RevisionDeleted) {
-            properties.deleted = operand[0] & 1;
-        } else if (sprm == Symbol) {
-            const qsizetype font = u16(operand);
-            const char32_t code = u16(operand + 2);
-            const char32_t closest = font < fonts.size() ? symbolCharacter(fonts.at(font), code) : 0;
-            properties.symbol = closest ? closest : code;
+    std::vector<quint8> pages;
+    for (size_t first = 0; first < numbers.size();) {
+        size_t count = 1;
+        while (first + count < numbers.size() && numbers[first + count] == numbers[first] + count && count < 64)
+            ++count;
+        pages.resize(count * PageSize);
+        if (readAt(wordDocument, gsf_off_t(numbers[first]) * gsf_off_t(PageSize), pages.size(), pages.data())) {
+            for (size_t i = 0; i < count; ++i)
+                take(pages.data() + i * PageSize);
         }
-    });
-    properties.symbolFont = symbolFontOf(grpprl, size, fonts);
-    return properties;
-}
-
-// A page of character runs: offsets, then a byte per run giving the
-// place of its properties in words (0: none), the run count last.
-void readCharacterPage(const std::array<quint8, PageSize> &page, const QStringList &fonts,
-                       std::vector<CharacterRun> &runs)
-{
-    const size_t count = page[PageSize - 1];
-    if (count == 0 || 5 * count + 4 > PageSize - 1)
-        return;
-    for (size_t i = 0; i < count; ++i) {
-        const quint32 begin = u32(page.data() + 4 * i);
-        const quint32 end = u32(page.data() + 4 * (i + 1));
-        const size_t at = 2 * size_t(page[4 * (count + 1) + i]);
-        if (at == 0 || at >= PageSize - 1 || end <= begin)
-            continue;
-        const size_t size = page[at];
-        if (at + 1 + size > PageSize - 1)
-            continue;
-        const CharacterProperties properties = characterProperties(page.data() + at + 1, size, fonts);
-        if (!properties.plain())
-            runs.push_back({begin, end, properties});
+        first += count;
     }
 }
 
-ParagraphProperties paragraphProperties(const quint8 *grpprl, size_t size)
-{
-    ParagraphProperties properties;
-    forEachProperty(grpprl, size, [&](quint16 sprm, const quint8 *operand, size_t) {
-        if (sprm == TableRowEnd || sprm == NestedTableRowEnd)
-            properties.rowEnd = operand[0] != 0;
-        else if (sprm == ListNumber)
-            properties.list = qint16(u16(operand));
-        else if (sprm == ListLevel)
-            properties.level = operand[0];
-    });
-    // Negative numbers mark "no list" in files of later versions.
-    if (properties.list < 0)
-        properties.list = 0;
-    return properties;
-}
-
-// A page of paragraph runs: offsets, then a 13-byte record per run whose
-// first byte gives the place of its style and properties in words.
-void readParagraphPage(const std::array<quint8, PageSize> &page, std::vector<ParagraphRun> &runs)
-{
-    const size_t count = page[PageSize - 1];
-    if (count == 0 || 17 * count + 4 > PageSize - 1)
-        return;
-    for (size_t i = 0; i < count; ++i) {
-        const quint32 begin = u32(page.data() + 4 * i);
-        const quint32 end = u32(page.data() + 4 * (i + 1));
-        size_t at = 2 * size_t(page[4 * (count + 1) + 13 * i]);
-        if (at == 0 || at + 2 > PageSize - 1 || end <= begin)
-            continue;
-        // An odd length is stored as words less one byte, an even one as
-        // words after a zero byte.
-        size_t size = 2 * size_t(page[at]);
-        if (size == 0)
-            size = 2 * size_t(page[++at]);
-        else
-            --size;
-        ++at;
-        if (size < 2 || at + size > PageSize - 1)
-            continue;
-        const ParagraphProperties properties = paragraphProperties(page.data() + at + 2, size - 2);
-        if (properties.rowEnd || properties.list > 0)
-            runs.push_back({begin, end, properties});
-    }
-}
-
-template<typename Run>
-void sortByOffset(std::vector<Run> &runs)
-{
-    std::stable_sort(runs.begin(), runs.end(), [](const Run &a, const Run &b) { return a.begin < b.begin; });
-}
-} // namespace
-
-void forEachProperty(const quint8 *bytes, size_t size, const PropertyTaker &take)
+// Calls `take` with each property ("sprm") of a list of them and its
+// operand; stops at a property that runs past the end.
+template<typename Take>
+void forEachProperty(const quint8 *bytes, size_t size, Take take)
 {
     for (size_t at = 0; at + 2 <= size;) {
         const quint16 sprm = u16(bytes + at);
@@ -217,14 +140,121 @@ void forEachProperty(const quint8 *bytes, size_t size, const PropertyTaker &take
     }
 }
 
-int symbolFontOf(const quint8 *properties, size_t size, const QStringList &fonts)
+CharacterProperties characterProperties(const quint8 *grpprl, size_t size, const QStringList &fonts,
+                                        const std::vector<bool> &symbols)
+{
+    CharacterProperties properties;
+    forEachProperty(grpprl, size, [&](quint16 sprm, const quint8 *operand, size_t) {
+        if (sprm == RevisionDeleted) {
+            properties.deleted = operand[0] & 1;
+        } else if (sprm == Symbol) {
+            const qsizetype font = u16(operand);
+            const char32_t code = u16(operand + 2);
+            const char32_t closest = font < fonts.size() ? symbolCharacter(fonts.at(font), code) : 0;
+            properties.symbol = closest ? closest : code;
+        }
+    });
+    properties.symbolFont = symbolFontOf(grpprl, size, symbols);
+    return properties;
+}
+
+// A page of character runs: offsets, then a byte per run giving the
+// place of its properties in words (0: none), the run count last.
+void readCharacterPage(const quint8 *page, const QStringList &fonts,
+                       const std::vector<bool> &symbols, std::vector<CharacterRun> &runs)
+{
+    const size_t count = page[PageSize - 1];
+    if (count == 0 || 5 * count + 4 > PageSize - 1)
+        return;
+    for (size_t i = 0; i < count; ++i) {
+        const quint32 begin = u32(page + 4 * i);
+        const quint32 end = u32(page + 4 * (i + 1));
+        const size_t at = 2 * size_t(page[4 * (count + 1) + i]);
+        if (at == 0 || at >= PageSize - 1 || end <= begin)
+            continue;
+        const size_t size = page[at];
+        if (at + 1 + size > PageSize - 1)
+            continue;
+        const CharacterProperties properties = characterProperties(page + at + 1, size, fonts, symbols);
+        if (!properties.plain())
+            runs.push_back({begin, end, properties});
+    }
+}
+
+ParagraphProperties paragraphProperties(const quint8 *grpprl, size_t size)
+{
+    ParagraphProperties properties;
+    forEachProperty(grpprl, size, [&](quint16 sprm, const quint8 *operand, size_t) {
+        if (sprm == TableRowEnd || sprm == NestedTableRowEnd)
+            properties.rowEnd = operand[0] != 0;
+        else if (sprm == ListNumber)
+            properties.list = qint16(u16(operand));
+        else if (sprm == ListLevel)
+            properties.level = operand[0];
+    });
+    // Negative numbers mark "no list" in files of later versions.
+    if (properties.list < 0)
+        properties.list = 0;
+    return properties;
+}
+
+// A page of paragraph runs: offsets, then a 13-byte record per run whose
+// first byte gives the place of its style and properties in words.
+void readParagraphPage(const quint8 *page, std::vector<ParagraphRun> &runs)
+{
+    const size_t count = page[PageSize - 1];
+    if (count == 0 || 17 * count + 4 > PageSize - 1)
+        return;
+    for (size_t i = 0; i < count; ++i) {
+        const quint32 begin = u32(page + 4 * i);
+        const quint32 end = u32(page + 4 * (i + 1));
+        size_t at = 2 * size_t(page[4 * (count + 1) + 13 * i]);
+        if (at == 0 || at + 2 > PageSize - 1 || end <= begin)
+            continue;
+        // An odd length is stored as words less one byte, an even one as
+        // words after a zero byte.
+        size_t size = 2 * size_t(page[at]);
+        if (size == 0)
+            size = 2 * size_t(page[++at]);
+        else
+            --size;
+        ++at;
+        if (size < 2 || at + size > PageSize - 1)
+            continue;
+        const ParagraphProperties properties = paragraphProperties(page + at + 2, size - 2);
+        if (properties.rowEnd || properties.list > 0)
+            runs.push_back({begin, end, properties});
+    }
+}
+
+template<typename Run>
+void sortByOffset(std::vector<Run> &runs)
+{
+    std::stable_sort(runs.begin(), runs.end(), [](const Run &a, const Run &b) { return a.begin < b.begin; });
+}
+} // namespace
+
+std::vector<bool> symbolFonts(const QStringList &fonts)
+{
+    std::vector<bool> symbols;
+    for (const QString &font : fonts)
+        symbols.push_back(isSymbolFont(font));
+    // Empty when there are none, so that nothing is looked for.
+    if (std::find(symbols.begin(), symbols.end(), true) == symbols.end())
+        symbols.clear();
+    return symbols;
+}
+
+int symbolFontOf(const quint8 *properties, size_t size, const std::vector<bool> &symbolFonts)
 {
     int symbolFont = -1;
+    if (symbolFonts.empty())
+        return symbolFont;
     forEachProperty(properties, size, [&](quint16 sprm, const quint8 *operand, size_t) {
         if (sprm != AsciiFont && sprm != EastAsianFont && sprm != OtherFont)
             return;
-        const qsizetype font = u16(operand);
-        if (font < fonts.size() && isSymbolFont(fonts.at(font)))
+        const size_t font = u16(operand);
+        if (font < symbolFonts.size() && symbolFonts[font])
             symbolFont = int(font);
     });
     return symbolFont;
@@ -234,29 +264,38 @@ Formatting readFormatting(GsfInput *wordDocument, GsfInput *table, const Places 
 {
     Formatting formatting;
     formatting.fonts = readFonts(table, places.fonts);
-    std::array<quint8, PageSize> page{};
-    for (const quint32 number : pageNumbers(table, places.characterPages)) {
-        if (readPage(wordDocument, number, page))
-            readCharacterPage(page, formatting.fonts, formatting.characters);
-    }
-    for (const quint32 number : pageNumbers(table, places.paragraphPages)) {
-        if (readPage(wordDocument, number, page))
-            readParagraphPage(page, formatting.paragraphs);
-    }
+    const std::vector<bool> symbols = symbolFonts(formatting.fonts);
+    forEachPage(wordDocument, pageNumbers(table, places.characterPages), [&](const quint8 *page) {
+        readCharacterPage(page, formatting.fonts, symbols, formatting.characters);
+    });
+    forEachPage(wordDocument, pageNumbers(table, places.paragraphPages),
+                [&](const quint8 *page) { readParagraphPage(page, formatting.paragraphs); });
     sortByOffset(formatting.characters);
     sortByOffset(formatting.paragraphs);
     formatting.lists = readLists(table, places, formatting.fonts);
     return formatting;
 }
 
-const ParagraphProperties *Formatting::paragraphAt(quint32 fc) const
+const ParagraphProperties *Formatting::paragraphAt(quint32 fc, size_t *hint) const
 {
-    auto after = std::upper_bound(paragraphs.begin(), paragraphs.end(), fc,
-                                  [](quint32 offset, const ParagraphRun &run) { return offset < run.begin; });
+    const auto holding = [&](size_t at) { return fc < paragraphs[at].end ? &paragraphs[at].properties : nullptr; };
+    // The last run found, or one of the next few, starts the last run at
+    // or before `fc`.
+    size_t at = *hint;
+    if (at < paragraphs.size() && paragraphs[at].begin <= fc) {
+        for (const size_t last = at + 4; at + 1 < paragraphs.size() && paragraphs[at + 1].begin <= fc && at < last;)
+            ++at;
+        if (at + 1 == paragraphs.size() || paragraphs[at + 1].begin > fc) {
+            *hint = at;
+            return holding(at);
+        }
+    }
+    const auto after = std::upper_bound(paragraphs.begin(), paragraphs.end(), fc,
+                                        [](quint32 offset, const ParagraphRun &run) { return offset < run.begin; });
     if (after == paragraphs.begin())
         return nullptr;
-    const ParagraphRun &run = *(after - 1);
-    return fc < run.end ? &run.properties : nullptr;
+    *hint = size_t(after - paragraphs.begin()) - 1;
+    return holding(*hint);
 }
 
 const CharacterProperties &Formatting::charactersAt(quint32 from, quint32 end, quint32 *until) const

@@ -43,11 +43,12 @@ public:
     bool full() const { return m_text.size() > wordfilter::CardLimit; }
     // The text, for appending characters to it; a break waiting for them
     // comes first.
-    QString &text();
+    QString &text() { return m_breakWaits ? withBreak() : m_text; }
     void pageBreak();
-    void endParagraph();
+    void endParagraph() { m_breakWaits = false; m_text.append(u'\r'); }
 
 private:
+    QString &withBreak();
     QString &m_text;
     bool m_breakWaits = false;
 };

@@ -87,24 +87,15 @@ Extract fromZip(const QByteArray &file, GsfInput *input)
 }
 } // namespace
 
-QString &CardText::text()
+QString &CardText::withBreak()
 {
-    if (m_breakWaits) {
-        m_breakWaits = false;
-        m_text.append(u'\r');
-    }
-    return m_text;
+    m_breakWaits = false;
+    return m_text.append(u'\r');
 }
 
 void CardText::pageBreak()
 {
     m_breakWaits = !m_text.isEmpty() && !m_text.endsWith(u'\r');
-}
-
-void CardText::endParagraph()
-{
-    m_breakWaits = false;
-    m_text.append(u'\r');
 }
 
 Extract extract(const QByteArray &file)

@@ -35,11 +35,20 @@ bool isWord(const QXmlStreamReader &xml)
 // An attribute by its local name, whichever of Word's namespaces it has.
 QStringView attribute(const QXmlStreamReader &xml, QStringView name)
 {
-    for (const QXmlStreamAttribute &a : xml.attributes()) {
+    // Iterated as const: a shared list would otherwise be copied.
+    const QXmlStreamAttributes attributes = xml.attributes();
+    for (const QXmlStreamAttribute &a : attributes) {
         if (a.name() == name)
             return a.value();
     }
     return {};
+}
+
+// Most names differ from the one wanted in length: compared first, it
+// spares the call that compares the characters.
+bool is(QStringView name, QStringView wanted)
+{
+    return name.size() == wanted.size() && name == wanted;
 }
 
 // Elements whose whole content is no text of the body: text boxes (kept
@@ -47,14 +56,17 @@ QStringView attribute(const QXmlStreamReader &xml, QStringView name)
 // moved away, and the properties a tracked change had before.
 bool isSkippedElement(QStringView name)
 {
-    static const QStringView skipped[] = {u"txbxContent", u"del",          u"moveFrom",     u"rPrChange",
-                                          u"pPrChange",   u"sectPrChange", u"tblPrChange",  u"trPrChange",
-                                          u"tcPrChange",  u"tblGridChange", u"numberingChange"};
-    for (const QStringView each : skipped) {
-        if (name == each)
-            return true;
+    switch (name.size()) {
+    case 3: return name == u"del";
+    case 8: return name == u"moveFrom";
+    case 9: return name == u"rPrChange" || name == u"pPrChange";
+    case 10: return name == u"trPrChange" || name == u"tcPrChange";
+    case 11: return name == u"txbxContent" || name == u"tblPrChange";
+    case 12: return name == u"sectPrChange";
+    case 13: return name == u"tblGridChange";
+    case 15: return name == u"numberingChange";
+    default: return false;
     }
-    return false;
 }
 
 class BodyWalker
@@ -100,13 +112,13 @@ private:
             return;
         }
         const QStringView name = xml.name();
-        if (xml.namespaceUri() == Compatibility && name == u"Fallback") {
+        if (xml.namespaceUri() == Compatibility && is(name, u"Fallback")) {
             m_skipDepth = 1;
             return;
         }
         if (!isWord(xml))
             return;
-        if (m_inMarkProperties && name == u"del")
+        if (m_inMarkProperties && is(name, u"del"))
             m_markDeleted = true;
         if (isSkippedElement(name)) {
             m_skipDepth = 1;
@@ -114,11 +126,11 @@ private:
         }
         if (m_inParagraphProperties)
             startInParagraphProperties(xml, name);
-        else if (name == u"p")
+        else if (is(name, u"p"))
             startParagraph();
-        else if (name == u"pPr")
+        else if (is(name, u"pPr"))
             m_inParagraphProperties = true;
-        else if (name == u"r")
+        else if (is(name, u"r"))
             startRun();
         else if (m_runDepth > 0)
             startInRun(xml, name);
@@ -133,16 +145,16 @@ private:
         if (!isWord(xml))
             return;
         const QStringView name = xml.name();
-        if (name == u"t") {
+        if (is(name, u"t")) {
             m_inText = false;
-        } else if (name == u"r" && m_runDepth > 0) {
+        } else if (is(name, u"r") && m_runDepth > 0) {
             --m_runDepth;
-        } else if (name == u"rPr") {
+        } else if (is(name, u"rPr")) {
             m_inMarkProperties = false;
-        } else if (name == u"pPr" && m_inParagraphProperties) {
+        } else if (is(name, u"pPr") && m_inParagraphProperties) {
             m_inParagraphProperties = false;
             addLabel();
-        } else if (name == u"p") {
+        } else if (is(name, u"p")) {
             m_continuesParagraph = m_markDeleted;
             if (!m_markDeleted)
                 m_out.endParagraph();
@@ -158,11 +170,11 @@ private:
 
     void startInParagraphProperties(const QXmlStreamReader &xml, QStringView name)
     {
-        if (name == u"numId")
+        if (is(name, u"numId"))
             m_list = attribute(xml, u"val").toInt();
-        else if (name == u"ilvl")
+        else if (is(name, u"ilvl"))
             m_level = attribute(xml, u"val").toInt();
-        else if (name == u"rPr")
+        else if (is(name, u"rPr"))
             m_inMarkProperties = true;
     }
 
@@ -180,7 +192,6 @@ private:
     void startRun()
     {
         ++m_runDepth;
-        m_runFont.clear();
         m_symbolFont = false;
     }
 
@@ -188,27 +199,29 @@ private:
     {
         // Tab stops of a paragraph's properties are also "tab" elements;
         // only those inside a run are characters.
-        if (name == u"t") {
+        if (is(name, u"t")) {
             m_inText = true;
-        } else if (name == u"tab" || name == u"ptab") {
+        } else if (is(name, u"tab") || is(name, u"ptab")) {
             m_out.text().append(u'\t');
-        } else if (name == u"br") {
+        } else if (is(name, u"br")) {
             const QStringView type = attribute(xml, u"type");
-            if (type == u"page" || type == u"column")
+            if (is(type, u"page") || is(type, u"column"))
                 m_out.pageBreak();
             else
                 m_out.text().append(u'\r');
-        } else if (name == u"cr") {
+        } else if (is(name, u"cr")) {
             m_out.text().append(u'\r');
-        } else if (name == u"noBreakHyphen") {
+        } else if (is(name, u"noBreakHyphen")) {
             m_out.text().append(u'-');
-        } else if (name == u"sym") {
+        } else if (is(name, u"sym")) {
             addSymbol(attribute(xml, u"font"), attribute(xml, u"char"));
-        } else if (name == u"rFonts") {
-            m_runFont = attribute(xml, u"ascii").toString();
-            if (m_runFont.isEmpty())
-                m_runFont = attribute(xml, u"hAnsi").toString();
-            m_symbolFont = isSymbolFont(m_runFont);
+        } else if (is(name, u"rFonts")) {
+            QStringView font = attribute(xml, u"ascii");
+            if (font.isEmpty())
+                font = attribute(xml, u"hAnsi");
+            m_symbolFont = isSymbolFont(font);
+            if (m_symbolFont)
+                m_runFont = font.toString();
         }
     }
 
@@ -255,8 +268,9 @@ private:
     int m_level = 0;
     bool m_markDeleted = false;
     bool m_continuesParagraph = false;
-    QString m_runFont;
+    // The symbol font of the run under way, if it has one.
     bool m_symbolFont = false;
+    QString m_runFont;
 };
 } // namespace
 

@@ -18,7 +18,9 @@ constexpr gsf_off_t NumberingLimit = 16 * 1024 * 1024;
 
 QStringView attribute(const QXmlStreamReader &xml, QStringView name)
 {
-    for (const QXmlStreamAttribute &a : xml.attributes()) {
+    // Iterated as const: a shared list would otherwise be copied.
+    const QXmlStreamAttributes attributes = xml.attributes();
+    for (const QXmlStreamAttribute &a : attributes) {
         if (a.name() == name)
             return a.value();
     }
