@@ -4,6 +4,7 @@
 #include "import/wordbinaryformat.h"
 
 #include "import/symbolfonts.h"
+#include "import/wordfilter.h"
 
 #include <QtEndian>
 
@@ -14,6 +15,8 @@ namespace wordtext::binary {
 namespace {
 constexpr size_t PageSize = 512;
 constexpr quint32 PageNumberMask = 0x3FFFFF;
+// More runs than a card has characters come from no real document.
+constexpr size_t RunLimit = size_t(wordfilter::CardLimit);
 
 // Properties read here.
 constexpr quint16 RevisionDeleted = 0x0800;
@@ -41,11 +44,12 @@ quint32 u32(const quint8 *at)
 
 std::vector<quint8> readPlace(GsfInput *stream, Place place)
 {
-    std::vector<quint8> bytes(place.lcb);
-    // readAt checks the place against the stream before anything is read.
+    // Checked before anything is allocated for it.
     const gsf_off_t size = gsf_input_size(stream);
-    if (place.lcb == 0 || gsf_off_t(place.fc) > size || gsf_off_t(place.lcb) > size - gsf_off_t(place.fc)
-        || !readAt(stream, place.fc, bytes.size(), bytes.data()))
+    if (place.lcb == 0 || gsf_off_t(place.fc) > size || gsf_off_t(place.lcb) > size - gsf_off_t(place.fc))
+        return {};
+    std::vector<quint8> bytes(place.lcb);
+    if (!readAt(stream, place.fc, bytes.size(), bytes.data()))
         return {};
     return bytes;
 }
@@ -73,7 +77,8 @@ QStringList readFonts(GsfInput *table, Place place)
     return fonts;
 }
 
-// The pages of a bin table: n + 1 offsets, then n page numbers.
+// The pages of a bin table: n + 1 offsets, then n page numbers. Each
+// page once, however often a damaged table names it.
 std::vector<quint32> pageNumbers(GsfInput *table, Place place)
 {
     const std::vector<quint8> b = readPlace(table, place);
@@ -83,6 +88,8 @@ std::vector<quint32> pageNumbers(GsfInput *table, Place place)
     const size_t count = (b.size() - 4) / 8;
     for (size_t i = 0; i < count; ++i)
         pages.push_back(u32(b.data() + 4 * (count + 1) + 4 * i) & PageNumberMask);
+    std::sort(pages.begin(), pages.end());
+    pages.erase(std::unique(pages.begin(), pages.end()), pages.end());
     return pages;
 }
 
@@ -176,7 +183,7 @@ void readCharacterPage(const quint8 *page, const QStringList &fonts,
         if (at + 1 + size > PageSize - 1)
             continue;
         const CharacterProperties properties = characterProperties(page + at + 1, size, fonts, symbols);
-        if (!properties.plain())
+        if (!properties.plain() && runs.size() < RunLimit)
             runs.push_back({begin, end, properties});
     }
 }
@@ -222,7 +229,7 @@ void readParagraphPage(const quint8 *page, std::vector<ParagraphRun> &runs)
         if (size < 2 || at + size > PageSize - 1)
             continue;
         const ParagraphProperties properties = paragraphProperties(page + at + 2, size - 2);
-        if (properties.rowEnd || properties.list > 0)
+        if ((properties.rowEnd || properties.list > 0) && runs.size() < RunLimit)
             runs.push_back({begin, end, properties});
     }
 }

@@ -15,6 +15,8 @@ namespace wordtext {
 namespace {
 // A numbering part is a few kilobytes; a larger one is no list styles.
 constexpr gsf_off_t NumberingLimit = 16 * 1024 * 1024;
+// Lists a document could use; more come from no real document.
+constexpr size_t ListLimit = 32768;
 
 QStringView attribute(const QXmlStreamReader &xml, QStringView name)
 {
@@ -118,10 +120,10 @@ private:
     {
         const QStringView name = xml.name();
         const QStringView value = attribute(xml, u"val");
-        if (name == u"abstractNum") {
+        if (name == u"abstractNum" && m_abstractLists.size() < ListLimit) {
             m_abstractList = attribute(xml, u"abstractNumId").toInt();
             m_abstractLists[m_abstractList];
-        } else if (name == u"num") {
+        } else if (name == u"num" && m_numbers.size() < ListLimit) {
             m_number = &m_numbers[attribute(xml, u"numId").toInt()];
         } else if (name == u"abstractNumId" && m_number) {
             m_number->abstractList = value.toInt();

@@ -385,8 +385,16 @@ void TestWordText::survivesScrambledBytes()
     wordfiles::Doc spec;
     spec.pieces = {{QStringLiteral("Head\rsome text \x13 PAGE \x14" "1\x15 more\r"), true},
                    {QStringLiteral("narrow piece\r"), false}};
+    // Documents with property pages, fonts, list tables and numbering too.
+    wordfiles::Doc formatted = pieces({{QStringLiteral("Kept "), true, wordfiles::sprm::symbol(0, 0xF0B7)},
+                                       {QStringLiteral("gone\r"), false, wordfiles::sprm::deleted()},
+                                       {QStringLiteral("a\x07\x07rest\r"), true, wordfiles::sprm::font(0)}});
+    formatted.fonts = {QStringLiteral("Symbol")};
+    formatted.paragraphs = {wordfiles::sprm::listItem(1, 0), wordfiles::sprm::inTable(), wordfiles::sprm::tableRowEnd()};
+    formatted.lists = {{{{1, 23, QStringLiteral("\uF0B7"), wordfiles::sprm::font(0), 0}}, 2}};
     const QByteArray originals[] = {wordfiles::doc(spec),
-                                    wordfiles::docx(wordfiles::paragraphsXml({QStringLiteral("Head"), QStringLiteral("text")}))};
+                                    wordfiles::docx(wordfiles::paragraphsXml({QStringLiteral("Head"), QStringLiteral("text")})),
+                                    wordfiles::doc(formatted), listsDoc(), listsDocx()};
     quint32 seed = 2024;
     const auto next = [&seed] {
         seed = seed * 1664525u + 1013904223u;
