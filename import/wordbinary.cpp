@@ -241,8 +241,10 @@ private:
 
     void addCharacter(char16_t ch, size_t i)
     {
+        // A symbol's run holds only the character that stands for it: "("
+        // where Word wrote it, the font's own code where others did.
         char32_t shown = ch;
-        if (m_properties->symbol && ch == u'(')
+        if (m_properties->symbol)
             shown = m_properties->symbol;
         else if (m_properties->symbolFont >= 0 && ch >= 0xF000)
             shown = symbolCharacter(m_formatting.fonts.at(m_properties->symbolFont), ch);
