@@ -147,6 +147,15 @@ void forEachProperty(const quint8 *bytes, size_t size, Take take)
     }
 }
 
+// The symbol font that a font property gives ordinary characters, or -1.
+int symbolFontNamed(quint16 sprm, const quint8 *operand, const std::vector<bool> &symbolFonts)
+{
+    if (sprm != AsciiFont && sprm != EastAsianFont && sprm != OtherFont)
+        return -1;
+    const size_t font = u16(operand);
+    return font < symbolFonts.size() && symbolFonts[font] ? int(font) : -1;
+}
+
 CharacterProperties characterProperties(const quint8 *grpprl, size_t size, const QStringList &fonts,
                                         const std::vector<bool> &symbols)
 {
@@ -159,9 +168,10 @@ CharacterProperties characterProperties(const quint8 *grpprl, size_t size, const
             const char32_t code = u16(operand + 2);
             const char32_t closest = font < fonts.size() ? symbolCharacter(fonts.at(font), code) : 0;
             properties.symbol = closest ? closest : code;
+        } else if (const int font = symbolFontNamed(sprm, operand, symbols); font >= 0) {
+            properties.symbolFont = font;
         }
     });
-    properties.symbolFont = symbolFontOf(grpprl, size, symbols);
     return properties;
 }
 
@@ -258,11 +268,8 @@ int symbolFontOf(const quint8 *properties, size_t size, const std::vector<bool> 
     if (symbolFonts.empty())
         return symbolFont;
     forEachProperty(properties, size, [&](quint16 sprm, const quint8 *operand, size_t) {
-        if (sprm != AsciiFont && sprm != EastAsianFont && sprm != OtherFont)
-            return;
-        const size_t font = u16(operand);
-        if (font < symbolFonts.size() && symbolFonts[font])
-            symbolFont = int(font);
+        if (const int font = symbolFontNamed(sprm, operand, symbolFonts); font >= 0)
+            symbolFont = font;
     });
     return symbolFont;
 }
