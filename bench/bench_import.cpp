@@ -1,6 +1,8 @@
 // Importing the text of a 1 MB .docx and a 1 MB .doc, each beside the least
 // any reader must do with the same library: open the container and read
-// the streams that hold the text, without looking inside them.
+// the streams that hold the text, without looking inside them. Each comes
+// plain and formatted as word processors write: properties on every run
+// and paragraph, every tenth paragraph numbered.
 #include <gsf/gsf-infile-msole.h>
 #include <gsf/gsf-infile-zip.h>
 #include <gsf/gsf-infile.h>
@@ -59,6 +61,50 @@ const QByteArray &docFile()
     return bytes;
 }
 
+const QByteArray &formattedDocxFile()
+{
+    static const QByteArray bytes = [] {
+        QString body;
+        const QStringList list = paragraphs();
+        for (qsizetype i = 0; i < list.size(); ++i) {
+            const QString numbered = i % 10 == 0
+                ? QStringLiteral("<w:numPr><w:ilvl w:val=\"0\"/><w:numId w:val=\"1\"/></w:numPr>")
+                : QString();
+            const QString bold = i % 5 == 0 ? QStringLiteral("<w:b/>") : QString();
+            body += QStringLiteral("<w:p><w:pPr><w:pStyle w:val=\"Normal\"/>%1</w:pPr><w:r><w:rPr>"
+                                   "<w:rFonts w:ascii=\"Calibri\" w:hAnsi=\"Calibri\"/>%2</w:rPr>"
+                                   "<w:t xml:space=\"preserve\">%3</w:t></w:r></w:p>")
+                        .arg(numbered, bold, list[i]);
+        }
+        return wordfiles::docx(body, QStringLiteral("<w:abstractNum w:abstractNumId=\"0\"><w:lvl w:ilvl=\"0\">"
+                                                    "<w:start w:val=\"1\"/><w:numFmt w:val=\"decimal\"/>"
+                                                    "<w:lvlText w:val=\"%1.\"/></w:lvl></w:abstractNum>"
+                                                    "<w:num w:numId=\"1\"><w:abstractNumId w:val=\"0\"/></w:num>"));
+    }();
+    return bytes;
+}
+
+// The character properties come with each paragraph's piece, so this file
+// also has as many pieces as paragraphs, as a document saved fast has.
+const QByteArray &formattedDocFile()
+{
+    static const QByteArray bytes = [] {
+        wordfiles::Doc spec;
+        spec.fonts = {QStringLiteral("Times New Roman"), QStringLiteral("Symbol")};
+        wordfiles::List numbered;
+        numbered.levels = {{1, 0, QStringLiteral("\x00."), {}, 0}};
+        spec.lists = {numbered};
+        const QStringList list = paragraphs();
+        for (qsizetype i = 0; i < list.size(); ++i) {
+            const QByteArray properties = i % 5 == 0 ? wordfiles::sprm::bold() : wordfiles::sprm::font(0);
+            spec.pieces.append({list[i] + u'\r', true, properties});
+            spec.paragraphs.append(i % 10 == 0 ? wordfiles::sprm::listItem(1, 0) : QByteArray());
+        }
+        return wordfiles::doc(spec);
+    }();
+    return bytes;
+}
+
 GsfInput *memoryInput(const QByteArray &bytes)
 {
     return gsf_input_memory_new(reinterpret_cast<const guint8 *>(bytes.constData()), bytes.size(), FALSE);
@@ -94,9 +140,8 @@ void DocxImport(benchmark::State &state)
     import(state, docxFile());
 }
 
-void DocxFloor(benchmark::State &state)
+void docxFloor(benchmark::State &state, const QByteArray &file)
 {
-    const QByteArray &file = docxFile();
     for (auto _ : state) {
         GsfInput *input = memoryInput(file);
         GsfInfile *zip = gsf_infile_zip_new(input, nullptr);
@@ -115,9 +160,8 @@ void DocImport(benchmark::State &state)
     import(state, docFile());
 }
 
-void DocFloor(benchmark::State &state)
+void docFloor(benchmark::State &state, const QByteArray &file)
 {
-    const QByteArray &file = docFile();
     for (auto _ : state) {
         GsfInput *input = memoryInput(file);
         GsfInfile *compound = gsf_infile_msole_new(input, nullptr);
@@ -133,6 +177,36 @@ void DocFloor(benchmark::State &state)
     state.SetBytesProcessed(state.iterations() * file.size());
 }
 
+void DocxFloor(benchmark::State &state)
+{
+    docxFloor(state, docxFile());
+}
+
+void DocFloor(benchmark::State &state)
+{
+    docFloor(state, docFile());
+}
+
+void FormattedDocxImport(benchmark::State &state)
+{
+    import(state, formattedDocxFile());
+}
+
+void FormattedDocxFloor(benchmark::State &state)
+{
+    docxFloor(state, formattedDocxFile());
+}
+
+void FormattedDocImport(benchmark::State &state)
+{
+    import(state, formattedDocFile());
+}
+
+void FormattedDocFloor(benchmark::State &state)
+{
+    docFloor(state, formattedDocFile());
+}
+
 void repeated(benchmark::internal::Benchmark *b)
 {
     b->Repetitions(7)->Unit(benchmark::kMillisecond)->MinTime(0.3);
@@ -142,6 +216,10 @@ BENCHMARK(DocxImport)->Apply(repeated);
 BENCHMARK(DocxFloor)->Apply(repeated);
 BENCHMARK(DocImport)->Apply(repeated);
 BENCHMARK(DocFloor)->Apply(repeated);
+BENCHMARK(FormattedDocxImport)->Apply(repeated);
+BENCHMARK(FormattedDocxFloor)->Apply(repeated);
+BENCHMARK(FormattedDocImport)->Apply(repeated);
+BENCHMARK(FormattedDocFloor)->Apply(repeated);
 
 // Prints as usual and keeps each benchmark's median real time.
 class CollectingReporter : public benchmark::ConsoleReporter
@@ -194,5 +272,7 @@ int main(int argc, char **argv)
     benchmark::Shutdown();
     printRatio(reporter, ".docx", "DocxImport", "DocxFloor", 2.0);
     printRatio(reporter, ".doc", "DocImport", "DocFloor", 2.0);
+    printRatio(reporter, "formatted .docx", "FormattedDocxImport", "FormattedDocxFloor", 2.0);
+    printRatio(reporter, "formatted .doc", "FormattedDocImport", "FormattedDocFloor", 2.0);
     return 0;
 }

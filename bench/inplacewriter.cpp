@@ -1,10 +1,12 @@
 // Adds a card to a register and writes it, again and again, printing each
-// card's headline once it is in memory and about to be written. The kill
-// loop in scripts/killloop.sh stops it at random moments and then checks
-// that every printed card is in the register or in its previous versions.
+// card's headline once it has been written. It starts as the program does
+// when the user accepts the offer of an interrupted save. The kill loop in
+// scripts/killloop.sh stops it at random moments and then checks that every
+// printed card is in the register or in its previous versions.
 #include "store/register.h"
 
 #include <QCoreApplication>
+#include <QFile>
 #include <cstdio>
 
 int main(int argc, char *argv[])
@@ -21,17 +23,23 @@ int main(int argc, char *argv[])
         return 1;
     }
     reg.adopt(std::move(snapshot));
+    const QString interrupted = reg.versions().unfinished(reg.path());
+    RegisterSnapshot saved;
+    if (!interrupted.isEmpty() && Register::read(interrupted, &saved)) {
+        QFile::rename(interrupted, QString(interrupted).replace(QStringLiteral(".unfinished"), QStringLiteral(".register")));
+        reg.adoptUnwritten(std::move(saved));
+    }
     const QString filler(2000, QLatin1Char('x'));
     for (int round = 0;; ++round) {
         if (reg.cards().isFull())
             return 0;
         const QString headline = QStringLiteral("Card %1-%2").arg(QCoreApplication::applicationPid()).arg(round);
         reg.storeCard({0, headline, filler, true});
-        std::printf("%s\n", qPrintable(headline));
-        std::fflush(stdout);
         if (const FileResult written = reg.write(); !written) {
             std::fprintf(stderr, "%s\n", qPrintable(written.error()));
             return 1;
         }
+        std::printf("%s\n", qPrintable(headline));
+        std::fflush(stdout);
     }
 }

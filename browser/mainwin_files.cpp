@@ -3,6 +3,7 @@
 #include "dialogs/namewin.h"
 #include "dialogs/removewin.h"
 #include "store/cardstring.h"
+#include "store/macroman.h"
 #include "store/registerfile.h"
 
 #include <QDir>
@@ -405,7 +406,7 @@ void MainWin::reportUnmappable(const QList<registerfile::Unmappable> &cards)
         lines.append(tr("• “%1” (card %2): %3")
                          .arg(problem.headline.isEmpty() ? tr("no headline") : problem.headline)
                          .arg(problem.slot)
-                         .arg(problem.characters));
+                         .arg(macroman::nameCharacters(problem.characters)));
     }
     toolkit::showProblem(this,
                          tr("Some characters could not be saved in the register “%1”.", nullptr,
@@ -481,7 +482,7 @@ void MainWin::reportUnmappablePreferences(const QString &characters)
     toolkit::showProblem(this, tr("Some characters could not be saved in Pinafile's preferences."),
                          tr("The preferences file cannot hold these characters: %1. They were saved as “?”, "
                             "so %2.")
-                             .arg(characters, lost));
+                             .arg(macroman::nameCharacters(characters), lost));
 }
 
 void MainWin::placeOnScreen(const QRect &wanted)

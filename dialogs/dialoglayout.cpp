@@ -2,6 +2,8 @@
 
 #include <QPainter>
 
+#include <limits>
+
 namespace dialoglayout {
 
 void setUp(QDialog *dialog, const char *objectName, const QString &title, QSize size, bool closeBox)
@@ -54,6 +56,9 @@ QLineEdit *field(QDialog *dialog, const char *name, QRect where)
 {
     auto *field = new QLineEdit(dialog);
     field->setObjectName(QString::fromLatin1(name));
+    // Not Qt's silent cut at 32,767 characters: a pasted search text must be
+    // searched whole.
+    field->setMaxLength(std::numeric_limits<int>::max());
     field->setGeometry(where);
     QPalette palette = field->palette();
     palette.setColor(QPalette::Base, QColor(0xFF, 0xFF, 0xE1));

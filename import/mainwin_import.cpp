@@ -5,6 +5,7 @@
 #include "import/importwin.h"
 #include "import/wordfilter.h"
 #include "import/wordtext.h"
+#include "store/macroman.h"
 
 #include <QApplication>
 #include <QDragEnterEvent>
@@ -56,6 +57,18 @@ bool readDocument(const QString &path, QByteArray *bytes, QString *error)
         return false;
     }
     return true;
+}
+
+// Names the first characters only: a document in another script may
+// hold thousands that a register cannot keep.
+QString someCharactersNamed(const QString &characters)
+{
+    constexpr qsizetype Named = 40;
+    const QList<uint> codes = characters.toUcs4();
+    if (codes.size() <= Named)
+        return macroman::nameCharacters(characters);
+    const QString first = QString::fromUcs4(reinterpret_cast<const char32_t *>(codes.constData()), Named);
+    return QObject::tr("%1 and %n more", nullptr, int(codes.size() - Named)).arg(macroman::nameCharacters(first));
 }
 
 bool isDragEvent(const QEvent *event)
@@ -227,7 +240,17 @@ void MainWin::WordImportFilter(const QString &path)
     if (card.cut)
         notes.append(tr("It is longer than a card can hold; only its first %L1 characters were imported.")
                          .arg(wordfilter::CardLimit));
-    if (!notes.isEmpty())
-        toolkit::showProblem(this, tr("The Word document “%1” could not be imported in full.").arg(document.name()),
-                             tr("%1\n\n%2").arg(document.absolutePath(), notes.join(QStringLiteral("\n\n"))));
+    const bool lost = !notes.isEmpty();
+    // Said now, while the document is at hand, rather than at the save.
+    const QString unkeepable = macroman::unmappable(QString(card.headline + card.text));
+    if (!unkeepable.isEmpty())
+        notes.append(tr("A register file cannot hold these characters of the card; when it is saved, they "
+                        "become “?”: %1.")
+                         .arg(someCharactersNamed(unkeepable)));
+    if (notes.isEmpty())
+        return;
+    const QString title = lost ? tr("The Word document “%1” could not be imported in full.")
+                               : tr("The card from the Word document “%1” holds characters a register cannot keep.");
+    toolkit::showProblem(this, title.arg(document.name()),
+                         tr("%1\n\n%2").arg(document.absolutePath(), notes.join(QStringLiteral("\n\n"))));
 }

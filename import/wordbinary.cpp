@@ -2,9 +2,12 @@
 // start of the WordDocument stream says how many characters the main text
 // has and where the piece table lies in the table stream; each piece says
 // where its run of characters is stored, as 8-bit or as UTF-16 text.
+// Character and paragraph properties (wordbinaryformat.h) leave out
+// tracked deletions, give symbols, end table rows and number lists.
 #include "import/wordreaders.h"
 
-#include "import/wordfilter.h"
+#include "import/symbolfonts.h"
+#include "import/wordbinaryformat.h"
 
 #include <QCoreApplication>
 #include <QStringDecoder>
@@ -16,12 +19,21 @@
 
 namespace wordtext {
 
+using binary::CharacterProperties;
+using binary::Formatting;
+
 namespace {
 constexpr quint16 WordIdent = 0xA5EC;
 constexpr quint16 FirstWord97Version = 0x00C1;
 constexpr quint16 EncryptedFlag = 0x0100;
 constexpr quint16 TableStreamFlag = 0x0200;
-constexpr int ClxPair = 33; // index of fcClx/lcbClx among the fc/lcb pairs
+// Indexes of structures among the fc/lcb pairs.
+constexpr int ClxPair = 33;
+constexpr int CharacterPagesPair = 12;
+constexpr int ParagraphPagesPair = 13;
+constexpr int FontsPair = 15;
+constexpr int ListsPair = 73;
+constexpr int ListOverridesPair = 74;
 constexpr quint8 PrcMark = 0x01;
 constexpr quint8 PcdtMark = 0x02;
 constexpr qsizetype PcdSize = 8;
@@ -58,102 +70,200 @@ const std::array<char16_t, 256> &windows1252()
 }
 
 // Turns the stored characters into card text: paragraph, cell and line
-// marks become CR, field instructions and object placeholders go.
+// marks become CR (a table row's own mark nothing), field instructions and
+// object placeholders go, a numbered paragraph starts with its label.
 class TextBuilder
 {
 public:
-    explicit TextBuilder(QString &text) : m_text(text) {}
-
-    bool full() const { return m_text.size() > wordfilter::CardLimit; }
-
-    // Characters stored as UTF-16 little-endian.
-    void addWide(const quint8 *bytes, size_t count)
+    TextBuilder(QString &text, const Formatting &formatting)
+        : m_out(text)
+        , m_formatting(formatting)
     {
+    }
+
+    bool full() const { return m_out.full(); }
+
+    // Characters stored as UTF-16 little-endian, the first at offset `fc`.
+    void addWide(const quint8 *bytes, size_t count, quint32 fc, const CharacterProperties &properties)
+    {
+        startBlock(fc, 2, properties);
         addRuns(count, [bytes](size_t i) { return qFromLittleEndian<quint16>(bytes + 2 * i); },
-                [this, bytes](size_t from, size_t n) {
+                [bytes](QString &out, size_t from, size_t n) {
 #if Q_BYTE_ORDER == Q_LITTLE_ENDIAN
-                    m_text.append(reinterpret_cast<const QChar *>(bytes + 2 * from), qsizetype(n));
+                    out.append(reinterpret_cast<const QChar *>(bytes + 2 * from), qsizetype(n));
 #else
                     for (size_t i = from; i < from + n; ++i)
-                        m_text.append(QChar(qFromLittleEndian<quint16>(bytes + 2 * i)));
+                        out.append(QChar(qFromLittleEndian<quint16>(bytes + 2 * i)));
 #endif
                 });
     }
 
     // Characters stored as one Windows-1252 byte each.
-    void addNarrow(const quint8 *bytes, size_t count)
+    void addNarrow(const quint8 *bytes, size_t count, quint32 fc, const CharacterProperties &properties)
     {
         const std::array<char16_t, 256> &table = windows1252();
+        startBlock(fc, 1, properties);
         addRuns(count, [bytes, &table](size_t i) { return table[bytes[i]]; },
-                [this, bytes, &table](size_t from, size_t n) {
-                    const qsizetype at = m_text.size();
-                    m_text.resize(at + qsizetype(n));
-                    QChar *out = m_text.data() + at;
+                [bytes, &table](QString &out, size_t from, size_t n) {
+                    const qsizetype at = out.size();
+                    out.resize(at + qsizetype(n));
+                    QChar *to = out.data() + at;
                     for (size_t i = 0; i < n; ++i)
-                        out[i] = QChar(table[bytes[from + i]]);
+                        to[i] = QChar(table[bytes[from + i]]);
                 });
     }
 
 private:
-    // Plain characters go over in runs; controls one at a time.
+    void startBlock(quint32 fc, quint32 width, const CharacterProperties &properties)
+    {
+        m_fc = fc;
+        m_width = width;
+        m_properties = &properties;
+    }
+
+    quint32 fcOf(size_t i) const { return m_fc + quint32(i) * m_width; }
+
+    // Plain characters go over in runs; controls and symbols one at a time.
     template<typename CharAt, typename AppendRun>
     void addRuns(size_t count, CharAt charAt, AppendRun appendRun)
     {
+        const bool symbols = m_properties->symbol || m_properties->symbolFont >= 0;
         for (size_t i = 0; i < count;) {
-            if (m_hiddenFrom == 0) {
+            if (m_hiddenFrom == 0 && !symbols) {
                 size_t end = i;
                 while (end < count && charAt(end) >= 0x20)
                     ++end;
                 if (end > i) {
-                    appendRun(i, end - i);
+                    appendRun(content(i), i, end - i);
                     i = end;
                     continue;
                 }
             }
-            add(charAt(i));
+            add(charAt(i), i);
             ++i;
         }
     }
 
-    void add(char16_t ch)
+    // The label of a numbered paragraph that the character at `i` starts.
+    void startParagraph(size_t i)
+    {
+        if (!m_paragraphStarts)
+            return;
+        m_paragraphStarts = false;
+        if (m_formatting.lists.isEmpty())
+            return;
+        const binary::ParagraphProperties *paragraph = m_formatting.paragraphAt(fcOf(i), &m_paragraphHint);
+        const auto style = paragraph ? m_formatting.lists.constFind(paragraph->list) : m_formatting.lists.cend();
+        if (style != m_formatting.lists.cend())
+            m_out.text().append(m_numbering.next(paragraph->list, paragraph->level, *style));
+    }
+
+    // The text to append the character at `i` to.
+    QString &content(size_t i)
+    {
+        startParagraph(i);
+        return m_out.text();
+    }
+
+    void endParagraph(size_t i)
+    {
+        startParagraph(i);
+        m_out.endParagraph();
+        m_paragraphStarts = true;
+    }
+
+    bool endsRow(size_t i)
+    {
+        const binary::ParagraphProperties *paragraph = m_formatting.paragraphAt(fcOf(i), &m_paragraphHint);
+        return paragraph && paragraph->rowEnd;
+    }
+
+    // Fields nest: everything inside a field that is still in its
+    // instructions is hidden, whatever the fields inside it do.
+    bool takeField(char16_t ch)
     {
         switch (ch) {
         case 0x13: // field begin: its instructions follow
             ++m_depth;
             if (m_hiddenFrom == 0)
                 m_hiddenFrom = m_depth;
-            return;
+            return true;
         case 0x14: // field separator: the result follows
             if (m_depth > 0 && m_hiddenFrom == m_depth)
                 m_hiddenFrom = 0;
-            return;
+            return true;
         case 0x15: // field end
             if (m_depth > 0) {
                 if (m_hiddenFrom == m_depth)
                     m_hiddenFrom = 0;
                 --m_depth;
             }
-            return;
+            return true;
         default:
-            break;
+            return false;
         }
-        if (m_hiddenFrom != 0)
-            return;
-        if (ch == 0x0D || ch == 0x0B || ch == 0x0C || ch == 0x0E || ch == 0x07)
-            m_text.append(u'\r');
-        else if (ch == 0x09)
-            m_text.append(u'\t');
-        else if (ch == 0x1E)
-            m_text.append(u'-');
-        else if (ch >= 0x20)
-            m_text.append(QChar(ch));
-        // Other controls are placeholders of pictures, objects, notes.
     }
 
-    QString &m_text;
-    // Fields nest; everything inside a field that is still in its
-    // instructions is hidden, whatever the fields inside it do. Only the
-    // depth of that outermost hiding field is needed (0: none).
+    void add(char16_t ch, size_t i)
+    {
+        if (takeField(ch) || m_hiddenFrom != 0)
+            return;
+        switch (ch) {
+        case 0x0D: // paragraph end
+            endParagraph(i);
+            break;
+        case 0x07: // cell end, or the end of a row after its last cell
+            if (endsRow(i))
+                m_paragraphStarts = true;
+            else
+                endParagraph(i);
+            break;
+        case 0x0B: // line break
+            content(i).append(u'\r');
+            break;
+        case 0x0C: // page or section break
+        case 0x0E: // column break
+            m_out.pageBreak();
+            break;
+        case 0x09:
+            content(i).append(u'\t');
+            break;
+        case 0x1E: // non-breaking hyphen
+            content(i).append(u'-');
+            break;
+        default:
+            // Other controls are placeholders of pictures, objects, notes.
+            if (ch >= 0x20)
+                addCharacter(ch, i);
+            break;
+        }
+    }
+
+    void addCharacter(char16_t ch, size_t i)
+    {
+        // A symbol's run holds only the character that stands for it: "("
+        // where Word wrote it, the font's own code where others did.
+        char32_t shown = ch;
+        if (m_properties->symbol)
+            shown = m_properties->symbol;
+        else if (m_properties->symbolFont >= 0 && ch >= 0xF000)
+            shown = symbolCharacter(m_formatting.fonts.at(m_properties->symbolFont), ch);
+        if (shown == 0)
+            shown = ch;
+        content(i).append(QString::fromUcs4(&shown, 1));
+    }
+
+    CardText m_out;
+    const Formatting &m_formatting;
+    ListNumbering m_numbering;
+    // The block under way: where its characters lie and their properties.
+    quint32 m_fc = 0;
+    quint32 m_width = 1;
+    const CharacterProperties *m_properties = nullptr;
+    bool m_paragraphStarts = true;
+    size_t m_paragraphHint = 0;
+    // Only the depth of the outermost field still in its instructions is
+    // needed (0: none).
     quint32 m_depth = 0;
     quint32 m_hiddenFrom = 0;
 };
@@ -169,6 +279,7 @@ struct Fib {
     quint32 ccpText = 0;
     quint32 fcClx = 0;
     quint32 lcbClx = 0;
+    binary::Places formatting;
     bool tableOne = false;
     bool encrypted = false;
 };
@@ -221,6 +332,14 @@ std::optional<Fib> readFib(GsfInput *wordDocument, Reading *failure)
     }
     fib.fcClx = u32(head, clxAt);
     fib.lcbClx = u32(head, clxAt + 4);
+    // Older blocks end before the later pairs: their structures are absent.
+    const auto place = [&](int pair) {
+        const size_t at = cbRgFcLcbAt + 2 + size_t(pair) * 8;
+        return size_t(pair) < pairs && at + 8 <= head.size() ? binary::Place{u32(head, at), u32(head, at + 4)}
+                                                             : binary::Place{};
+    };
+    fib.formatting = {place(CharacterPagesPair), place(ParagraphPagesPair), place(FontsPair), place(ListsPair),
+                      place(ListOverridesPair)};
     return fib;
 }
 
@@ -273,28 +392,48 @@ std::optional<std::vector<Piece>> readPieces(GsfInput *table, const Fib &fib, Re
     return pieces;
 }
 
-// Appends the characters of one piece, read a block at a time so that a
-// long piece stops as soon as the card is full; false when they lie
-// outside the stream.
-bool readPiece(GsfInput *wordDocument, const Piece &piece, quint32 count, TextBuilder &builder,
-               std::vector<quint8> &buffer)
+// Appends the characters of one stretch of equal properties, read a
+// block at a time so that a long one stops as soon as the card is full;
+// false when the stream fails.
+bool readStretch(GsfInput *wordDocument, gsf_off_t from, gsf_off_t to, size_t width,
+                 const CharacterProperties &properties, TextBuilder &builder, std::vector<quint8> &buffer)
 {
-    constexpr size_t Block = 64 * 1024;
+    constexpr gsf_off_t Block = 64 * 1024;
+    for (gsf_off_t at = from; at < to && !builder.full();) {
+        const size_t length = size_t(qMin(Block, to - at));
+        buffer.resize(length);
+        if (!readAt(wordDocument, at, length, buffer.data()))
+            return false;
+        if (width == 1)
+            builder.addNarrow(buffer.data(), length, quint32(at), properties);
+        else
+            builder.addWide(buffer.data(), length / 2, quint32(at), properties);
+        at += gsf_off_t(length);
+    }
+    return true;
+}
+
+// Appends the characters of one piece, stretch by stretch of equal
+// character properties, leaving out deleted ones; false when they lie
+// outside the stream.
+bool readPiece(GsfInput *wordDocument, const Piece &piece, quint32 count, const Formatting &formatting,
+               TextBuilder &builder, std::vector<quint8> &buffer)
+{
     const size_t width = piece.compressed ? 1 : 2;
     const gsf_off_t start = piece.compressed ? piece.fc / 2 : piece.fc;
     const gsf_off_t bytes = gsf_off_t(count) * gsf_off_t(width);
     if (start > gsf_input_size(wordDocument) || bytes > gsf_input_size(wordDocument) - start)
         return false;
-    for (gsf_off_t done = 0; done < bytes && !builder.full();) {
-        const size_t length = size_t(qMin<gsf_off_t>(Block, bytes - done));
-        buffer.resize(length);
-        if (!readAt(wordDocument, start + done, length, buffer.data()))
+    const gsf_off_t end = start + bytes;
+    for (gsf_off_t from = start; from < end && !builder.full();) {
+        quint32 until = 0;
+        const CharacterProperties &properties = formatting.charactersAt(quint32(from), quint32(end), &until);
+        // Whole characters only, and always onwards.
+        gsf_off_t to = qMax(gsf_off_t(until), from + gsf_off_t(width));
+        to = qMin(end, from + (to - from + gsf_off_t(width) - 1) / gsf_off_t(width) * gsf_off_t(width));
+        if (!properties.deleted && !readStretch(wordDocument, from, to, width, properties, builder, buffer))
             return false;
-        if (width == 1)
-            builder.addNarrow(buffer.data(), length);
-        else
-            builder.addWide(buffer.data(), length / 2);
-        done += gsf_off_t(length);
+        from = to;
     }
     return true;
 }
@@ -318,13 +457,14 @@ Reading readBinary(GsfInfile *compound, GsfInput *wordDocument)
     if (!pieces)
         return reading;
 
-    TextBuilder builder(reading.text);
+    const Formatting formatting = binary::readFormatting(wordDocument, table.get(), fib->formatting);
+    TextBuilder builder(reading.text, formatting);
     std::vector<quint8> buffer;
     for (const Piece &piece : *pieces) {
         if (piece.firstCp >= fib->ccpText || builder.full())
             break;
         const quint32 count = qMin(piece.endCp, fib->ccpText) - piece.firstCp;
-        if (!readPiece(wordDocument, piece, count, builder, buffer)) {
+        if (!readPiece(wordDocument, piece, count, formatting, builder, buffer)) {
             Reading failure = damaged(tr("Its piece table points past the end of the text."));
             failure.text = reading.text;
             return failure;

@@ -44,6 +44,33 @@ const std::array<char16_t, 256> &characters()
     return table;
 }
 
+// Where a first paragraph too long for a headline is broken: after the
+// last sentence that fits, else before the last run of spaces that fits
+// (one space of which the break takes), else where the headline is full,
+// never between the halves of a surrogate pair.
+struct HeadlineBreak {
+    qsizetype length;
+    bool takesSpace;
+};
+
+HeadlineBreak headlineBreak(QStringView paragraph)
+{
+    const auto endsSentence = [](QChar ch) { return ch == u'.' || ch == u'!' || ch == u'?'; };
+    qsizetype lastSpace = 0;
+    for (qsizetype i = HeadlineLimit; i > 0; --i) {
+        if (paragraph[i] != u' ' || paragraph[i - 1] == u' ')
+            continue;
+        if (endsSentence(paragraph[i - 1]))
+            return {i, true};
+        if (lastSpace == 0)
+            lastSpace = i;
+    }
+    if (lastSpace > 0)
+        return {lastSpace, true};
+    const bool splitsPair = paragraph[HeadlineLimit - 1].isHighSurrogate() && paragraph[HeadlineLimit].isLowSurrogate();
+    return {splitsPair ? HeadlineLimit - 1 : HeadlineLimit, false};
+}
+
 // Position of the first byte of the first run of 22 text bytes, or -1.
 qsizetype startOfText(QByteArrayView bytes)
 {
@@ -107,8 +134,14 @@ Card toCard(QStringView extract)
     if (lineBreak < 0)
         return card;
     card.filled = true;
-    card.headline = expanded.left(lineBreak);
-    card.text = expanded.mid(lineBreak + 1);
+    if (lineBreak <= HeadlineLimit) {
+        card.headline = expanded.left(lineBreak);
+        card.text = expanded.mid(lineBreak + 1);
+        return card;
+    }
+    const HeadlineBreak at = headlineBreak(expanded);
+    card.headline = expanded.left(at.length);
+    card.text = expanded.mid(at.length + (at.takesSpace ? 1 : 0));
     return card;
 }
 

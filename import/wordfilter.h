@@ -13,6 +13,9 @@ namespace wordfilter {
 // The longest text a card imported from a document may have; longer text
 // is cut there.
 inline constexpr qsizetype CardLimit = 1 << 20;
+// The longest headline an imported card is given; a longer first paragraph
+// goes on in the text.
+inline constexpr qsizetype HeadlineLimit = 255;
 
 // The text of the first run of 22 text bytes up to the first end byte (or
 // the end of the file), each byte read as Mac OS Roman, with the Windows
@@ -31,6 +34,7 @@ struct Card {
 };
 
 // Tabs become ten spaces; the first CR splits the headline from the text.
+// A first paragraph longer than a headline holds goes on in the text.
 Card toCard(QStringView extract);
 
 // What a dropped file is, by its type and creator codes.

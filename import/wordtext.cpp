@@ -81,9 +81,22 @@ Extract fromZip(const QByteArray &file, GsfInput *input)
     const GsfRef<GsfInput> document(gsf_infile_child_by_vname(zip.get(), "word", "document.xml", nullptr));
     if (!document)
         return byBytes(file, tr("It is a ZIP archive without a Word document inside."));
-    return fromReading(file, readXml(document.get()), Extract::Source::Xml);
+    // Word and other writers keep the list styles under this name.
+    const GsfRef<GsfInput> numbering(gsf_infile_child_by_vname(zip.get(), "word", "numbering.xml", nullptr));
+    return fromReading(file, readXml(document.get(), numbering.get()), Extract::Source::Xml);
 }
 } // namespace
+
+QString &CardText::withBreak()
+{
+    m_breakWaits = false;
+    return m_text.append(u'\r');
+}
+
+void CardText::pageBreak()
+{
+    m_breakWaits = !m_text.isEmpty() && !m_text.endsWith(u'\r');
+}
 
 Extract extract(const QByteArray &file)
 {

@@ -1,9 +1,11 @@
 // The body text of a .docx: the paragraphs of word/document.xml, their
-// runs' text, tabs and breaks. Deleted text, field instructions and the
+// runs' text, tabs, breaks and symbols, and the labels of numbered and
+// bulleted paragraphs. Deleted and moved-away text, text boxes, field
+// instructions, earlier properties kept by tracked changes and the
 // fallback copies of alternative content are left out.
 #include "import/wordreaders.h"
 
-#include "import/wordfilter.h"
+#include "import/symbolfonts.h"
 
 #include <QCoreApplication>
 #include <QXmlStreamReader>
@@ -24,10 +26,57 @@ QString tr(const char *text)
     return QCoreApplication::translate("wordtext", text);
 }
 
+bool isWord(const QXmlStreamReader &xml)
+{
+    const QStringView ns = xml.namespaceUri();
+    return ns == WordMain || ns == WordStrict;
+}
+
+// An attribute by its local name, whichever of Word's namespaces it has.
+QStringView attribute(const QXmlStreamReader &xml, QStringView name)
+{
+    // Iterated as const: a shared list would otherwise be copied.
+    const QXmlStreamAttributes attributes = xml.attributes();
+    for (const QXmlStreamAttribute &a : attributes) {
+        if (a.name() == name)
+            return a.value();
+    }
+    return {};
+}
+
+// Most names differ from the one wanted in length: compared first, it
+// spares the call that compares the characters.
+bool is(QStringView name, QStringView wanted)
+{
+    return name.size() == wanted.size() && name == wanted;
+}
+
+// Elements whose whole content is no text of the body: text boxes (kept
+// apart, as a .doc keeps them in a story of their own), text deleted or
+// moved away, and the properties a tracked change had before.
+bool isSkippedElement(QStringView name)
+{
+    switch (name.size()) {
+    case 3: return name == u"del";
+    case 8: return name == u"moveFrom";
+    case 9: return name == u"rPrChange" || name == u"pPrChange";
+    case 10: return name == u"trPrChange" || name == u"tcPrChange";
+    case 11: return name == u"txbxContent" || name == u"tblPrChange";
+    case 12: return name == u"sectPrChange";
+    case 13: return name == u"tblGridChange";
+    case 15: return name == u"numberingChange";
+    default: return false;
+    }
+}
+
 class BodyWalker
 {
 public:
-    explicit BodyWalker(QString &text) : m_text(text) {}
+    BodyWalker(QString &text, const QHash<int, ListStyle> &lists)
+        : m_out(text)
+        , m_lists(lists)
+    {
+    }
 
     void take(QXmlStreamReader &xml)
     {
@@ -45,7 +94,7 @@ public:
                 break;
             case QXmlStreamReader::Characters:
                 if (m_inText && m_skipDepth == 0)
-                    m_text.append(xml.text());
+                    addText(xml.text());
                 break;
             default:
                 break;
@@ -53,15 +102,9 @@ public:
         }
     }
 
-    bool full() const { return m_text.size() > wordfilter::CardLimit; }
+    bool full() const { return m_out.full(); }
 
 private:
-    static bool isWord(const QXmlStreamReader &xml)
-    {
-        const QStringView ns = xml.namespaceUri();
-        return ns == WordMain || ns == WordStrict;
-    }
-
     void start(const QXmlStreamReader &xml)
     {
         if (m_skipDepth > 0) {
@@ -69,26 +112,28 @@ private:
             return;
         }
         const QStringView name = xml.name();
-        if (xml.namespaceUri() == Compatibility && name == u"Fallback") {
+        if (xml.namespaceUri() == Compatibility && is(name, u"Fallback")) {
             m_skipDepth = 1;
             return;
         }
         if (!isWord(xml))
             return;
-        if (name == u"r") {
-            ++m_runDepth;
-        } else if (m_runDepth > 0) {
-            // Tab stops of a paragraph's properties are also "tab" elements;
-            // only those inside a run are characters.
-            if (name == u"t")
-                m_inText = true;
-            else if (name == u"tab" || name == u"ptab")
-                m_text.append(u'\t');
-            else if (name == u"br" || name == u"cr")
-                m_text.append(u'\r');
-            else if (name == u"noBreakHyphen")
-                m_text.append(u'-');
+        if (m_inMarkProperties && is(name, u"del"))
+            m_markDeleted = true;
+        if (isSkippedElement(name)) {
+            m_skipDepth = 1;
+            return;
         }
+        if (m_inParagraphProperties)
+            startInParagraphProperties(xml, name);
+        else if (is(name, u"p"))
+            startParagraph();
+        else if (is(name, u"pPr"))
+            m_inParagraphProperties = true;
+        else if (is(name, u"r"))
+            startRun();
+        else if (m_runDepth > 0)
+            startInRun(xml, name);
     }
 
     void end(const QXmlStreamReader &xml)
@@ -100,25 +145,140 @@ private:
         if (!isWord(xml))
             return;
         const QStringView name = xml.name();
-        if (name == u"t")
+        if (is(name, u"t")) {
             m_inText = false;
-        else if (name == u"r" && m_runDepth > 0)
+        } else if (is(name, u"r") && m_runDepth > 0) {
             --m_runDepth;
-        else if (name == u"p")
-            m_text.append(u'\r');
+        } else if (is(name, u"rPr")) {
+            m_inMarkProperties = false;
+        } else if (is(name, u"pPr") && m_inParagraphProperties) {
+            m_inParagraphProperties = false;
+            addLabel();
+        } else if (is(name, u"p")) {
+            m_continuesParagraph = m_markDeleted;
+            if (!m_markDeleted)
+                m_out.endParagraph();
+        }
     }
 
-    QString &m_text;
+    void startParagraph()
+    {
+        m_list = 0;
+        m_level = 0;
+        m_markDeleted = false;
+    }
+
+    void startInParagraphProperties(const QXmlStreamReader &xml, QStringView name)
+    {
+        if (is(name, u"numId"))
+            m_list = attribute(xml, u"val").toInt();
+        else if (is(name, u"ilvl"))
+            m_level = attribute(xml, u"val").toInt();
+        else if (is(name, u"rPr"))
+            m_inMarkProperties = true;
+    }
+
+    void addLabel()
+    {
+        // A paragraph whose start joined the one before (its mark deleted)
+        // shows no label in the middle of a line.
+        if (m_list <= 0 || m_continuesParagraph)
+            return;
+        const auto style = m_lists.constFind(m_list);
+        if (style != m_lists.cend())
+            m_out.text().append(m_numbering.next(m_list, m_level, *style));
+    }
+
+    void startRun()
+    {
+        ++m_runDepth;
+        m_symbolFont = false;
+    }
+
+    void startInRun(const QXmlStreamReader &xml, QStringView name)
+    {
+        // Tab stops of a paragraph's properties are also "tab" elements;
+        // only those inside a run are characters.
+        if (is(name, u"t")) {
+            m_inText = true;
+        } else if (is(name, u"tab") || is(name, u"ptab")) {
+            m_out.text().append(u'\t');
+        } else if (is(name, u"br")) {
+            const QStringView type = attribute(xml, u"type");
+            if (is(type, u"page") || is(type, u"column"))
+                m_out.pageBreak();
+            else
+                m_out.text().append(u'\r');
+        } else if (is(name, u"cr")) {
+            m_out.text().append(u'\r');
+        } else if (is(name, u"noBreakHyphen")) {
+            m_out.text().append(u'-');
+        } else if (is(name, u"sym")) {
+            addSymbol(attribute(xml, u"font"), attribute(xml, u"char"));
+        } else if (is(name, u"rFonts")) {
+            QStringView font = attribute(xml, u"ascii");
+            if (font.isEmpty())
+                font = attribute(xml, u"hAnsi");
+            m_symbolFont = isSymbolFont(font);
+            if (m_symbolFont)
+                m_runFont = font.toString();
+        }
+    }
+
+    void addSymbol(QStringView font, QStringView code)
+    {
+        bool ok = false;
+        const auto named = char32_t(code.toUInt(&ok, 16));
+        if (!ok || named == 0 || named > 0x10FFFF)
+            return;
+        const char32_t closest = symbolCharacter(font, named);
+        const char32_t character = closest ? closest : named;
+        m_out.text().append(QString::fromUcs4(&character, 1));
+    }
+
+    void addText(QStringView text)
+    {
+        QString &out = m_out.text();
+        if (!m_symbolFont) {
+            out.append(text);
+            return;
+        }
+        // Only the private-use codes stand for the font's symbols; other
+        // characters are what they are.
+        for (const QChar ch : text) {
+            const char32_t closest = ch.unicode() >= 0xF000 ? symbolCharacter(m_runFont, ch.unicode()) : 0;
+            if (closest)
+                out.append(QString::fromUcs4(&closest, 1));
+            else
+                out.append(ch);
+        }
+    }
+
+    CardText m_out;
+    const QHash<int, ListStyle> &m_lists;
+    ListNumbering m_numbering;
     int m_runDepth = 0;
     int m_skipDepth = 0;
     bool m_inText = false;
+    // The paragraph under way: its list and level, and whether its mark
+    // (the end of the paragraph) is deleted.
+    bool m_inParagraphProperties = false;
+    bool m_inMarkProperties = false;
+    int m_list = 0;
+    int m_level = 0;
+    bool m_markDeleted = false;
+    bool m_continuesParagraph = false;
+    // The symbol font of the run under way, if it has one.
+    bool m_symbolFont = false;
+    QString m_runFont;
 };
 } // namespace
 
-Reading readXml(GsfInput *documentXml)
+Reading readXml(GsfInput *documentXml, GsfInput *numberingXml)
 {
     Reading reading;
-    BodyWalker walker(reading.text);
+    const QHash<int, ListStyle> lists = readXmlLists(numberingXml);
+    BodyWalker walker(reading.text, lists);
     QXmlStreamReader xml;
     const gsf_off_t size = gsf_input_size(documentXml);
     QByteArray block;

@@ -7,6 +7,8 @@
 #include <QSignalBlocker>
 #include <QTextBlock>
 
+#include <limits>
+
 namespace keys {
 
 QChar characterOf(const QKeyEvent *event)
@@ -87,6 +89,9 @@ void run(const std::function<void()> &handler)
 TextField::TextField(QWidget *parent)
     : QLineEdit(parent)
 {
+    // QLineEdit cuts text past 32,767 characters without a word; a card's
+    // headline from a register or a document may be longer.
+    setMaxLength(std::numeric_limits<int>::max());
     setMouseTracking(true);
     connect(this, &QLineEdit::textChanged, this, &TextField::textMayHaveChanged);
 }

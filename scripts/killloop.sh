@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Kills an in-place register writer at random moments, many times over, and
 # checks that every card it had taken in is in the register or among its
-# previous versions. The register's folder takes no new files, so every
+# previous versions once it has been written. The register's folder takes no new files, so every
 # write is in place. Run as root (the writer runs as nobody).
 # Usage: bash scripts/killloop.sh [KILLS]   (150 by default)
 set -euo pipefail

@@ -1,5 +1,8 @@
 #include "store/macroman.h"
 
+#include <QSet>
+#include <QStringList>
+
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -212,6 +215,69 @@ bool foldCase(QStringView text, QByteArray *bytes)
         (*bytes)[i] = static_cast<char>(table.representative[byte]);
     }
     return true;
+}
+
+QString unmappable(QStringView text)
+{
+    const Bytes &high = bytesOfCharacters();
+    QString found;
+    QSet<char32_t> seen;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t c = text[i].unicode();
+        if (c < 0x80 || high[c])
+            continue;
+        const bool pair = QChar::isHighSurrogate(c) && i + 1 < text.size() && text[i + 1].isLowSurrogate();
+        const QStringView ch = text.sliced(i, pair ? 2 : 1);
+        i += pair ? 1 : 0;
+        const char32_t code = pair ? QChar::surrogateToUcs4(ch[0], ch[1]) : c;
+        if (!seen.contains(code)) {
+            seen.insert(code);
+            found.append(ch);
+        }
+    }
+    return found;
+}
+
+namespace {
+// Characters that show no mark of their own in a message: spaces other
+// than the plain one, format and control characters, marks without a
+// letter, private and unassigned ones.
+bool isInvisible(char32_t character)
+{
+    switch (QChar::category(character)) {
+    case QChar::Separator_Space:
+    case QChar::Separator_Line:
+    case QChar::Separator_Paragraph:
+    case QChar::Other_Control:
+    case QChar::Other_Format:
+    case QChar::Other_Surrogate:
+    case QChar::Other_PrivateUse:
+    case QChar::Other_NotAssigned:
+    case QChar::Mark_NonSpacing:
+    case QChar::Mark_SpacingCombining:
+    case QChar::Mark_Enclosing:
+        return true;
+    default:
+        return false;
+    }
+}
+} // namespace
+
+QString nameCharacters(QStringView characters)
+{
+    QStringList names;
+    for (qsizetype i = 0; i < characters.size(); ++i) {
+        char32_t character = characters[i].unicode();
+        if (QChar::isHighSurrogate(character) && i + 1 < characters.size() && characters[i + 1].isLowSurrogate()) {
+            character = QChar::surrogateToUcs4(characters[i], characters[i + 1]);
+            ++i;
+        }
+        if (isInvisible(character))
+            names.append(QStringLiteral("U+%1").arg(quint32(character), 4, 16, QLatin1Char('0')).toUpper());
+        else
+            names.append(QStringLiteral("“%1”").arg(QString::fromUcs4(&character, 1)));
+    }
+    return names.join(QStringLiteral(", "));
 }
 
 } // namespace macroman

@@ -17,6 +17,13 @@ QByteArray encode(QStringView text, QString *unmappable = nullptr);
 // The same, appended to `bytes`; reserve room first to avoid reallocating.
 void appendEncoded(QByteArray &bytes, QStringView text, QString *unmappable = nullptr);
 
+// The characters of `text` the set cannot hold, each once, in the order
+// they first appear.
+QString unmappable(QStringView text);
+// The characters as a message to the user names them: visible ones in
+// quotes, those that show no mark of their own by their code ("U+200B").
+QString nameCharacters(QStringView characters);
+
 // Case folding in bytes: bytes whose characters are equal when letter case
 // is ignored become one byte, so a byte search in folded bytes finds what a
 // case-insensitive search finds in the decoded text.

@@ -140,6 +140,8 @@ private slots:
     void savedRegisterCarriesItsCodes();
     void noLoadWhileOpenRegisterIsUnsaved();
     void unmappableCharactersReportedOncePerCard();
+    void invisibleCharactersAreNamedByCode();
+    void longHeadlineOpensAndSavesWhole();
     void noBreakSpacesSurviveAnEdit();
     void preferencesProblemShownOnce();
     void removalAskedBeforeALoadIsDropped();
@@ -523,6 +525,36 @@ void TestKeepingCards::unmappableCharactersReportedOncePerCard()
     QCOMPARE(shownMessages().size(), 1);
     QVERIFY(shownMessages().first().contains(QStringLiteral("Arrow")));
     QVERIFY(!shownMessages().first().contains(QStringLiteral("Apple")));
+}
+
+// A space or mark the eye cannot see would read as a blank in the message.
+void TestKeepingCards::invisibleCharactersAreNamedByCode()
+{
+    MainWin *main = openRegister({QStringLiteral("Apple") + D + QStringLiteral("a")});
+    editShownCard(main, QStringLiteral(" thin\u2009space, zero\u200Bwidth →"));
+    expectProblem();
+    click(main->SaveButton);
+    QCOMPARE(pendingAnswers(), 0);
+    QCOMPARE(shownMessages().size(), 1);
+    const QString message = shownMessages().first();
+    QVERIFY2(message.contains(QStringLiteral("U+2009")) && message.contains(QStringLiteral("U+200B")),
+             qPrintable(message));
+    QVERIFY2(message.contains(QStringLiteral("“→”")), qPrintable(message));
+    QVERIFY(!message.contains(QChar(0x2009)) && !message.contains(QChar(0x200B)));
+}
+
+// A line field keeps 32,767 characters unless told otherwise, and would
+// cut a longer headline of a register on its way to the screen and back.
+void TestKeepingCards::longHeadlineOpensAndSavesWhole()
+{
+    const QString headline = QStringLiteral("Long ") + QString(40000, u'h');
+    QString path;
+    MainWin *main = openRegister({headline + D + QStringLiteral("a")}, &path);
+    QCOMPARE(main->Rubrik->fieldText(), headline);
+    QVERIFY(!main->SaveButton->isEnabled());
+    editShownCard(main, QStringLiteral("b"));
+    click(main->SaveButton);
+    QCOMPARE(readCards(path), QStringList{headline + D + QStringLiteral("ab")});
 }
 
 void TestKeepingCards::noBreakSpacesSurviveAnEdit()

@@ -133,6 +133,9 @@ private slots:
     void uriListCommentsAreNoFiles();
     void documentGoneBeforeTheImport();
     void damagedDocumentIsExplained();
+    void longFirstParagraphIsKeptWhole_data();
+    void longFirstParagraphIsKeptWhole();
+    void charactersARegisterCannotKeepAreNamedAtImport();
 };
 
 void TestDrops::init()
@@ -421,6 +424,64 @@ void TestDrops::damagedDocumentIsExplained()
     QVERIFY(anyMessageMentions(QStringLiteral("damaged")));
     finishImport(main);
     QVERIFY(main->SaveButton->isEnabled());
+}
+
+void TestDrops::longFirstParagraphIsKeptWhole_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::newRow(".doc") << QStringLiteral("Long.doc");
+    QTest::newRow(".docx") << QStringLiteral("Long.docx");
+}
+
+void TestDrops::longFirstParagraphIsKeptWhole()
+{
+    QFETCH(QString, name);
+    QString paragraph;
+    for (int i = 0; paragraph.size() < 38690; ++i)
+        paragraph += QStringLiteral("Sentence %1 of a long opening paragraph, without a full stop ").arg(i);
+    paragraph.truncate(38690);
+    const QString second = QStringLiteral("The second paragraph.");
+    const QString folder = freshFolder();
+    const QString registerPath = writeRegister(QDir(folder).filePath(QStringLiteral("Kept")), {QStringLiteral("One∆1")});
+    const QByteArray bytes = name.endsWith(QStringLiteral(".doc"))
+        ? wordfiles::doc(paragraph + u'\r' + second + u'\r', true)
+        : wordfiles::docx(wordfiles::paragraphsXml({paragraph, second}));
+    const QString document = writeBytes(QDir(folder).filePath(name), bytes);
+    MainWin *main = start({registerPath});
+    QVERIFY(dragAndDrop(main, {document}));
+    finishImport(main);
+
+    const QString headline = main->Rubrik->fieldText();
+    const QString text = main->Textarea->fieldText();
+    QVERIFY(!headline.isEmpty());
+    QVERIFY(paragraph.startsWith(headline + u' '));
+    QCOMPARE(headline + u' ' + text, paragraph + u'\r' + second + u'\r');
+    QVERIFY(shownMessages().isEmpty());
+    click(main->SaveButton);
+    QCOMPARE(readCards(registerPath).last(), headline + QStringLiteral("∆") + text);
+}
+
+// The register keeps Mac OS Roman only: what it cannot keep is named when
+// the card arrives, invisible characters by their code.
+void TestDrops::charactersARegisterCannotKeepAreNamedAtImport()
+{
+    const QString path = writeBytes(
+        QDir(freshFolder()).filePath(QStringLiteral("Arrows.docx")),
+        wordfiles::docx(wordfiles::paragraphsXml({QStringLiteral("Arrows → here"),
+                                                  QStringLiteral("zero\u200Bwidth, thin\u2009space, café")})));
+    MainWin *main = start();
+    QVERIFY(dragAndDrop(main, {path}));
+    expectProblem();
+    QTRY_COMPARE(pendingAnswers(), 0);
+    finishImport(main);
+    QCOMPARE(main->Rubrik->fieldText(), QStringLiteral("Arrows → here"));
+    QCOMPARE(main->Textarea->fieldText(), QStringLiteral("zero\u200Bwidth, thin\u2009space, café\r"));
+    QCOMPARE(shownMessages().size(), 1);
+    const QString message = shownMessages().first();
+    for (const QString &part : {QStringLiteral("Arrows.docx"), QStringLiteral("“→”"), QStringLiteral("U+200B"),
+                                QStringLiteral("U+2009")})
+        QVERIFY2(message.contains(part), qPrintable(message));
+    QVERIFY2(!message.contains(QStringLiteral("é")), qPrintable(message));
 }
 
 PINAFILE_SCENARIO_MAIN(TestDrops)

@@ -14,6 +14,8 @@ private slots:
     void filtersBytes_data();
     void filtersBytes();
     void limitsTheCard();
+    void longFirstParagraphStartsTheText_data();
+    void longFirstParagraphStartsTheText();
     void acceptsByCodes_data();
     void acceptsByCodes();
 };
@@ -94,6 +96,61 @@ void TestWordFilter::limitsTheCard()
     QVERIFY(tabs.cut);
     QCOMPARE(tabs.text.size(), limit - 2);
     QVERIFY(tabs.text.startsWith(QStringLiteral("          ")));
+}
+
+// A first paragraph longer than a headline holds is not cut: the headline
+// takes what it holds, up to a sentence's or a word's end where there is
+// one, and the rest of the paragraph starts the text.
+void TestWordFilter::longFirstParagraphStartsTheText_data()
+{
+    QTest::addColumn<QString>("paragraph");
+    QTest::addColumn<QString>("headline");
+    QTest::addColumn<QString>("textStart");
+
+    const qsizetype limit = wordfilter::HeadlineLimit;
+    QString words;
+    while (words.size() < 38690)
+        words += QStringLiteral("word%1 ").arg(words.size() % 7);
+    words.truncate(38690);
+    const qsizetype lastSpace = words.lastIndexOf(u' ', limit);
+    QTest::newRow("38,690 characters of words")
+        << words << words.left(lastSpace) << words.mid(lastSpace + 1, 20);
+    const QString sentence = QStringLiteral("Minutes of the meeting. ") + words;
+    QTest::newRow("a sentence that fits")
+        << sentence << QStringLiteral("Minutes of the meeting.") << words.left(20);
+    const QString unbroken(40000, u'x');
+    QTest::newRow("no space at all") << unbroken << unbroken.left(limit) << unbroken.left(20);
+    QTest::newRow("exactly what a headline holds") << unbroken.left(limit) << unbroken.left(limit) << QString();
+    const QString faces = QStringLiteral("\U0001F600").repeated(limit);
+    QTest::newRow("no character split in two")
+        << faces << faces.left(limit - limit % 2) << faces.mid(limit - limit % 2, 20);
+    // A tab's spaces are a run: the headline ends before it, the line
+    // break takes one space and the text keeps the others.
+    QTest::newRow("tabs count as the spaces they become")
+        << QStringLiteral("a\t").repeated(limit) << QStringLiteral("a          ").repeated(limit / 11) + u'a'
+        << QString(9, u' ') + u'a';
+}
+
+void TestWordFilter::longFirstParagraphStartsTheText()
+{
+    QFETCH(QString, paragraph);
+    QFETCH(QString, headline);
+    QFETCH(QString, textStart);
+    const QString rest = QStringLiteral("second paragraph\r");
+    const wordfilter::Card card = wordfilter::toCard(paragraph + u'\r' + rest);
+    QVERIFY(card.filled);
+    QVERIFY(!card.cut);
+    QCOMPARE(card.headline, headline);
+    QVERIFY2(card.text.startsWith(textStart), qPrintable(card.text.left(40)));
+    // Nothing is lost: where the headline ends at a space, that space is
+    // the only character the line break takes.
+    const QString expanded = QString(paragraph).replace(u'\t', QString(10, u' '));
+    if (card.headline == expanded) {
+        QCOMPARE(card.text, rest);
+        return;
+    }
+    const bool atSpace = expanded.at(card.headline.size()) == u' ';
+    QCOMPARE(card.headline + (atSpace ? QStringLiteral(" ") : QString()) + card.text, expanded + u'\r' + rest);
 }
 
 void TestWordFilter::acceptsByCodes_data()

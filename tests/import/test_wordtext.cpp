@@ -16,6 +16,8 @@ class TestWordText : public QObject
 private slots:
     void readsDocuments_data();
     void readsDocuments();
+    void oneDocumentGivesOneTextInBothFormats_data();
+    void oneDocumentGivesOneTextInBothFormats();
     void damagedDocumentsFallBack_data();
     void damagedDocumentsFallBack();
     void damagedXmlKeepsTheTextBeforeTheDamage();
@@ -33,6 +35,97 @@ wordfiles::Doc pieces(std::initializer_list<wordfiles::Piece> list)
     wordfiles::Doc spec;
     spec.pieces = list;
     return spec;
+}
+
+// Body markup of one paragraph: its properties, then its runs.
+QString paragraphXml(const QString &properties, const QString &runs)
+{
+    return QStringLiteral("<w:p><w:pPr>%1</w:pPr>%2</w:p>").arg(properties, runs);
+}
+
+QString runXml(const QString &text)
+{
+    return QStringLiteral("<w:r><w:t xml:space=\"preserve\">%1</w:t></w:r>").arg(text);
+}
+
+QString listItemXml(int list, int level, const QString &text)
+{
+    return paragraphXml(QStringLiteral("<w:pStyle w:val=\"ListParagraph\"/><w:numPr><w:ilvl w:val=\"%1\"/>"
+                                       "<w:numId w:val=\"%2\"/></w:numPr>")
+                            .arg(level)
+                            .arg(list),
+                        runXml(text));
+}
+
+// The same lists in a .doc and in a .docx: steps numbered on three levels,
+// a list of bullets of the Symbol font, and a list lettered from C.
+const QStringList ListParagraphs = {
+    QStringLiteral("Steps"),         QStringLiteral("Open the box"),   QStringLiteral("Take out the card"),
+    QStringLiteral("Check the corners"), QStringLiteral("Look closely"), QStringLiteral("Check the back"),
+    QStringLiteral("Close it"),      QStringLiteral("Once more"),      QStringLiteral("Milk"),
+    QStringLiteral("Bread"),         QStringLiteral("Third"),          QStringLiteral("End"),
+};
+// List (0: none) and level of each paragraph.
+const QList<QPair<int, int>> ListPlaces = {{0, 0}, {1, 0}, {1, 0}, {1, 1}, {1, 2}, {1, 1},
+                                           {1, 0}, {1, 1}, {2, 0}, {2, 0}, {3, 0}, {0, 0}};
+
+QByteArray listsDoc()
+{
+    wordfiles::Doc spec;
+    for (qsizetype i = 0; i < ListParagraphs.size(); ++i) {
+        spec.pieces.append({ListParagraphs[i] + u'\r', i % 2 == 0, {}});
+        const auto [list, level] = ListPlaces[i];
+        spec.paragraphs.append(list ? wordfiles::sprm::listItem(quint16(list), quint8(level)) : QByteArray());
+    }
+    spec.fonts = {QStringLiteral("Symbol")};
+    wordfiles::List steps;
+    steps.levels = {{1, 0, QStringLiteral("\x00."), {}, 0},
+                    {1, 4, QStringLiteral("\x01)"), {}, 1},
+                    {1, 1, QString(QChar(0)) + QStringLiteral(".\x01.\x02"), {}, 1}};
+    for (int level = 3; level < 9; ++level)
+        steps.levels.append({1, 0, QString(QChar(level)), {}, 0});
+    wordfiles::List bullets;
+    bullets.levels = {{1, 23, QStringLiteral("\uF0B7"), wordfiles::sprm::font(0), 0}};
+    wordfiles::List lettered;
+    lettered.levels = {{1, 3, QStringLiteral("\x00."), {}, 1}};
+    lettered.startAgainAt = 3;
+    spec.lists = {steps, bullets, lettered};
+    return wordfiles::doc(spec);
+}
+
+QByteArray listsDocx()
+{
+    QString body;
+    for (qsizetype i = 0; i < ListParagraphs.size(); ++i) {
+        const auto [list, level] = ListPlaces[i];
+        body += list ? listItemXml(list, level, ListParagraphs[i]) : paragraphXml(QString(), runXml(ListParagraphs[i]));
+    }
+    // A change of numbering tracked in the first step: its earlier list
+    // is no list of the text.
+    body.replace(QStringLiteral("<w:numId w:val=\"1\"/></w:numPr>"),
+                 QStringLiteral("<w:numId w:val=\"1\"/></w:numPr><w:pPrChange w:id=\"7\" w:author=\"A\"><w:pPr>"
+                                "<w:numPr><w:ilvl w:val=\"0\"/><w:numId w:val=\"2\"/></w:numPr></w:pPr></w:pPrChange>"));
+    const auto level = [](int index, int start, const char *format, const QString &text, const char *suffix) {
+        return QStringLiteral("<w:lvl w:ilvl=\"%1\"><w:start w:val=\"%2\"/><w:numFmt w:val=\"%3\"/>"
+                              "<w:lvlText w:val=\"%4\"/><w:suff w:val=\"%5\"/><w:lvlJc w:val=\"left\"/></w:lvl>")
+            .arg(index)
+            .arg(start)
+            .arg(QLatin1StringView(format), text, QLatin1StringView(suffix));
+    };
+    const QString numbering =
+        QStringLiteral("<w:abstractNum w:abstractNumId=\"10\"><w:multiLevelType w:val=\"multilevel\"/>")
+        + level(0, 1, "decimal", QStringLiteral("%1."), "tab") + level(1, 1, "lowerLetter", QStringLiteral("%2)"), "space")
+        + level(2, 1, "upperRoman", QStringLiteral("%1.%2.%3"), "space") + QStringLiteral("</w:abstractNum>")
+        + QStringLiteral("<w:abstractNum w:abstractNumId=\"11\"><w:lvl w:ilvl=\"0\"><w:start w:val=\"1\"/>"
+                         "<w:numFmt w:val=\"bullet\"/><w:lvlText w:val=\"\uF0B7\"/><w:rPr>"
+                         "<w:rFonts w:ascii=\"Symbol\" w:hAnsi=\"Symbol\" w:hint=\"default\"/></w:rPr></w:lvl>"
+                         "</w:abstractNum><w:abstractNum w:abstractNumId=\"12\">")
+        + level(0, 1, "upperLetter", QStringLiteral("%1."), "space")
+        + QStringLiteral("</w:abstractNum><w:num w:numId=\"1\"><w:abstractNumId w:val=\"10\"/></w:num>"
+                         "<w:num w:numId=\"2\"><w:abstractNumId w:val=\"11\"/></w:num>"
+                         "<w:num w:numId=\"3\"><w:abstractNumId w:val=\"12\"/><w:lvlOverride w:ilvl=\"0\">"
+                         "<w:startOverride w:val=\"3\"/></w:lvlOverride></w:num>");
+    return wordfiles::docx(body, numbering);
 }
 } // namespace
 
@@ -91,6 +184,117 @@ void TestWordText::readsDocuments()
     QVERIFY(card.filled);
     QCOMPARE(card.headline, headline);
     QCOMPARE(card.text, text);
+}
+
+// What the reader makes of each structure below must not depend on the
+// format the document was saved in.
+void TestWordText::oneDocumentGivesOneTextInBothFormats_data()
+{
+    using namespace wordfiles;
+    QTest::addColumn<QByteArray>("doc");
+    QTest::addColumn<QByteArray>("docx");
+    QTest::addColumn<QString>("text");
+
+    Doc tracked = pieces({{QStringLiteral("Keep this "), true, {}},
+                          {QStringLiteral("DELETEDWORDS "), true, sprm::deleted()},
+                          {QStringLiteral("and "), false, sprm::bold()},
+                          {QStringLiteral("INSERTED"), true, sprm::inserted()},
+                          {QStringLiteral(" this.\rSecond "), false, {}},
+                          {QStringLiteral("MOVED\r"), true, sprm::deleted()},
+                          {QStringLiteral("line joined.\r"), false, {}}});
+    QTest::newRow("tracked changes")
+        << doc(tracked)
+        << docx(QStringLiteral("<w:p>%1<w:del w:id=\"1\" w:author=\"A\"><w:r><w:delText xml:space=\"preserve\">"
+                               "DELETEDWORDS </w:delText></w:r></w:del>%2<w:ins w:id=\"2\" w:author=\"A\">%3</w:ins>"
+                               "%4</w:p>")
+                    .arg(runXml(QStringLiteral("Keep this ")), runXml(QStringLiteral("and ")),
+                         runXml(QStringLiteral("INSERTED")), runXml(QStringLiteral(" this.")))
+                + paragraphXml(QStringLiteral("<w:rPr><w:del w:id=\"3\" w:author=\"A\"/></w:rPr>"),
+                               runXml(QStringLiteral("Second "))
+                                   + QStringLiteral("<w:moveFrom w:id=\"4\" w:author=\"A\">%1</w:moveFrom>")
+                                         .arg(runXml(QStringLiteral("MOVED"))))
+                + paragraphXml(QString(), runXml(QStringLiteral("line joined."))))
+        << QStringLiteral("Keep this and INSERTED this.\rSecond line joined.\r");
+
+    Doc boxed = pieces({{QStringLiteral("Anchor paragraph.\x08\rAfter.\r"), true, {}}});
+    boxed.afterMainText = QStringLiteral("TEXTBOX content\r");
+    const QString boxContent = QStringLiteral("<w:txbxContent><w:p><w:r><w:t>TEXTBOX content</w:t></w:r></w:p>"
+                                              "</w:txbxContent>");
+    QTest::newRow("text boxes")
+        << doc(boxed)
+        << docx(QStringLiteral("<w:p><w:r><w:t>Anchor paragraph.</w:t></w:r><w:r><mc:AlternateContent>"
+                               "<mc:Choice Requires=\"wps\"><w:drawing><wp:anchor><wp:docPr id=\"1\" name=\"Box\"/>"
+                               "<a:graphic><a:graphicData><wps:wsp><wps:txbx>%1</wps:txbx></wps:wsp></a:graphicData>"
+                               "</a:graphic></wp:anchor></w:drawing></mc:Choice><mc:Fallback><w:pict><v:shape>"
+                               "<v:textbox>%1</v:textbox></v:shape></w:pict></mc:Fallback></mc:AlternateContent></w:r>"
+                               "<w:r><w:pict><v:shape><v:textbox>%1</v:textbox></v:shape></w:pict></w:r></w:p>"
+                               "<w:p><w:r><w:t>After.</w:t></w:r></w:p>")
+                    .arg(boxContent))
+        << QStringLiteral("Anchor paragraph.\rAfter.\r");
+
+    Doc symbols = pieces({{QStringLiteral("Tick "), true, {}},
+                          {QStringLiteral("("), true, sprm::symbol(1, 0xF0FC)},
+                          {QStringLiteral(", alpha "), false, {}},
+                          {QStringLiteral("("), true, sprm::symbol(0, 0xF061)},
+                          {QStringLiteral(", e "), true, {}},
+                          {QStringLiteral("("), true, sprm::symbol(2, 0x00E9)},
+                          {QStringLiteral(", bullet "), true, {}},
+                          {QStringLiteral("\uF0B7"), true, sprm::font(0)},
+                          {QStringLiteral("\r"), true, {}}});
+    symbols.fonts = {QStringLiteral("Symbol"), QStringLiteral("Wingdings"), QStringLiteral("Arial")};
+    QTest::newRow("symbols")
+        << doc(symbols)
+        << docx(QStringLiteral("<w:p><w:r><w:t xml:space=\"preserve\">Tick </w:t>"
+                               "<w:sym w:font=\"Wingdings\" w:char=\"F0FC\"/></w:r>%1<w:r>"
+                               "<w:sym w:font=\"Symbol\" w:char=\"F061\"/></w:r>%2<w:r>"
+                               "<w:sym w:font=\"Arial\" w:char=\"00E9\"/></w:r>%3<w:r><w:rPr>"
+                               "<w:rFonts w:ascii=\"Symbol\" w:hAnsi=\"Symbol\"/></w:rPr><w:t>\uF0B7</w:t></w:r></w:p>")
+                    .arg(runXml(QStringLiteral(", alpha ")), runXml(QStringLiteral(", e ")),
+                         runXml(QStringLiteral(", bullet "))))
+        << QStringLiteral("Tick ✔, alpha α, e é, bullet •\r");
+
+    QTest::newRow("numbered and bulleted lists")
+        << listsDoc() << listsDocx()
+        << QStringLiteral("Steps\r1. Open the box\r2. Take out the card\ra) Check the corners\r2.a.I Look closely\r"
+                          "b) Check the back\r3. Close it\ra) Once more\r• Milk\r• Bread\rC. Third\rEnd\r");
+
+    Doc table = pieces({{QStringLiteral("Before\ra\x07" "b\x07\x07" "c\x07\x07\x07" "After\r"), true, {}}});
+    table.paragraphs = {{}, sprm::inTable(), sprm::inTable(), sprm::tableRowEnd(), sprm::inTable(), sprm::inTable(),
+                        sprm::tableRowEnd()};
+    const auto cell = [](const QString &text) {
+        return QStringLiteral("<w:tc><w:tcPr><w:tcW w:w=\"2000\" w:type=\"dxa\"/></w:tcPr><w:p>%1</w:p></w:tc>")
+            .arg(text.isEmpty() ? QString() : runXml(text));
+    };
+    QTest::newRow("table rows")
+        << doc(table)
+        << docx(paragraphXml(QString(), runXml(QStringLiteral("Before")))
+                + QStringLiteral("<w:tbl><w:tblPr/><w:tr>%1%2</w:tr><w:tr>%3%4</w:tr></w:tbl>")
+                      .arg(cell(QStringLiteral("a")), cell(QStringLiteral("b")), cell(QStringLiteral("c")), cell({}))
+                + paragraphXml(QString(), runXml(QStringLiteral("After"))))
+        << QStringLiteral("Before\ra\rb\rc\r\rAfter\r");
+
+    QTest::newRow("page and column breaks")
+        << doc(QStringLiteral("Before the break\x0C" "after it\r\x0CNew page\rColumn end\x0E\r"), true)
+        << docx(QStringLiteral("<w:p><w:r><w:t>Before the break</w:t><w:br w:type=\"page\"/><w:t>after it</w:t>"
+                               "</w:r></w:p><w:p><w:r><w:br w:type=\"page\"/></w:r><w:r><w:lastRenderedPageBreak/>"
+                               "<w:t>New page</w:t></w:r></w:p><w:p><w:r><w:t>Column end</w:t>"
+                               "<w:br w:type=\"column\"/></w:r></w:p>"))
+        << QStringLiteral("Before the break\rafter it\rNew page\rColumn end\r");
+}
+
+void TestWordText::oneDocumentGivesOneTextInBothFormats()
+{
+    QFETCH(QByteArray, doc);
+    QFETCH(QByteArray, docx);
+    QFETCH(QString, text);
+    const Extract fromDoc = wordtext::extract(doc);
+    QCOMPARE(int(fromDoc.source), int(Extract::Source::Binary));
+    QCOMPARE(fromDoc.problem, QString());
+    QCOMPARE(fromDoc.text, text);
+    const Extract fromDocx = wordtext::extract(docx);
+    QCOMPARE(int(fromDocx.source), int(Extract::Source::Xml));
+    QCOMPARE(fromDocx.problem, QString());
+    QCOMPARE(fromDocx.text, text);
 }
 
 void TestWordText::damagedDocumentsFallBack_data()
@@ -181,8 +385,16 @@ void TestWordText::survivesScrambledBytes()
     wordfiles::Doc spec;
     spec.pieces = {{QStringLiteral("Head\rsome text \x13 PAGE \x14" "1\x15 more\r"), true},
                    {QStringLiteral("narrow piece\r"), false}};
+    // Documents with property pages, fonts, list tables and numbering too.
+    wordfiles::Doc formatted = pieces({{QStringLiteral("Kept "), true, wordfiles::sprm::symbol(0, 0xF0B7)},
+                                       {QStringLiteral("gone\r"), false, wordfiles::sprm::deleted()},
+                                       {QStringLiteral("a\x07\x07rest\r"), true, wordfiles::sprm::font(0)}});
+    formatted.fonts = {QStringLiteral("Symbol")};
+    formatted.paragraphs = {wordfiles::sprm::listItem(1, 0), wordfiles::sprm::inTable(), wordfiles::sprm::tableRowEnd()};
+    formatted.lists = {{{{1, 23, QStringLiteral("\uF0B7"), wordfiles::sprm::font(0), 0}}, 2}};
     const QByteArray originals[] = {wordfiles::doc(spec),
-                                    wordfiles::docx(wordfiles::paragraphsXml({QStringLiteral("Head"), QStringLiteral("text")}))};
+                                    wordfiles::docx(wordfiles::paragraphsXml({QStringLiteral("Head"), QStringLiteral("text")})),
+                                    wordfiles::doc(formatted), listsDoc(), listsDocx()};
     quint32 seed = 2024;
     const auto next = [&seed] {
         seed = seed * 1664525u + 1013904223u;

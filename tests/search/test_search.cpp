@@ -3,6 +3,7 @@
 #include "store/cardstring.h"
 #include "support/scenario.h"
 
+#include <QClipboard>
 #include <QDir>
 #include <QLabel>
 
@@ -66,6 +67,7 @@ private slots:
     void removedCardsAreNeverFound_data();
     void removedCardsAreNeverFound();
     void noHitLeavesNothingShown();
+    void pastedSearchTextIsSearchedWhole();
     void cancelKeepsShownCard_data();
     void cancelKeepsShownCard();
     void choosingTabEndsSearchMode();
@@ -263,6 +265,24 @@ void TestSearch::noHitLeavesNothingShown()
     QVERIFY(main->Textarea->fieldText().isEmpty());
     QVERIFY(main->info->text().isEmpty());
     QVERIFY(main->Selection);
+}
+
+// A search text longer than a line field holds by default is searched
+// whole: cut, its first part would find a card without the rest.
+void TestSearch::pastedSearchTextIsSearchedWhole()
+{
+    const QString longRun(40000, u'y');
+    MainWin *main = open({QStringLiteral("Apple∆") + longRun, QStringLiteral("Kiwi∆green")});
+    SearchWin *window = openSearch(main);
+    QVERIFY(window);
+    QApplication::clipboard()->setText(longRun + u'z');
+    window->EditField1->setFocus();
+    QTest::keyClick(window->EditField1, Qt::Key_V, Qt::ControlModifier);
+    QCOMPARE(window->EditField1->text().size(), longRun.size() + 1);
+    click(window->Begin);
+    QTRY_VERIFY(!openWindow<SearchWin>());
+    QCOMPARE(main->RubPop->rowCount(), 0);
+    QCOMPARE(main->windowTitle(), title(0, 2));
 }
 
 void TestSearch::cancelKeepsShownCard_data()

@@ -35,6 +35,9 @@ private slots:
     void wholeRangeInOnePass();
     void outsideCharactersBecomeQuestionMarks_data();
     void outsideCharactersBecomeQuestionMarks();
+    void unmappableCharactersOnceEachInOrder();
+    void charactersAreNamedForMessages_data();
+    void charactersAreNamedForMessages();
 };
 
 void TestMacRoman::tableMatchesTheCodec()
@@ -142,6 +145,35 @@ void TestMacRoman::outsideCharactersBecomeQuestionMarks()
     QCOMPARE(lost, unmappable);
     // Without a report the same bytes come out.
     QCOMPARE(macroman::encode(text), bytes);
+}
+
+void TestMacRoman::unmappableCharactersOnceEachInOrder()
+{
+    QCOMPARE(macroman::unmappable(QStringLiteral("a→b∆→\u200Bé\U0001F600\U0001F601\U0001F600Ω")),
+             QStringLiteral("→\u200B\U0001F600\U0001F601"));
+    QCOMPARE(macroman::unmappable(QStringLiteral("Smörgås ∆ ◊ π € fi")), QString());
+    QCOMPARE(macroman::unmappable(QString(QChar(0xDC00))), QString(QChar(0xDC00)));
+}
+
+void TestMacRoman::charactersAreNamedForMessages_data()
+{
+    QTest::addColumn<QString>("characters");
+    QTest::addColumn<QString>("named");
+    QTest::newRow("visible ones in quotes") << QStringLiteral("→漢") << QStringLiteral("“→”, “漢”");
+    QTest::newRow("spaces and format characters by code")
+        << QStringLiteral("\u2009\u200B\u00A0\u3000\uFEFF\u2028") << QStringLiteral("U+2009, U+200B, U+00A0, U+3000, U+FEFF, U+2028");
+    QTest::newRow("private use, a lone mark, a control")
+        << QStringLiteral("\uF0B7\u0301\u0085") << QStringLiteral("U+F0B7, U+0301, U+0085");
+    QTest::newRow("beyond the first plane") << QStringLiteral("\U0001F600\U000E0001")
+                                            << QStringLiteral("“\U0001F600”, U+E0001");
+    QTest::newRow("a lone surrogate") << QString(QChar(0xD800)) << QStringLiteral("U+D800");
+}
+
+void TestMacRoman::charactersAreNamedForMessages()
+{
+    QFETCH(QString, characters);
+    QFETCH(QString, named);
+    QCOMPARE(macroman::nameCharacters(characters), named);
 }
 
 QTEST_APPLESS_MAIN(TestMacRoman)
