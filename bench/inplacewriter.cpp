@@ -25,10 +25,8 @@ int main(int argc, char *argv[])
     reg.adopt(std::move(snapshot));
     const QString interrupted = reg.versions().unfinished(reg.path());
     RegisterSnapshot saved;
-    if (!interrupted.isEmpty() && Register::read(interrupted, &saved)) {
-        QFile::rename(interrupted, QString(interrupted).replace(QStringLiteral(".unfinished"), QStringLiteral(".register")));
-        reg.adoptUnwritten(std::move(saved));
-    }
+    if (!interrupted.isEmpty() && Register::read(interrupted, &saved))
+        reg.adoptInterruptedSave(std::move(saved));
     const QString filler(2000, QLatin1Char('x'));
     for (int round = 0;; ++round) {
         if (reg.cards().isFull())

@@ -65,31 +65,34 @@ void MainWin::offerPreviousVersion()
 void MainWin::offerInterruptedSave(const QString &interrupted)
 {
     const QString path = m_register.path();
+    const PreviousVersions &versions = m_register.versions();
     RegisterSnapshot saved;
     const bool readable = Register::read(interrupted, &saved).ok();
     QByteArray onDisk;
     if (readable && files::readAll(path, &onDisk) && files::digest(onDisk) == saved.digest) {
         // The save finished; only its tidying up was cut short.
         QFile::remove(interrupted);
+        versions.settleUnfinished(path);
         return;
     }
-    // Listed from now on as an ordinary version, and not offered again.
-    QString kept = interrupted;
-    kept.replace(QStringLiteral(".unfinished"), QStringLiteral(".register"));
-    if (!QFile::rename(interrupted, kept))
-        kept = interrupted;
-    if (!readable)
-        return;
-    if (askToOpenVersion(this, tr("The last save of the register “%1” was interrupted.").arg(QFileInfo(path).fileName()),
-                         tr("The file may be incomplete. The %1 cards that save was writing are kept in “%2”. "
-                            "Open them in place of the file's content? They are written to the file at the next "
-                            "save; the file as it is now is kept as a previous version.")
-                             .arg(saved.cards.size())
-                             .arg(kept),
-                         tr("Open the Interrupted Save"))) {
-        m_register.adoptUnwritten(std::move(saved));
+    // Where it is listed once the file holds its cards, or once declined.
+    QString settled = interrupted;
+    settled.replace(QStringLiteral(".unfinished"), QStringLiteral(".register"));
+    if (readable
+        && askToOpenVersion(this, tr("The last save of the register “%1” was interrupted.").arg(QFileInfo(path).fileName()),
+                            tr("The file may be incomplete. The %1 cards that save was writing are kept in “%2”. "
+                               "Open them in place of the file's content? They are written to the file at the next "
+                               "save; the file as it is now is kept as a previous version.")
+                                .arg(saved.cards.size())
+                                .arg(settled),
+                            tr("Open the Interrupted Save"))) {
+        // Offered again at the next start until a save holds these cards.
+        m_register.adoptInterruptedSave(std::move(saved));
         showRegister();
+        return;
     }
+    // Kept as it is: listed from now on as an ordinary version.
+    versions.settleUnfinished(path);
 }
 
 void MainWin::offerVersionInstead(const QString &registerPath, const QString &why)

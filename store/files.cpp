@@ -229,7 +229,12 @@ FileResult writeInPlace(const QString &path, QByteArrayView bytes)
 
 FileResult writeNew(const QString &path, QByteArrayView bytes)
 {
-    const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    // Written under a name of its own first and given its real name only
+    // when whole, so a kill part way never leaves a short file that looks
+    // finished.
+    const QByteArray finalName = QFile::encodeName(path);
+    const QByteArray partial = finalName + ".partial-" + QByteArray::number(::getpid());
+    const int fd = ::open(partial.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
     if (fd < 0)
         return FileResult::failure(systemReason(errno));
     FileResult result = writeFully(fd, bytes);
@@ -237,8 +242,10 @@ FileResult writeNew(const QString &path, QByteArrayView bytes)
         result = FileResult::failure(systemReason(errno));
     if (::close(fd) != 0 && result)
         result = FileResult::failure(systemReason(errno));
-    if (!result)
-        ::unlink(QFile::encodeName(path).constData());
+    // link, not rename: it refuses to replace a file that appeared meanwhile.
+    if (result && ::link(partial.constData(), finalName.constData()) != 0)
+        result = FileResult::failure(systemReason(errno));
+    ::unlink(partial.constData());
     return result;
 }
 

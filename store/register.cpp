@@ -29,6 +29,7 @@ void Register::startEmpty()
     m_unwritten = false;
     m_stamp = {};
     m_digest.clear();
+    m_interruptedOf.clear();
 }
 
 int Register::storeCard(const EditorCard &card)
@@ -96,12 +97,26 @@ void Register::adopt(RegisterSnapshot snapshot)
     m_stamp = snapshot.stamp;
     m_digest = snapshot.digest;
     m_unwritten = false;
+    m_interruptedOf.clear();
 }
 
 void Register::adoptUnwritten(RegisterSnapshot snapshot)
 {
     m_cards.fill(std::move(snapshot.cards));
     m_unwritten = true;
+    m_interruptedOf.clear();
+}
+
+void Register::adoptInterruptedSave(RegisterSnapshot snapshot)
+{
+    adoptUnwritten(std::move(snapshot));
+    m_interruptedOf = m_path;
+}
+
+void Register::settleInterruptedSave()
+{
+    if (!m_interruptedOf.isEmpty())
+        m_versions.settleUnfinished(std::exchange(m_interruptedOf, QString()));
 }
 
 Register::Disk Register::checkDisk()
@@ -139,6 +154,8 @@ void Register::rememberDisk(const QByteArray &digest)
     m_stamp = files::stamp(m_path);
     m_digest = digest;
     m_unwritten = false;
+    // A file now holds the cards of any interrupted save taken in.
+    settleInterruptedSave();
 }
 
 FileResult Register::write(WriteReport *report, MissingFolder missingFolder)

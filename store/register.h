@@ -63,6 +63,10 @@ public:
     // Cards from elsewhere (a previous version) become this register's,
     // still to be written to its file.
     void adoptUnwritten(RegisterSnapshot snapshot);
+    // The cards an interrupted in-place write of this register was writing
+    // become its cards, still to be written. Its unfinished copies stay
+    // where the next start finds them until a write holds these cards.
+    void adoptInterruptedSave(RegisterSnapshot snapshot);
 
     enum class Disk {
         AsLastSeen,       // the bytes last read or written, or a file never seen
@@ -112,11 +116,15 @@ private:
     FileResult writeInPlace(const QString &path, const QByteArray &bytes, WriteReport *report);
     bool fileHolds(const QString &path, const QByteArray &digest) const;
     void rememberDisk(const QByteArray &digest);
+    void settleInterruptedSave();
 
     CardStore m_cards;
     QString m_path;
     PreviousVersions m_versions;
     bool m_unwritten = false;
+    // The register whose interrupted save the cards came from, until they
+    // have been written somewhere.
+    QString m_interruptedOf;
     // What the file held when last read or written; no stamp when never.
     DiskStamp m_stamp;
     QByteArray m_digest;

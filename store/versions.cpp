@@ -144,8 +144,36 @@ QString PreviousVersions::unfinished(const QString &registerPath) const
     return {};
 }
 
+void PreviousVersions::settleUnfinished(const QString &registerPath) const
+{
+    const QList<Version> versions = list(registerPath);
+    for (const Version &version : versions) {
+        if (!version.unfinished)
+            continue;
+        QString settled = version.path;
+        settled.chop(UnfinishedSuffix.size());
+        QFile::rename(version.path, settled + VersionSuffix);
+    }
+}
+
+void PreviousVersions::removeLeftOverPartials(const QString &registerPath) const
+{
+    // Copies are written as "<version>.partial-<process>" and renamed when
+    // whole; one a day old was cut short by a kill, in a folder only this
+    // program writes to.
+    const QDir folder(folderFor(registerPath));
+    const QFileInfoList partials =
+        folder.entryInfoList({QStringLiteral("*.partial-*")}, QDir::Files | QDir::Hidden);
+    const QDateTime dayAgo = QDateTime::currentDateTime().addDays(-1);
+    for (const QFileInfo &partial : partials) {
+        if (partial.lastModified() < dayAgo)
+            QFile::remove(partial.filePath());
+    }
+}
+
 void PreviousVersions::thinOut(const QString &registerPath) const
 {
+    removeLeftOverPartials(registerPath);
     const QList<Version> versions = list(registerPath);
     const QDateTime now = QDateTime::currentDateTime();
     QSet<QDate> daysKept;

@@ -43,10 +43,14 @@ public:
                          bool unfinished = false) const;
     // Newest first.
     QList<Version> list(const QString &registerPath) const;
-    // The unfinished version an interrupted in-place write left, if any.
+    // The newest unfinished version an interrupted in-place write left, if
+    // any. Each later interrupted write held the cards of the one before.
     QString unfinished(const QString &registerPath) const;
+    // Once the register's file holds what the unfinished versions held,
+    // they become ordinary versions, listed and thinned like any other.
+    void settleUnfinished(const QString &registerPath) const;
     // Drops versions beyond what is kept; never an unfinished one, never
-    // the newest two.
+    // the newest two. Also clears copies a kill left part written.
     void thinOut(const QString &registerPath) const;
 
     // The folder that holds this register's versions.
@@ -56,5 +60,6 @@ public:
 private:
     FileResult prepareFolder(const QString &registerPath, QString *folder) const;
     QString freshName(const QString &folder, const QString &suffix) const;
+    void removeLeftOverPartials(const QString &registerPath) const;
     QString m_root; // empty: the user's data folder, as it is at each call
 };

@@ -214,8 +214,12 @@ void TestLossPaths::damagedRegisterOffersItsPreviousVersion()
     QCOMPARE(pendingAnswers(), 0);
     QCOMPARE(main->Store.PostCnt, cardsOffered);
     QVERIFY(main->reg().hasUnwrittenChanges());
+    // Killed now, the next start must find the interrupted save again.
+    const PreviousVersions versions;
+    QCOMPARE(versions.unfinished(path).isEmpty(), damage != QStringLiteral("interrupted"));
     closeMainWindow();
     QCOMPARE(readCards(path), whole.mid(0, cardsOffered));
+    QVERIFY(versions.unfinished(path).isEmpty());
 }
 
 PINAFILE_SCENARIO_MAIN(TestLossPaths)

@@ -11,6 +11,7 @@
 #include <QTest>
 
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
@@ -84,6 +85,8 @@ private slots:
     void inPlaceWrite_data();
     void inPlaceWrite();
     void thinningKeepsRecentAndDaily();
+    void interruptedSaveStaysUntilWritten();
+    void keptCopiesAreWholeOrAbsent();
 
 private:
     Register openedRegister(const QStringList &cards);
@@ -359,6 +362,64 @@ void TestRegister::thinningKeepsRecentAndDaily()
         days.insert(left[i].kept.date());
         QVERIFY(left[i].kept.daysTo(QDateTime::currentDateTime()) <= PreviousVersions::DaysKept);
     }
+}
+
+void TestRegister::interruptedSaveStaysUntilWritten()
+{
+    // Two in-place writes were cut short; each held the cards of the one
+    // before, and the file was left with the first card alone.
+    Register reg = openedRegister({QStringLiteral("Apple") + D + QStringLiteral("red")});
+    const QString apple = QStringLiteral("Apple") + D + QStringLiteral("red");
+    const QString kiwi = QStringLiteral("Kiwi") + D + QStringLiteral("green");
+    const QString plum = QStringLiteral("Plum") + D + QStringLiteral("blue");
+    QVERIFY(reg.versions().keepBytes(m_path, registerBytes({apple, kiwi}), nullptr, true));
+    QTest::qWait(2); // a fresh name of its own
+    QVERIFY(reg.versions().keepBytes(m_path, registerBytes({apple, kiwi, plum}), nullptr, true));
+    const QString newest = reg.versions().unfinished(m_path);
+    RegisterSnapshot interrupted;
+    QVERIFY(Register::read(newest, &interrupted));
+    QCOMPARE(interrupted.cards.size(), 3);
+    reg.adoptInterruptedSave(std::move(interrupted));
+    QVERIFY(reg.hasUnwrittenChanges());
+
+    // Until a file holds the cards, the next start must find them again:
+    // neither a failed write nor a run of saves elsewhere may settle them.
+    QVERIFY(!reg.writeTo(m_dir->filePath(QStringLiteral("missing/Recipes"))));
+    QCOMPARE(reg.versions().unfinished(m_path), newest);
+
+    QVERIFY(reg.write());
+    QCOMPARE(readFile(m_path), registerBytes({apple, kiwi, plum}));
+    QVERIFY(reg.versions().unfinished(m_path).isEmpty());
+    // Settled as ordinary versions, with their bytes.
+    QString settled = newest;
+    settled.replace(QStringLiteral(".unfinished"), QStringLiteral(".register"));
+    QCOMPARE(readFile(settled), registerBytes({apple, kiwi, plum}));
+    QCOMPARE(reg.versions().list(m_path).size(), 3);
+}
+
+void TestRegister::keptCopiesAreWholeOrAbsent()
+{
+    if (qEnvironmentVariableIsEmpty("LD_PRELOAD"))
+        QSKIP("needs the failing-call shim");
+    // A copy cut short by kill -9 must not pass for a whole version, and
+    // above all not for the newest interrupted save.
+    const PreviousVersions versions(m_versionsRoot);
+    writeFile(m_path, registerBytes({QStringLiteral("Apple") + D + QStringLiteral("red")}));
+    QVERIFY(versions.keepBytes(m_path, registerBytes({QStringLiteral("Apple") + D + QStringLiteral("red")}),
+                               nullptr, true));
+    const QString whole = versions.unfinished(m_path);
+    QTest::qWait(2);
+    const pid_t child = ::fork();
+    if (child == 0) {
+        qputenv("PINAFILE_FAIL", "write:1:EIO:kill");
+        (void)versions.keepBytes(m_path, QByteArray(64 * 1024, 'x'), nullptr, true);
+        ::_exit(0);
+    }
+    int status = 0;
+    QCOMPARE(::waitpid(child, &status, 0), child);
+    QVERIFY(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+    QCOMPARE(versions.unfinished(m_path), whole);
+    QCOMPARE(versions.list(m_path).size(), 1);
 }
 
 QTEST_GUILESS_MAIN(TestRegister)

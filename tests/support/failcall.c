@@ -4,13 +4,16 @@
  * "write:N:ERRNO:short" (the Nth write writes half of what it was given,
  * later ones fail, as when a disk fills) or "write:N:ERRNO:full-once" (the
  * same, but only the write after the Nth fails: space is freed again, and
- * a program that undoes its half write can). Only writes to regular files
+ * a program that undoes its half write can) or "write:N:ERRNO:kill" (the Nth
+ * write writes half, then the process dies of SIGKILL, as under kill -9
+ * part way through a write). Only writes to regular files
  * count. Calls: write, fsync, fdatasync,
  * setxattr, fsetxattr. Counting starts afresh whenever the setting changes.
  */
 #define _GNU_SOURCE
 #include <dlfcn.h>
 #include <errno.h>
+#include <signal.h>
 #include <stdlib.h>
 #include <string.h>
 #include <sys/stat.h>
@@ -18,7 +21,7 @@
 #include <sys/xattr.h>
 #include <unistd.h>
 
-enum outcome { PASS, FAIL, SHORT };
+enum outcome { PASS, FAIL, SHORT, KILL };
 
 static char armed[128];
 static long calls;
@@ -63,6 +66,8 @@ static enum outcome decide(const char *call)
     if (once && calls > n + 1)
         return PASS;
     errno = errno_named(error);
+    if (mode && strcmp(mode, "kill") == 0)
+        return KILL;
     const int halfFirst = mode && (strcmp(mode, "short") == 0 || once);
     return calls == n && halfFirst ? SHORT : FAIL;
 }
@@ -84,6 +89,10 @@ ssize_t write(int fd, const void *buffer, size_t count)
             errno = saved;
             count = count > 1 ? count / 2 : count;
             break;
+        case KILL:
+            REAL(write)(fd, buffer, count > 1 ? count / 2 : count);
+            raise(SIGKILL);
+            return -1;
         case PASS:
             errno = saved;
             break;
