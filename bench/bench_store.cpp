@@ -5,6 +5,7 @@
 #include "store/cardstore.h"
 #include "store/filecodes.h"
 #include "store/macroman.h"
+#include "store/register.h"
 #include "store/registerfile.h"
 
 #include <QFile>
@@ -67,6 +68,25 @@ void Write(benchmark::State &state)
     state.SetBytesProcessed(state.iterations() * size);
 }
 
+// The whole save the window makes: one card changed, the bytes written
+// atomically, the replaced file kept as a previous version and old ones
+// thinned out.
+void SaveRegister(benchmark::State &state)
+{
+    const QString path = scratch().filePath(QStringLiteral("Saved"));
+    Register reg{PreviousVersions(scratch().filePath(QStringLiteral("versions")))};
+    reg.setPath(path);
+    reg.adoptUnwritten({path, registerfile::split(benchdata::registerBytes()), {}, {}});
+    int round = 0;
+    for (auto _ : state) {
+        reg.storeCard({1, QStringLiteral("Changed %1").arg(++round), QStringLiteral("text"), true});
+        const FileResult written = reg.write();
+        if (!written)
+            state.SkipWithError(qPrintable(written.error()));
+    }
+    state.SetBytesProcessed(state.iterations() * QFileInfo(path).size());
+}
+
 // Write, fsync and rename, with nothing around them.
 bool plainWrite(const QByteArray &bytes, const QByteArray &temporary, const QByteArray &target)
 {
@@ -127,6 +147,7 @@ void repeatedOnDisk(benchmark::internal::Benchmark *b)
 BENCHMARK(Load)->Apply(repeated)->MinTime(0.2);
 BENCHMARK(LoadFloor)->Apply(repeated)->MinTime(0.2);
 BENCHMARK(Write)->Apply(repeatedOnDisk);
+BENCHMARK(SaveRegister)->Apply(repeatedOnDisk);
 BENCHMARK(WriteFloor)->Apply(repeatedOnDisk);
 BENCHMARK(WriteFloorSyncedFolder)->Apply(repeatedOnDisk);
 
@@ -194,5 +215,10 @@ int main(int argc, char **argv)
     printRatio(reporter, "write", "floor", "Write", "WriteFloor", 1.5);
     // Our save also syncs the folder; this floor does the same.
     printRatio(reporter, "write", "floor with folder sync", "Write", "WriteFloorSyncedFolder", 1.5);
+    // With the previous version kept: a link before the rename, a listing
+    // of the versions folder after it.
+    printRatio(reporter, "save with versions", "floor", "SaveRegister", "WriteFloor", 1.5);
+    printRatio(reporter, "save with versions", "floor with folder sync", "SaveRegister", "WriteFloorSyncedFolder",
+               1.5);
     return 0;
 }

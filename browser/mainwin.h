@@ -121,6 +121,9 @@ public:
     void setTitleFromStore();
 
     // --- files (mainwin_files.cpp) ---------------------------------------
+    // Saves or asks about the register on screen before another replaces
+    // it; false when the user or a failed save stops the change.
+    bool putAwayShownRegister();
     void LoadRegister(const FileItem &item);
     // Writes the preferences, then the register when it has a name and was
     // changed. False when the register could not be written.

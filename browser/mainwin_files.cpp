@@ -123,6 +123,25 @@ void MainWin::followFilePath()
         m_register.setPath(path);
 }
 
+bool MainWin::putAwayShownRegister()
+{
+    // Asked for a new register too: left unanswered, the question would come
+    // from the tab list of the loaded register and store the card there.
+    m_replacingRegister = true;
+    const auto replaced = qScopeGuard([this] { m_replacingRegister = false; });
+    if (!askToSaveChanges())
+        return false;
+    if (FilePath.isEmpty() && Store.PostCnt > 0)
+        askForFileName();
+    // The register on screen must be safe on disk before it is replaced.
+    if (!SaveSettings())
+        return false;
+    // A removal confirmed later would hit the next register's card.
+    if (m_removeWin)
+        m_removeWin->reject();
+    return true;
+}
+
 void MainWin::LoadRegister(const FileItem &item)
 {
     // Check first: a file that cannot be loaded must leave the open
@@ -132,16 +151,7 @@ void MainWin::LoadRegister(const FileItem &item)
     if (!readRegister(item, &snapshot))
         return;
 
-    // Asked for a new register too: left unanswered, the question would come
-    // from the tab list of the loaded register and store the card there.
-    m_replacingRegister = true;
-    const auto replaced = qScopeGuard([this] { m_replacingRegister = false; });
-    if (!askToSaveChanges())
-        return;
-    if (FilePath.isEmpty() && Store.PostCnt > 0)
-        askForFileName();
-    // The register on screen must be safe on disk before it is replaced.
-    if (!SaveSettings())
+    if (!putAwayShownRegister())
         return;
     // Read again when the file is the open register, written just now.
     if (QFileInfo(item.absolutePath()) == QFileInfo(registerPath())) {
@@ -149,9 +159,6 @@ void MainWin::LoadRegister(const FileItem &item)
             return;
     }
 
-    // A removal confirmed later would hit the new register's card.
-    if (m_removeWin)
-        m_removeWin->reject();
     FilePath = item.absolutePath();
     RegName = item.name();
     m_register.adopt(std::move(snapshot));

@@ -1,7 +1,6 @@
 // Previous versions of the open register: the list, opening one as a copy,
 // and offering one when a register opens damaged.
 #include "browser/mainwin.h"
-#include "dialogs/removewin.h"
 #include "dialogs/versionswin.h"
 
 #include <QFile>
@@ -13,7 +12,7 @@
 namespace {
 QString when(const PreviousVersions::Version &version)
 {
-    return QLocale().toString(version.kept, QLocale::ShortFormat);
+    return QLocale().toString(version.kept.toLocalTime(), QLocale::ShortFormat);
 }
 
 // True when the user chose to open the version.
@@ -131,14 +130,8 @@ void MainWin::openVersionAsCopy(const PreviousVersions::Version &chosen, const Q
     }
     // The version replaces the open register on screen, as any register
     // does, but has no file: saving it asks for a name.
-    if (!askToSaveChanges())
+    if (!putAwayShownRegister())
         return;
-    if (FilePath.isEmpty() && Store.PostCnt > 0)
-        askForFileName();
-    if (!SaveSettings())
-        return;
-    if (m_removeWin)
-        m_removeWin->reject();
     m_register.startEmpty();
     m_register.adoptUnwritten(std::move(version));
     FilePath.clear();

@@ -42,7 +42,7 @@ VersionsWin::VersionsWin(QWidget *parent, const QString &registerName,
     VersionList->setHeaderLabels({tr("Kept"), tr("Cards"), tr("Size")});
     const QLocale locale;
     for (const PreviousVersions::Version &version : versions) {
-        QString kept = locale.toString(version.kept, QLocale::ShortFormat);
+        QString kept = locale.toString(version.kept.toLocalTime(), QLocale::ShortFormat);
         if (version.unfinished)
             kept = tr("%1 (save interrupted)").arg(kept);
         auto *row = new QTreeWidgetItem(

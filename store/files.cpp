@@ -4,8 +4,10 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QCryptographicHash>
+#include <QHashFunctions>
 #include <QSaveFile>
+
+#include <array>
 
 #include <cerrno>
 #include <cstring>
@@ -256,7 +258,13 @@ bool hardLink(const QString &existing, const QString &newName)
 
 QByteArray digest(QByteArrayView bytes)
 {
-    return QCryptographicHash::hash(bytes, QCryptographicHash::Md5);
+    // Tells this program's own writes from other programs' changes within
+    // one run, never stored: two fast 64-bit hashes and the length are
+    // enough, and cost a fraction of a cryptographic hash on every save.
+    const qint64 length = bytes.size();
+    const std::array<quint64, 3> parts{quint64(length), quint64(qHashBits(bytes.data(), bytes.size(), 0x5eed1)),
+                                       quint64(qHashBits(bytes.data(), bytes.size(), 0xc0ffee2))};
+    return QByteArray(reinterpret_cast<const char *>(parts.data()), sizeof parts);
 }
 
 } // namespace files

@@ -27,11 +27,16 @@ QString defaultRoot()
     return QDir(data).filePath(QStringLiteral("Previous versions"));
 }
 
+// Read by hand: parsing with a format, and converting each time to local
+// time, cost more than the save they follow.
 QDateTime timeFromName(const QString &fileName)
 {
-    QDateTime when = QDateTime::fromString(fileName.left(NameLength), QLatin1String(NameFormat));
-    when.setTimeSpec(Qt::UTC);
-    return when.toLocalTime();
+    const auto number = [&](int from, int length) { return QStringView(fileName).mid(from, length).toInt(); };
+    if (fileName.size() < NameLength || fileName.at(8) != QLatin1Char('T'))
+        return {};
+    const QDate date(number(0, 4), number(4, 2), number(6, 2));
+    const QTime time(number(9, 2), number(11, 2), number(13, 2), number(16, 3));
+    return QDateTime(date, time, Qt::UTC);
 }
 
 bool isVersionName(const QString &fileName)
@@ -176,6 +181,9 @@ void PreviousVersions::thinOut(const QString &registerPath) const
     removeLeftOverPartials(registerPath);
     const QList<Version> versions = list(registerPath);
     const QDateTime now = QDateTime::currentDateTime();
+    // Calendar days in the user's time, from one offset: looking up the
+    // zone for each version would cost more than the save.
+    const int offset = now.offsetFromUtc();
     QSet<QDate> daysKept;
     qint64 sizeKept = 0;
     int finishedSeen = 0;
@@ -184,7 +192,7 @@ void PreviousVersions::thinOut(const QString &registerPath) const
             continue;
         ++finishedSeen;
         sizeKept += version.size;
-        const QDate day = version.kept.date();
+        const QDate day = version.kept.addSecs(offset).date();
         // Recent saves are each kept; older ones, one a day, for a while,
         // and only as long as they fit in the cap.
         const bool recent = finishedSeen <= NewestKept;

@@ -15,7 +15,7 @@ class PreviousVersions
 public:
     struct Version {
         QString path;
-        QDateTime kept; // local time
+        QDateTime kept; // in UTC; toLocalTime() to show it
         qint64 size = 0;
         // The bytes an in-place write was about to put on disk; left only
         // when that write never finished.

@@ -9,6 +9,9 @@
 #include <QMessageBox>
 #include <QUrl>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 using namespace scenario;
 
 namespace {
@@ -60,6 +63,7 @@ private slots:
     void opensPathsAndUris();
     void twoFilesGiveOneWindowShowingTheSecond();
     void missingFileIsReported();
+    void nameThatIsNotUtf8IsExplained();
     void otherFilesAreNamedInAMessage_data();
     void otherFilesAreNamedInAMessage();
     void registerWithTooManyCardsIsRefused();
@@ -149,6 +153,25 @@ void TestDocuments::missingFileIsReported()
     main = start({missing, good});
     QCOMPARE(pendingAnswers(), 0);
     QCOMPARE(main->windowTitle(), QStringLiteral(" Good (2) "));
+}
+
+void TestDocuments::nameThatIsNotUtf8IsExplained()
+{
+    // The file exists under bytes that are not UTF-8; the name as the
+    // program receives it has a replacement character in their place.
+    const QString folder = freshFolder();
+    const QByteArray bytesOfName = QFile::encodeName(folder) + "/Caf\xe9";
+    const int fd = ::open(bytesOfName.constData(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+    QVERIFY(fd >= 0);
+    QCOMPARE(::write(fd, "Apple\xC6red\r", 10), 10);
+    ::close(fd);
+    expectProblem();
+    MainWin *main = start({QString::fromLocal8Bit(bytesOfName)});
+    QCOMPARE(pendingAnswers(), 0);
+    QVERIFY(anyMessageMentions(QStringLiteral("not valid UTF-8")));
+    QVERIFY(!anyMessageMentions(QStringLiteral("There is no such file")));
+    QVERIFY(main->FilePath.isEmpty());
+    ::unlink(bytesOfName.constData());
 }
 
 void TestDocuments::otherFilesAreNamedInAMessage_data()

@@ -52,9 +52,11 @@ private slots:
     void secondLaunchHandsItsFileOver();
     void staleSocketDoesNotStopAFreshStart();
     void launchesAtOnceLeaveOneProgram();
+    void fileWaitingUnderADialogIsReportedAtStop();
 
 private:
-    QProcess *launch(const QStringList &arguments, const QString &folder = {});
+    QProcess *launch(const QStringList &arguments, const QString &folder = {},
+                     QProcess::ProcessChannelMode channels = QProcess::ForwardedErrorChannel);
     bool waitUntilListening();
     void handOverAndStop(QProcess *first);
 
@@ -96,13 +98,14 @@ void TestRunningProgram::cleanup()
     m_processes.clear();
 }
 
-QProcess *TestRunningProgram::launch(const QStringList &arguments, const QString &folder)
+QProcess *TestRunningProgram::launch(const QStringList &arguments, const QString &folder,
+                                     QProcess::ProcessChannelMode channels)
 {
     auto *process = new QProcess;
     m_processes.append(process);
     process->setProcessEnvironment(m_environment);
     process->setWorkingDirectory(folder.isEmpty() ? m_scratch->path() : folder);
-    process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    process->setProcessChannelMode(channels);
     process->start(QStringLiteral(PINAFILE_PROGRAM), arguments);
     return process;
 }
@@ -175,6 +178,25 @@ void TestRunningProgram::launchesAtOnceLeaveOneProgram()
         if (process->state() == QProcess::NotRunning)
             QCOMPARE(process->exitCode(), 0);
     }
+}
+
+void TestRunningProgram::fileWaitingUnderADialogIsReportedAtStop()
+{
+    // The first program opens with a question on screen: a file that is
+    // not a register. A file handed over now waits for the answer.
+    const QString other = writeRegister(QDir(m_folder).filePath(QStringLiteral("Other")), "\x89PNG\r\n\x1a\n");
+    QProcess *first = launch({other}, {}, QProcess::SeparateChannels);
+    QVERIFY(waitUntilListening());
+    QProcess *second = launch({m_second});
+    QVERIFY(second->waitForFinished(WaitMs));
+    QCOMPARE(second->exitCode(), 0);
+
+    // Stopped before the question is answered, the program never opened
+    // the file; the launch that handed it over already reported success.
+    first->terminate();
+    QVERIFY(first->waitForFinished(WaitMs));
+    const QString errors = QString::fromLocal8Bit(first->readAllStandardError());
+    QVERIFY2(errors.contains(m_second + QStringLiteral(" was handed over but not opened")), qPrintable(errors));
 }
 
 QTEST_GUILESS_MAIN(TestRunningProgram)

@@ -358,8 +358,9 @@ void TestRegister::thinningKeepsRecentAndDaily()
              qPrintable(QString::number(left.size())));
     QSet<QDate> days;
     for (int i = PreviousVersions::NewestKept; i < left.size(); ++i) {
-        QVERIFY(!days.contains(left[i].kept.date()));
-        days.insert(left[i].kept.date());
+        const QDate day = left[i].kept.toLocalTime().date();
+        QVERIFY(!days.contains(day));
+        days.insert(day);
         QVERIFY(left[i].kept.daysTo(QDateTime::currentDateTime()) <= PreviousVersions::DaysKept);
     }
 }
