@@ -1,4 +1,5 @@
 #include "app/app.h"
+#include "app/menucommands.h"
 #include "browser/mainwin.h"
 #include "platform/fonts.h"
 #include "store/filecodes.h"
@@ -22,6 +23,7 @@ MainWin *App::mainWindow()
         return main;
     auto *main = new MainWin;
     main->setAttribute(Qt::WA_DeleteOnClose);
+    new MenuCommands(main);
     main->Event_Open();
     return main;
 }

@@ -7,19 +7,50 @@
 
 class QMenu;
 
-// The program's menu bar: "Pinafile", "Edit" and "Text", each item a
-// QAction whose object name is the item's name. The Font submenu holds one
-// FontFontName item per installed font; the main window adds them when it
-// opens. The bar only holds the items: MainWin handles and enables them.
+// The program's menu bar: "Pinafile", "Edit" and "Text". Every command is
+// a typed action in `Commands`, each with the object name the item is known
+// by. The Font submenu holds one FontFontName item per installed font; the
+// main window adds them when it opens. The bar only holds the items: the
+// main window's command table declares what each does and when it is
+// enabled.
 class Menu : public QMenuBar
 {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(Menu)
 
 public:
+    struct Commands {
+        // Pinafile
+        QAction *newCard = nullptr;
+        QAction *search = nullptr;
+        QAction *saveCard = nullptr;
+        QAction *removeCard = nullptr;
+        QAction *previousVersions = nullptr;
+        QAction *printerSetup = nullptr;
+        QAction *print = nullptr;
+        QAction *quit = nullptr;
+        // Edit
+        QAction *undo = nullptr;
+        QAction *cut = nullptr;
+        QAction *copy = nullptr;
+        QAction *paste = nullptr;
+        QAction *clear = nullptr;
+        QAction *selectAll = nullptr;
+        // Text
+        QAction *fontMenu = nullptr;
+        QAction *sizeMenu = nullptr;
+        QAction *increase = nullptr;
+        QAction *decrease = nullptr;
+        QAction *gotoUrl = nullptr;
+        QAction *about = nullptr;
+    };
+
     explicit Menu(QWidget *parent = nullptr);
 
-    // The item of that name anywhere in the bar; FontFontName is item 0.
+    Commands &commands() { return m_commands; }
+    const Commands &commands() const { return m_commands; }
+    // The item of that object name anywhere in the bar; FontFontName is
+    // item 0.
     QAction *item(const QString &name) const;
     // FontFontName(index), in the order they were added.
     const QList<QAction *> &fontItems() const { return m_fontItems; }
@@ -30,17 +61,20 @@ public:
     // The three menus of the bar, in order.
     const QList<QMenu *> &menus() const { return m_menus; }
 
+    // A menu of the bar, or a submenu of `into`.
+    QMenu *addMenuNamed(QMenu *into, const char *name, const QString &text);
+    QAction *addItem(QMenu *menu, const char *name, const QString &text, const QList<QKeySequence> &shortcuts = {});
+    void addSeparatorNamed(QMenu *menu, const char *name);
+    // The Font submenu, holding its first (still unnamed) font item.
+    QAction *addFontMenu(QMenu *into, const char *name, const QString &text);
+    // The Size submenu with its checkable point sizes.
+    QAction *addSizeMenu(QMenu *into, const char *name, const QString &text, const QList<int> &points);
+
     // A menu text shows "&" as itself rather than as a mnemonic.
     static QString literal(const QString &text);
 
 private:
-    void Untitled1();
-    void Untitled2();
-    void Untitled3();
-    QMenu *addMenuNamed(QMenu *into, const char *name, const QString &text);
-    QAction *addItem(QMenu *menu, const char *name, const QString &text, const QList<QKeySequence> &shortcuts = {});
-    void addSeparatorNamed(QMenu *menu, const char *name);
-
+    Commands m_commands;
     QHash<QString, QAction *> m_items;
     QList<QMenu *> m_menus;
     QMenu *m_fontMenu = nullptr;

@@ -3,6 +3,7 @@
 // Also the rules alone, as every key press runs them.
 #include "app/app.h"
 #include "app/menu.h"
+#include "app/menucommands.h"
 #include "benchdata.h"
 #include "browser/mainwin.h"
 
@@ -32,7 +33,7 @@ MainWin *window()
 
 QMenu *textMenu()
 {
-    return window()->menu()->menus().at(2);
+    return menuOf(window())->menus().at(2);
 }
 
 void openAndClose(QMenu *menu)
@@ -54,7 +55,7 @@ void OpenMenu(benchmark::State &state)
     QMenu *menu = textMenu();
     for (auto _ : state)
         openAndClose(menu);
-    state.counters["fonts"] = double(window()->menu()->fontItems().size());
+    state.counters["fonts"] = double(menuOf(window())->fontItems().size());
 }
 
 void EnablingRules(benchmark::State &state)

@@ -24,7 +24,6 @@ MainWin::MainWin()
     setObjectName(QStringLiteral("MainWin"));
     createControls();
     wireHandlers();
-    AddMenuHandlers();
 }
 
 MainWin::~MainWin() = default;
@@ -32,6 +31,14 @@ MainWin::~MainWin() = default;
 void MainWin::setTitleFromStore()
 {
     setWindowTitle(QStringLiteral(" %1 (%2) ").arg(RegName).arg(Store.PostCnt));
+}
+
+void MainWin::setTextStyle(const QString &family, int points)
+{
+    TxtStil = family;
+    TxtSize = points;
+    Textarea->setTextStyle(TxtStil, TxtSize);
+    emit textStyleChanged();
 }
 
 void MainWin::Event_Open()
@@ -52,9 +59,7 @@ void MainWin::Event_Open()
     SearchWord.clear();
     Textarea->setInsertionPoint(0);
     Textarea->setFieldText(QString());
-    Textarea->setTextStyle(TxtStil, TxtSize);
-    CreateFontMenu();
-    UpdateMenus();
+    setTextStyle(TxtStil, TxtSize);
     enableDrops();
 }
 

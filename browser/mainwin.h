@@ -22,8 +22,6 @@ namespace pagelayout {
 struct Surface;
 }
 class ImportWin;
-class AboutWin;
-class Menu;
 class RemoveWin;
 class SearchWin;
 
@@ -89,6 +87,9 @@ public:
 
     // --- display and print settings ------------------------------------
     int TxtSize = 0;
+    // The sizes the Text menu offers, from Decrease's floor to Increase's top.
+    static constexpr int SmallestTextSize = 9;
+    static constexpr int LargestTextSize = 18;
     QString TxtStil;
     int UpperMarg = 0;
     int LeftMarg = 0;
@@ -200,7 +201,11 @@ public:
     void showSavedIndication();
     // The card in the editor is now the stored one, or none.
     void markEditorClean();
-    int currentSlot() const;
+    // The slot of the stored card in the editor; 0 while it holds a new
+    // card or none. `info` shows it.
+    int currentSlot() const { return m_shownSlot; }
+    bool showsStoredCard() const { return m_shownSlot > 0; }
+    void setShownSlot(int slot);
 
     // --- navigation (mainwin_navigation.cpp) ---------------------------
     void TabPop_Change();
@@ -251,30 +256,20 @@ public:
     void Timer1_Action();
     void WordImportFilter(const QString &path);
     ImportWin *importWindow() const;
-    // --- menu bar and Edit items (app/mainwin_menus.cpp) ----------------
-    // Attaches the menu bar and connects every item to its handler.
-    void AddMenuHandlers();
-    // Enables the items the state allows; runs before a menu opens and
-    // before a shortcut is matched.
-    void Event_EnableMenuItems();
-    // Works the enabling rules and the marks out again once the current
-    // event is handled, however many changes it made: screen readers read
-    // the states without opening a menu.
+    // --- menu bar -------------------------------------------------------
+    // The menu items' states must be worked out now: before a menu opens,
+    // before a shortcut is matched. The menu bar answers menuItemsWanted.
+    void Event_EnableMenuItems() { emit menuItemsWanted(); }
+    // Card text in this font and size, in the window and in the menus.
+    void setTextStyle(const QString &family, int points);
+
+signals:
+    void menuItemsWanted();
+    // Something the items' states depend on may have changed.
     void menuStatesMayHaveChanged();
-    Menu *menu() const { return m_menu; }
-    void EditMarkAll_Action();
-    void EditCut_Action();
+    void textStyleChanged();
 
-    // --- text display, Go to URL, About (app/mainwin_commands.cpp) ------
-    void CreateFontMenu();
-    void UpdateMenus();
-    void TextStorlek_Action(int points);
-    void Storretext_Action();
-    void Mindretext_Action();
-    void FontFontName_Action(int index);
-    void GotoURL_Action();
-    void OmPinafile_Action();
-
+public:
 protected:
     void closeEvent(QCloseEvent *event) override;
     void dragEnterEvent(QDragEnterEvent *event) override;
@@ -363,9 +358,5 @@ private:
 
     // Menus (app/).
     void applyTextStyle();
-    void applyMenuRules();
-    void watchMenuStates();
-    QTimer m_menuStates;
-    Menu *m_menu = nullptr;
-    QPointer<AboutWin> m_aboutWin;
+    int m_shownSlot = 0;
 };

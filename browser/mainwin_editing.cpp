@@ -15,11 +15,10 @@ void showFocusFrame(Shape *frame, bool focused)
 }
 } // namespace
 
-int MainWin::currentSlot() const
+void MainWin::setShownSlot(int slot)
 {
-    bool ok = false;
-    const int slot = info->text().toInt(&ok);
-    return ok ? slot : 0;
+    m_shownSlot = slot > 0 ? slot : 0;
+    info->setText(m_shownSlot > 0 ? QString::number(m_shownSlot) : QString());
 }
 
 void MainWin::showUnsavedIndication()
@@ -185,7 +184,7 @@ void MainWin::FunctionSave()
 {
     if (!mayWriteRegister())
         return;
-    if (info->text().isEmpty() && Store.isFull()) {
+    if (!showsStoredCard() && Store.isFull()) {
         showCapacityMessage();
         showUnsavedIndication();
         return;
@@ -195,7 +194,7 @@ void MainWin::FunctionSave()
     BuildTabPop();
     TabPop->setListIndex(-1);
     RubPop->setEnabled(false);
-    info->clear();
+    setShownSlot(0);
     Rubrik->setFieldText(QString());
     Textarea->setFieldText(QString());
     Rubrik->setFocus(Qt::OtherFocusReason);
@@ -211,7 +210,7 @@ void MainWin::FunctionSave()
 bool MainWin::FunctionQuickSave()
 {
     SaveButton->setEnabled(false);
-    if (info->text().isEmpty()) {
+    if (!showsStoredCard()) {
         if (Store.isFull()) {
             showCapacityMessage();
             showUnsavedIndication();
@@ -222,7 +221,7 @@ bool MainWin::FunctionQuickSave()
     BuildTabPop();
     Rubrik->setFieldText(QString());
     Textarea->setFieldText(QString());
-    info->clear();
+    setShownSlot(0);
     return true;
 }
 
@@ -253,7 +252,7 @@ bool MainWin::askToSaveChanges()
 void MainWin::discardChanges()
 {
     markEditorClean();
-    if (!info->text().isEmpty()) {
+    if (showsStoredCard()) {
         if (!NewPost) {
             // The stored version of the card of the selected headline row.
             bool ok = false;
@@ -268,7 +267,7 @@ void MainWin::discardChanges()
             Rubrik->setFieldText(QString());
             RubPop->setListIndex(-1);
             LastTab = -1;
-            info->clear();
+            setShownSlot(0);
         }
     } else if (Search) {
         Textarea->setFieldText(QString());
@@ -280,7 +279,7 @@ void MainWin::discardChanges()
 void MainWin::FunctionRemove()
 {
     const int slot = currentSlot();
-    if (info->text().isEmpty() || slot < 1 || slot > Store.Poster)
+    if (!showsStoredCard() || slot < 1 || slot > Store.Poster)
         return;
     const int countBefore = Store.PostCnt;
     m_register.removeCard(slot);
@@ -290,7 +289,7 @@ void MainWin::FunctionRemove()
     RemoveButton->setEnabled(false);
     Rubrik->setFieldText(QString());
     Textarea->setFieldText(QString());
-    info->clear();
+    setShownSlot(0);
     if (countBefore == 1)
         PrintButton->setEnabled(false);
     setTitleFromStore();
@@ -306,20 +305,20 @@ void MainWin::Update()
 
 void MainWin::storeEditorCard()
 {
-    const bool isNew = info->text().isEmpty();
+    const bool isNew = !showsStoredCard();
     const int slot = m_register.storeCard(editorCard());
     // From here the editor shows the stored card, whatever the buttons say.
     if (slot > 0)
         m_cardEdited = false;
     if (isNew && slot > 0) {
-        info->setText(QString::number(slot));
+        setShownSlot(slot);
         setTitleFromStore();
     }
 }
 
 EditorCard MainWin::editorCard() const
 {
-    return {info->text().isEmpty() ? 0 : currentSlot(), Rubrik->fieldText(), Textarea->fieldText(), m_cardEdited};
+    return {!showsStoredCard() ? 0 : currentSlot(), Rubrik->fieldText(), Textarea->fieldText(), m_cardEdited};
 }
 
 void MainWin::markEditorClean()

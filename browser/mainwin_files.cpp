@@ -184,7 +184,7 @@ void MainWin::showRegister()
 
 void MainWin::blankEditor()
 {
-    info->clear();
+    setShownSlot(0);
     Rubrik->setFieldText(QString());
     Textarea->setFieldText(QString());
     RubPop->deleteAllRows();
@@ -392,7 +392,7 @@ void MainWin::reloadKeepingEditor()
     }
     BuildTabPop();
     FunctionNew();
-    info->clear();
+    setShownSlot(0);
     setTitleFromStore();
     // The card being edited may have been changed or removed on disk: it
     // stays in the editor as a new card, to be saved into the new content.

@@ -18,7 +18,7 @@ void MainWin::TabPop_Change()
         if (Search) {
             openSearchWindow();
         } else {
-            info->clear();
+            setShownSlot(0);
             if (Selection) {
                 setTitleFromStore();
                 Selection = false;
@@ -92,7 +92,7 @@ void MainWin::loadCardIntoFields(int slot)
         Textarea->setInsertionPoint(0);
         Hiddenfield->setFocus(Qt::OtherFocusReason);
     }
-    info->setText(QString::number(slot));
+    setShownSlot(slot);
 }
 
 void MainWin::selectSearchWord(int slot)

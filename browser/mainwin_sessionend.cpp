@@ -18,7 +18,7 @@ bool MainWin::saveEverythingUnattended()
     // The editor's card is read as it is: a question open over it may have
     // switched the buttons already.
     if (editorHoldsUnsavedCard()) {
-        if (!Store.isFull() || !info->text().isEmpty())
+        if (!Store.isFull() || showsStoredCard())
             storeEditorCard();
         else
             std::fprintf(stderr, "pinafile: the register is full; the card “%s” was not saved\n",

@@ -41,10 +41,10 @@ void MainWin::searchAnswered(bool begin, const QString &text)
         SearchWord.clear();
         // The tab chosen last may be gone (its last card removed); then
         // nothing is to be selected, and nothing must wait for it.
-        if (!info->text().isEmpty() && LastTab < TabPop->rowCount()) {
+        if (showsStoredCard() && LastTab < TabPop->rowCount()) {
             RubOverride = true;
             TabPop->setListIndex(LastTab);
-        } else if (info->text().isEmpty()) {
+        } else if (!showsStoredCard()) {
             TabPop->setListIndex(-1);
         }
         Rubrik->setFocus(Qt::OtherFocusReason);
@@ -72,7 +72,7 @@ void MainWin::FunctionSearch()
         RubPop->setEnabled(false);
         Rubrik->setFieldText(QString());
         Textarea->setFieldText(QString());
-        info->clear();
+        setShownSlot(0);
     } else {
         RubPop->setListIndex(0);
     }

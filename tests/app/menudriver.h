@@ -4,6 +4,7 @@
 // bar, clicks down through submenus, a click on the item.
 
 #include "app/menu.h"
+#include "app/menucommands.h"
 #include "browser/mainwin.h"
 
 #include <QApplication>
@@ -34,10 +35,10 @@ inline void closeMenus()
 // returns the menu the item is in.
 inline QMenu *openTo(MainWin *main, const QString &name)
 {
-    QAction *item = main->menu()->item(name);
+    QAction *item = menuOf(main)->item(name);
     if (!item)
         qFatal("no menu item %s", qPrintable(name));
-    Menu *bar = main->menu();
+    Menu *bar = menuOf(main);
     QList<QMenu *> path;
     for (QMenu *menu : bar->menus()) {
         if (findPath(menu, item, &path))
@@ -59,7 +60,7 @@ inline QMenu *openTo(MainWin *main, const QString &name)
 inline void choose(MainWin *main, const QString &name)
 {
     QMenu *menu = openTo(main, name);
-    QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(main->menu()->item(name)).center());
+    QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(menuOf(main)->item(name)).center());
     closeMenus();
 }
 

@@ -145,9 +145,9 @@ MainWin *TestMenus::startIn(State state)
         main->Textarea->setInsertionPoint(int(main->Textarea->fieldText().size()));
         type(main, u"!"_s);
         break;
-    case State::Size9: main->TextStorlek_Action(9); break;
-    case State::Size18: main->TextStorlek_Action(18); break;
-    case State::Size12: main->TextStorlek_Action(12); break;
+    case State::Size9: main->findChild<MenuCommands *>()->TextStorlek_Action(9); break;
+    case State::Size18: main->findChild<MenuCommands *>()->TextStorlek_Action(18); break;
+    case State::Size12: main->findChild<MenuCommands *>()->TextStorlek_Action(12); break;
     }
     return main;
 }
@@ -155,7 +155,7 @@ MainWin *TestMenus::startIn(State state)
 void TestMenus::barHoldsTheItemsInOrder()
 {
     MainWin *main = start();
-    Menu *bar = main->menu();
+    Menu *bar = menuOf(main);
     QCOMPARE(main->menuBar(), bar);
 
     const QList<std::pair<QString, QList<Expected>>> menus{
@@ -270,9 +270,9 @@ void TestMenus::enablingBeforeAMenuOpens()
     MainWin *main = startIn(state);
     // Each of the three menus works the rules out as it opens.
     for (const QString &first : {u"ArkivNypost"_s, u"EditUndo"_s, u"TextFont"_s}) {
-        makeEnablingStale(main->menu());
+        makeEnablingStale(menuOf(main));
         menudriver::openTo(main, first);
-        QCOMPARE(enabledItems(main->menu()), expected);
+        QCOMPARE(enabledItems(menuOf(main)), expected);
         menudriver::closeMenus();
     }
 }
@@ -287,7 +287,7 @@ void TestMenus::statesHeldWithoutAMenuOpening()
     QStringList expected = programItems + editItems;
     expected.sort();
     MainWin *main = startIn(state);
-    QTRY_COMPARE(enabledItems(main->menu()), expected);
+    QTRY_COMPARE(enabledItems(menuOf(main)), expected);
     QVERIFY(!QApplication::activePopupWidget());
 }
 
@@ -308,7 +308,7 @@ QStringList checkedItems(const QList<QAction *> &items)
 void TestMenus::statesFollowEveryChange()
 {
     MainWin *main = start({m_register});
-    Menu *bar = main->menu();
+    Menu *bar = menuOf(main);
     const auto enabled = [bar](const QString &name) { return bar->item(name)->isEnabled(); };
     QCOMPARE(main->TxtSize, 10);
     QTRY_VERIFY(enabled(u"Mindretext"_s) && enabled(u"Storretext"_s));
@@ -381,7 +381,7 @@ void TestMenus::enablingBeforeAShortcut()
     const int size = main->TxtSize;
     if (effect == Effect::RemoveAsked)
         whenModalClick(u"RemoveWin"_s, u"Cancel"_s);
-    makeEnablingStale(main->menu());
+    makeEnablingStale(menuOf(main));
     press(main, Qt::Key(key), Qt::ControlModifier);
 
     switch (effect) {

@@ -56,14 +56,14 @@ void TestTextDisplay::sizeOutsideTheRangeStartsAtTen()
     writePreferences(preferencesWithSize(u"25"_s, u"Geneva"_s));
     MainWin *main = start();
     QCOMPARE(main->TxtSize, 10);
-    QCOMPARE(checked(main->menu()->sizeItems()), QStringList{u"10 pt"_s});
+    QCOMPARE(checked(menuOf(main)->sizeItems()), QStringList{u"10 pt"_s});
     QCOMPARE(main->Textarea->font().pointSize(), 10);
 }
 
 void TestTextDisplay::increaseAndDecreaseStepAndStopAtTheEnds()
 {
     MainWin *main = start();
-    const QList<QAction *> &sizes = main->menu()->sizeItems();
+    const QList<QAction *> &sizes = menuOf(main)->sizeItems();
     menudriver::choose(main, u"z12"_s);
     QCOMPARE(main->TxtSize, 12);
     QCOMPARE(checked(sizes), QStringList{u"12 pt"_s});
@@ -78,12 +78,12 @@ void TestTextDisplay::increaseAndDecreaseStepAndStopAtTheEnds()
     // At the ends the item is disabled, and the handler itself stops too.
     menudriver::choose(main, u"z18"_s);
     menudriver::choose(main, u"Storretext"_s);
-    main->Storretext_Action();
+    main->findChild<MenuCommands *>()->Storretext_Action();
     QCOMPARE(main->TxtSize, 18);
     QCOMPARE(checked(sizes), QStringList{u"18 pt"_s});
     menudriver::choose(main, u"z9"_s);
     menudriver::choose(main, u"Mindretext"_s);
-    main->Mindretext_Action();
+    main->findChild<MenuCommands *>()->Mindretext_Action();
     QCOMPARE(main->TxtSize, 9);
     QCOMPARE(checked(sizes), QStringList{u"\u00A09 pt"_s});
     menudriver::choose(main, u"Storretext"_s);
@@ -102,7 +102,7 @@ void TestTextDisplay::fontAndSizeApplyAtOnceAndLast()
     menudriver::choose(main, u"z16"_s);
     QCOMPARE(main->Textarea->font().pointSize(), 16);
 
-    QAction *fontItem = main->menu()->fontItems().at(index);
+    QAction *fontItem = menuOf(main)->fontItems().at(index);
     QMenu *fonts = menudriver::openTo(main, u"FontFontName"_s);
     QTest::mouseClick(fonts, Qt::LeftButton, {}, fonts->actionGeometry(fontItem).center());
     menudriver::closeMenus();
@@ -111,7 +111,7 @@ void TestTextDisplay::fontAndSizeApplyAtOnceAndLast()
     QCOMPARE(main->Textarea->font().pointSize(), 16);
     // The mark moves to the chosen font when a menu next opens.
     menudriver::openTo(main, u"TextFont"_s);
-    QCOMPARE(checked(main->menu()->fontItems()), QStringList{fontItem->text()});
+    QCOMPARE(checked(menuOf(main)->fontItems()), QStringList{fontItem->text()});
     menudriver::closeMenus();
 
     // Every card shown afterwards, and the next run, keep both.
@@ -126,7 +126,7 @@ void TestTextDisplay::fontAndSizeApplyAtOnceAndLast()
     QCOMPARE(main->TxtSize, 16);
     QCOMPARE(main->TxtStil, family);
     QCOMPARE(main->Textarea->font().family(), family);
-    QCOMPARE(checked(main->menu()->sizeItems()), QStringList{u"16 pt"_s});
+    QCOMPARE(checked(menuOf(main)->sizeItems()), QStringList{u"16 pt"_s});
 }
 
 void TestTextDisplay::fontThatIsNotInstalledStaysInForce()
@@ -136,13 +136,13 @@ void TestTextDisplay::fontThatIsNotInstalledStaysInForce()
     QCOMPARE(main->TxtStil, u"No Such Font"_s);
     QCOMPARE(main->Textarea->font().family(), u"No Such Font"_s);
     menudriver::openTo(main, u"TextFont"_s);
-    QCOMPARE(checked(main->menu()->fontItems()), QStringList());
+    QCOMPARE(checked(menuOf(main)->fontItems()), QStringList());
     menudriver::closeMenus();
 
     // The name matches an installed font whatever its letter case.
     main->TxtStil = QFontDatabase::families().constFirst().toUpper();
     menudriver::openTo(main, u"TextFont"_s);
-    QCOMPARE(checked(main->menu()->fontItems()), QStringList{main->menu()->fontItems().constFirst()->text()});
+    QCOMPARE(checked(menuOf(main)->fontItems()), QStringList{menuOf(main)->fontItems().constFirst()->text()});
 }
 
 PINAFILE_SCENARIO_MAIN(TestTextDisplay)

@@ -3,6 +3,7 @@
 // every answer keeps both sides, and previous versions can be opened.
 #include "support/scenario.h"
 #include "app/menu.h"
+#include "app/menucommands.h"
 #include "dialogs/versionswin.h"
 #include "store/cardstring.h"
 
@@ -164,7 +165,7 @@ void TestLossPaths::previousVersionOpensAsACopy()
         QCOMPARE(window->VersionList->topLevelItem(0)->text(1), QStringLiteral("1"));
         window->OpenButton->click();
     });
-    QAction *item = main->menu()->findChild<QAction *>(QStringLiteral("PreviousVersions"));
+    QAction *item = menuOf(main)->findChild<QAction *>(QStringLiteral("PreviousVersions"));
     QVERIFY(item);
     main->Event_EnableMenuItems();
     QVERIFY(item->isEnabled());

@@ -1,0 +1,480 @@
+// The menu bar on the main window: which handler serves each item, and which
+// items the state allows, worked out again after every change they depend
+// on, before every menu opens and before every shortcut is matched.
+#include "app/menucommands.h"
+#include "app/aboutwin.h"
+#include "app/menu.h"
+#include "app/urlword.h"
+#include "browser/mainwin.h"
+#include "platform/fonts.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QMimeData>
+#include <QPushButton>
+#include <QUrl>
+#include <QWindow>
+
+namespace {
+
+// The text field that has the focus in the window, if any: the Edit items
+// act on it.
+struct FocusedField {
+    QLineEdit *line = nullptr;
+    QPlainTextEdit *area = nullptr;
+
+    explicit FocusedField(QWidget *focus)
+        : line(qobject_cast<QLineEdit *>(focus))
+        , area(qobject_cast<QPlainTextEdit *>(focus))
+    {
+    }
+    bool exists() const { return line || area; }
+    bool editable() const { return line ? !line->isReadOnly() : area && !area->isReadOnly(); }
+    bool hasSelection() const { return line ? line->hasSelectedText() : area && area->textCursor().hasSelection(); }
+    bool canUndo() const
+    {
+        if (!editable())
+            return false;
+        return line ? line->isUndoAvailable() : area->document()->isUndoAvailable();
+    }
+    void undo() const { line ? line->undo() : area->undo(); }
+    void cut() const { line ? line->cut() : area->cut(); }
+    void copy() const { line ? line->copy() : area->copy(); }
+    void paste() const { line ? line->paste() : area->paste(); }
+    void clear() const
+    {
+        if (line) {
+            line->del();
+            return;
+        }
+        QTextCursor cursor = area->textCursor();
+        cursor.removeSelectedText();
+        area->setTextCursor(cursor);
+    }
+};
+
+bool clipboardHasText()
+{
+    const QMimeData *data = QGuiApplication::clipboard()->mimeData();
+    return data && data->hasText();
+}
+
+// Every command of the menu bar, declared once: where it sits, its name,
+// text and keys, what it does and when it is enabled.
+using Commands = Menu::Commands;
+enum class Kind { Item, Separator, Fonts, Sizes };
+
+struct Command {
+    Kind kind = Kind::Item;
+    QAction *Commands::*action = nullptr; // none for a separator
+    const char *name = nullptr;
+    const char *text = nullptr;
+    QList<QKeySequence> keys;
+    void (*run)(MenuCommands &) = nullptr;
+    bool (*enabled)(const MainWin &) = nullptr;
+    QAction::MenuRole role = QAction::NoRole;
+};
+
+struct MenuOfCommands {
+    const char *name;
+    const char *text;
+    QList<Command> commands;
+};
+
+QKeySequence ctrl(int key, Qt::KeyboardModifiers more = Qt::NoModifier)
+{
+    return QKeySequence(QKeyCombination(Qt::ControlModifier | more, Qt::Key(key)));
+}
+
+bool always(const MainWin &)
+{
+    return true;
+}
+
+Command separator(const char *name)
+{
+    return {Kind::Separator, nullptr, name, nullptr, {}, nullptr, nullptr};
+}
+
+bool headlineToSelect(const MainWin &main)
+{
+    return main.CurField == 1 && !main.Rubrik->text().isEmpty();
+}
+
+bool textToSelect(const MainWin &main)
+{
+    return main.CurField == 2 && !main.Textarea->document()->isEmpty();
+}
+
+FocusedField focusedField(const MainWin &main)
+{
+    return FocusedField(main.focusWidget());
+}
+
+const QList<MenuOfCommands> &commandTable()
+{
+    // The menu items run the same handlers as the buttons, so both run one
+    // sequence; the card items follow the buttons' enabled states.
+    static const QList<MenuOfCommands> table{
+        {"UntitledMenu6", QT_TRANSLATE_NOOP("Menu", "Pinafile"),
+         {
+             {Kind::Item, &Commands::newCard, "ArkivNypost", QT_TRANSLATE_NOOP("Menu", "New Card"), {ctrl(Qt::Key_N)},
+              [](MenuCommands &c) { c.window()->NewButt_Action(); }, always},
+             {Kind::Item, &Commands::search, "ArkivSearch", QT_TRANSLATE_NOOP("Menu", "Search..."), {ctrl(Qt::Key_F)},
+              [](MenuCommands &c) { c.window()->SearchButton_Action(); },
+              [](const MainWin &w) { return w.SearchButton->isEnabled(); }},
+             {Kind::Item, &Commands::saveCard, "ArkivSparapost", QT_TRANSLATE_NOOP("Menu", "Save Card"),
+              {ctrl(Qt::Key_S)}, [](MenuCommands &c) { c.window()->SaveButton_Action(); },
+              [](const MainWin &w) { return w.SaveButton->isEnabled(); }},
+             {Kind::Item, &Commands::removeCard, "ArkivTabortpost", QT_TRANSLATE_NOOP("Menu", "Remove Card"),
+              {ctrl(Qt::Key_T)}, [](MenuCommands &c) { c.window()->RemoveButton_Action(); },
+              [](const MainWin &w) { return w.RemoveButton->isEnabled(); }},
+             {Kind::Item, &Commands::previousVersions, "PreviousVersions",
+              QT_TRANSLATE_NOOP("Menu", "Previous Versions…"), {ctrl(Qt::Key_R, Qt::ShiftModifier)},
+              [](MenuCommands &c) { c.window()->showPreviousVersions(); },
+              [](const MainWin &w) { return !w.reg().path().isEmpty(); }},
+             separator("UntitledMenu8"),
+             {Kind::Item, &Commands::printerSetup, "ArkivUtskrift", QT_TRANSLATE_NOOP("Menu", "Printer Setup…"),
+              {ctrl(Qt::Key_P, Qt::AltModifier)}, [](MenuCommands &c) { c.window()->_ArkivUtskrift_Action(); }, always},
+             {Kind::Item, &Commands::print, "ArkivSkrivut", QT_TRANSLATE_NOOP("Menu", "Print..."), {ctrl(Qt::Key_P)},
+              [](MenuCommands &c) { c.window()->PrintButton_Action(); },
+              [](const MainWin &w) { return w.PrintButton->isEnabled(); }},
+             separator("UntitledMenu7"),
+             // Closing the window asks what closing always asks, then quits.
+             {Kind::Item, &Commands::quit, "FileQuit", QT_TRANSLATE_NOOP("Menu", "Quit"), {ctrl(Qt::Key_Q)},
+              [](MenuCommands &c) { c.window()->close(); }, always, QAction::QuitRole},
+         }},
+        // The Edit items act on the focused field, and it decides what they
+        // may do.
+        {"UntitledMenu3", QT_TRANSLATE_NOOP("Menu", "Edit"),
+         {
+             {Kind::Item, &Commands::undo, "EditUndo", QT_TRANSLATE_NOOP("Menu", "Undo"), {ctrl(Qt::Key_Z)},
+              [](MenuCommands &c) { focusedField(*c.window()).undo(); }, [](const MainWin &w) { return focusedField(w).canUndo(); }},
+             separator("UntitledMenu5"),
+             {Kind::Item, &Commands::cut, "EditCut", QT_TRANSLATE_NOOP("Menu", "Cut"), {ctrl(Qt::Key_X)},
+              [](MenuCommands &c) { c.EditCut_Action(); }, [](const MainWin &w) { return focusedField(w).editable(); }},
+             {Kind::Item, &Commands::copy, "EditCopy", QT_TRANSLATE_NOOP("Menu", "Copy"), {ctrl(Qt::Key_C)},
+              [](MenuCommands &c) { focusedField(*c.window()).copy(); },
+              [](const MainWin &w) { return focusedField(w).hasSelection(); }},
+             {Kind::Item, &Commands::paste, "EditPaste", QT_TRANSLATE_NOOP("Menu", "Paste"), {ctrl(Qt::Key_V)},
+              [](MenuCommands &c) { focusedField(*c.window()).paste(); },
+              [](const MainWin &w) { return focusedField(w).editable() && clipboardHasText(); }},
+             {Kind::Item, &Commands::clear, "EditClear", QT_TRANSLATE_NOOP("Menu", "Clear"), {},
+              [](MenuCommands &c) { focusedField(*c.window()).clear(); },
+              [](const MainWin &w) { return focusedField(w).editable() && focusedField(w).hasSelection(); }},
+             separator("UntitledMenu4"),
+             {Kind::Item, &Commands::selectAll, "EditMarkAll", QT_TRANSLATE_NOOP("Menu", "Select All"),
+              {ctrl(Qt::Key_A)}, [](MenuCommands &c) { c.EditMarkAll_Action(); },
+              [](const MainWin &w) { return headlineToSelect(w) || textToSelect(w); }},
+         }},
+        {"UntitledMenu0", QT_TRANSLATE_NOOP("Menu", "Text"),
+         {
+             {Kind::Fonts, &Commands::fontMenu, "TextFont", QT_TRANSLATE_NOOP("Menu", "Font"), {}, nullptr, always},
+             {Kind::Sizes, &Commands::sizeMenu, "TextStorlek", QT_TRANSLATE_NOOP("Menu", "Size"), {}, nullptr,
+              always},
+             separator("UntitledMenu2"),
+             // Where + needs Shift, Ctrl and the key itself (=) must do as well.
+             {Kind::Item, &Commands::increase, "Storretext", QT_TRANSLATE_NOOP("Menu", "Increase"),
+              {ctrl(Qt::Key_Plus), ctrl(Qt::Key_Equal)}, [](MenuCommands &c) { c.Storretext_Action(); },
+              [](const MainWin &w) { return w.TxtSize < MainWin::LargestTextSize; }},
+             {Kind::Item, &Commands::decrease, "Mindretext", QT_TRANSLATE_NOOP("Menu", "Decrease"),
+              {ctrl(Qt::Key_Minus)}, [](MenuCommands &c) { c.Mindretext_Action(); },
+              [](const MainWin &w) { return w.TxtSize > MainWin::SmallestTextSize; }},
+             separator("UntitledMenu1"),
+             {Kind::Item, &Commands::gotoUrl, "GotoURL", QT_TRANSLATE_NOOP("Menu", "Goto URL"), {ctrl(Qt::Key_G)},
+              [](MenuCommands &c) { c.GotoURL_Action(); }, textToSelect},
+             {Kind::Item, &Commands::about, "OmPinafile", QT_TRANSLATE_NOOP("Menu", "About Pinafile…"), {},
+              [](MenuCommands &c) { c.OmPinafile_Action(); }, always, QAction::AboutRole},
+         }},
+    };
+    return table;
+}
+
+QString translated(const char *text)
+{
+    return QCoreApplication::translate("Menu", text);
+}
+
+// Runs the enabling rules before Qt matches a key against the shortcuts.
+// A key of an enabled Edit item goes to that item rather than straight to
+// the field, so that the menu and the key do the same.
+class ShortcutEnabling : public QObject
+{
+public:
+    ShortcutEnabling(MenuCommands *commands, MainWin *main)
+        : QObject(commands)
+        , m_commands(commands)
+        , m_main(main)
+    {
+        qApp->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() != QEvent::ShortcutOverride)
+            return false;
+        // The window sees the override first, then hands it to the focus widget.
+        if (watched == m_main->windowHandle()) {
+            m_commands->applyMenuRules();
+            return false;
+        }
+        if (watched != m_main->focusWidget() || !editItemTakes(static_cast<QKeyEvent *>(event)))
+            return false;
+        event->ignore();
+        return true;
+    }
+
+private:
+    bool editItemTakes(const QKeyEvent *key) const
+    {
+        const QKeySequence pressed(key->keyCombination());
+        const Commands &commands = m_commands->menu()->commands();
+        for (const QAction *item : {commands.undo, commands.cut, commands.copy, commands.paste, commands.selectAll}) {
+            if (item->isEnabled() && item->shortcuts().contains(pressed))
+                return true;
+        }
+        return false;
+    }
+
+    MenuCommands *m_commands;
+    MainWin *m_main;
+};
+
+// Tells when a button is enabled or disabled: the Pinafile items follow the
+// buttons.
+class EnablingWatch : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit EnablingWatch(QWidget *button)
+        : QObject(button)
+    {
+        button->installEventFilter(this);
+    }
+
+signals:
+    void changed();
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::EnabledChange)
+            emit changed();
+        return false;
+    }
+};
+
+QAction *addCommand(Menu *bar, QMenu *menu, const Command &command)
+{
+    switch (command.kind) {
+    case Kind::Separator:
+        bar->addSeparatorNamed(menu, command.name);
+        return nullptr;
+    case Kind::Fonts:
+        return bar->addFontMenu(menu, command.name, translated(command.text));
+    case Kind::Sizes:
+        return bar->addSizeMenu(menu, command.name, translated(command.text), {18, 16, 14, 12, 11, 10, 9});
+    case Kind::Item:
+        break;
+    }
+    QAction *action = bar->addItem(menu, command.name, translated(command.text), command.keys);
+    action->setMenuRole(command.role);
+    return action;
+}
+
+} // namespace
+
+MenuCommands::MenuCommands(MainWin *main)
+    : QObject(main)
+    , m_main(main)
+    , m_menu(new Menu(main))
+{
+    m_main->setMenuBar(m_menu);
+    Commands &commands = m_menu->commands();
+    for (const MenuOfCommands &table : commandTable()) {
+        QMenu *menu = m_menu->addMenuNamed(nullptr, table.name, translated(table.text));
+        for (const Command &command : table.commands) {
+            QAction *action = addCommand(m_menu, menu, command);
+            if (!action)
+                continue;
+            commands.*command.action = action;
+            if (command.run)
+                connect(action, &QAction::triggered, this, [this, run = command.run] { run(*this); });
+        }
+        connect(menu, &QMenu::aboutToShow, m_main, &MainWin::Event_EnableMenuItems);
+    }
+    for (QAction *size : m_menu->sizeItems()) {
+        const int points = size->data().toInt();
+        connect(size, &QAction::triggered, this, [this, points] { TextStorlek_Action(points); });
+    }
+    addFontItems();
+    new ShortcutEnabling(this, m_main);
+    // The window asks for the rules when its state changes in ways only it
+    // sees, and when its text style changes.
+    connect(m_main, &MainWin::menuItemsWanted, this, [this] {
+        if (m_main->cursor().shape() != Qt::ArrowCursor)
+            m_main->setCursor(Qt::ArrowCursor);
+        applyMenuRules();
+    });
+    connect(m_main, &MainWin::menuStatesMayHaveChanged, this, &MenuCommands::menuStatesMayHaveChanged);
+    connect(m_main, &MainWin::textStyleChanged, this, &MenuCommands::showTextStyle);
+    watchMenuStates();
+    showTextStyle();
+}
+
+void MenuCommands::watchMenuStates()
+{
+    m_menuStates.setSingleShot(true);
+    m_menuStates.setInterval(0);
+    connect(&m_menuStates, &QTimer::timeout, this, &MenuCommands::applyMenuRules);
+    const auto changed = [this] { menuStatesMayHaveChanged(); };
+    for (QPushButton *button : {m_main->SaveButton, m_main->SearchButton, m_main->RemoveButton, m_main->PrintButton})
+        connect(new EnablingWatch(button), &EnablingWatch::changed, this, changed);
+    connect(qApp, &QApplication::focusChanged, this, changed);
+    connect(QGuiApplication::clipboard(), &QClipboard::dataChanged, this, changed);
+    for (QLineEdit *field : {static_cast<QLineEdit *>(m_main->Rubrik), static_cast<QLineEdit *>(m_main->Hiddenfield)}) {
+        connect(field, &QLineEdit::textChanged, this, changed);
+        connect(field, &QLineEdit::selectionChanged, this, changed);
+    }
+    connect(m_main->Textarea, &QPlainTextEdit::textChanged, this, changed);
+    connect(m_main->Textarea, &QPlainTextEdit::selectionChanged, this, changed);
+    connect(m_main->Textarea, &QPlainTextEdit::undoAvailable, this, changed);
+}
+
+void MenuCommands::menuStatesMayHaveChanged()
+{
+    if (!m_menuStates.isActive())
+        m_menuStates.start();
+}
+
+void MenuCommands::applyMenuRules()
+{
+    m_menuStates.stop();
+    const Commands &commands = m_menu->commands();
+    for (const MenuOfCommands &table : commandTable()) {
+        for (const Command &command : table.commands) {
+            if (command.action)
+                (commands.*command.action)->setEnabled(command.enabled(*m_main));
+        }
+    }
+    for (QAction *size : m_menu->sizeItems())
+        size->setEnabled(true);
+    for (QAction *font : m_menu->fontItems()) {
+        font->setEnabled(true);
+        font->setChecked(font->data().toString().compare(m_main->TxtStil, Qt::CaseInsensitive) == 0);
+    }
+}
+
+void MenuCommands::EditMarkAll_Action()
+{
+    // The fields clip the length to their text.
+    if (m_main->CurField == 1)
+        m_main->Rubrik->select(0, 32767);
+    else
+        m_main->Textarea->select(0, 32767);
+}
+
+void MenuCommands::EditCut_Action()
+{
+    const FocusedField field(m_main->focusWidget());
+    if (field.editable() && field.hasSelection())
+        field.cut();
+    else
+        toolkit::beep();
+}
+
+void MenuCommands::addFontItems()
+{
+    const QStringList families = fonts::installedNames();
+    for (qsizetype i = 0; i < families.size(); ++i) {
+        QAction *item = i == 0 ? m_menu->fontItems().constFirst() : m_menu->addFontItem();
+        item->setText(Menu::literal(families.at(i)));
+        item->setData(families.at(i));
+        const int index = int(i);
+        connect(item, &QAction::triggered, this, [this, index] { FontFontName_Action(index); });
+    }
+    // Without any installed font there is nothing to choose.
+    m_menu->fontItems().constFirst()->setVisible(!families.isEmpty());
+    for (QAction *size : m_menu->sizeItems()) {
+        const int points = size->data().toInt();
+        connect(size, &QAction::triggered, this, [this, points] { TextStorlek_Action(points); });
+    }
+}
+
+void MenuCommands::showTextStyle()
+{
+    for (QAction *size : m_menu->sizeItems())
+        size->setChecked(size->data().toInt() == m_main->TxtSize);
+    // Increase, Decrease and the font marks depend on the style too.
+    menuStatesMayHaveChanged();
+}
+
+void MenuCommands::TextStorlek_Action(int points)
+{
+    m_main->setTextStyle(m_main->TxtStil, points);
+}
+
+void MenuCommands::Storretext_Action()
+{
+    if (m_main->TxtSize < MainWin::LargestTextSize)
+        TextStorlek_Action(m_main->TxtSize + 1);
+}
+
+void MenuCommands::Mindretext_Action()
+{
+    if (m_main->TxtSize > MainWin::SmallestTextSize)
+        TextStorlek_Action(m_main->TxtSize - 1);
+}
+
+void MenuCommands::FontFontName_Action(int index)
+{
+    m_main->setTextStyle(m_menu->fontItems().at(index)->data().toString(), m_main->TxtSize);
+}
+
+void MenuCommands::GotoURL_Action()
+{
+    const TextArea *area = m_main->Textarea;
+    const QString text = area->fieldText();
+    const urlword::Range word = urlword::wordAt(text, area->selStart(), area->selLength());
+    const urlword::Range part = urlword::addressPart(QStringView(text).mid(word.start, word.length));
+    if (part.length == 0) {
+        toolkit::beep();
+        return;
+    }
+    const QString written = text.mid(word.start + part.start, part.length);
+    m_main->urlstr = urlword::address(written);
+    m_main->Textarea->select(word.start + part.start, part.length);
+    const QUrl url(m_main->urlstr);
+    if (!url.isValid()) {
+        toolkit::showProblem(m_main, MainWin::tr("“%1” is not an address Pinafile can open.").arg(written),
+                             MainWin::tr("Web addresses such as example.org and mail addresses such as "
+                                         "name@example.org can be opened; this word holds characters that "
+                                         "neither may contain."));
+        return;
+    }
+    if (!toolkit::openUrl(url)) {
+        toolkit::showProblem(m_main, MainWin::tr("Pinafile could not open “%1”.").arg(m_main->urlstr),
+                             MainWin::tr("No program on this computer answered for this kind of address."));
+    }
+}
+
+void MenuCommands::OmPinafile_Action()
+{
+    // While a closed window waits to be deleted, the next one is built anew.
+    if (!m_aboutWin || !m_aboutWin->isVisible())
+        m_aboutWin = new AboutWin(m_main);
+    m_aboutWin->show();
+    m_aboutWin->raise();
+    m_aboutWin->activateWindow();
+}
+
+Menu *menuOf(const MainWin *main)
+{
+    return main->findChild<Menu *>(QStringLiteral("Menu"), Qt::FindDirectChildrenOnly);
+}
+
+#include "menucommands.moc"

@@ -1,0 +1,56 @@
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+#include <QTimer>
+
+class AboutWin;
+class MainWin;
+class Menu;
+
+// The main window's menu bar and what its items do: built on the window,
+// owned by it, and driving it through its public interface. The window
+// tells it through signals when the items' states or the text style may
+// have changed.
+class MenuCommands : public QObject
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(MenuCommands)
+
+public:
+    explicit MenuCommands(MainWin *main);
+
+    MainWin *window() const { return m_main; }
+    Menu *menu() const { return m_menu; }
+
+    // Enables the items the state allows; runs before a menu opens and
+    // before a shortcut is matched.
+    void applyMenuRules();
+    // Works the enabling rules and the marks out again once the current
+    // event is handled, however many changes it made: screen readers read
+    // the states without opening a menu.
+    void menuStatesMayHaveChanged();
+
+    void EditMarkAll_Action();
+    void EditCut_Action();
+    void TextStorlek_Action(int points);
+    void Storretext_Action();
+    void Mindretext_Action();
+    void FontFontName_Action(int index);
+    void GotoURL_Action();
+    void OmPinafile_Action();
+
+private:
+    void addFontItems();
+    void watchMenuStates();
+    // Checks the size item of the window's text size.
+    void showTextStyle();
+
+    MainWin *m_main;
+    Menu *m_menu;
+    QTimer m_menuStates;
+    QPointer<AboutWin> m_aboutWin;
+};
+
+// The menu bar of the main window.
+Menu *menuOf(const MainWin *main);
