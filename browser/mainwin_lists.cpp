@@ -17,6 +17,22 @@ QString doubledAmpersands(QString text)
 {
     return text.replace(u'&', QStringLiteral("&&"));
 }
+
+// Column 0 of a sorted list, one entry per run of texts equal but for case:
+// after the sort they sit next to each other, so only the first is kept.
+QStringList firstOfEachRun(const ListBox &sorted)
+{
+    QString previous;
+    QStringList firsts;
+    for (int row = 0; row < sorted.listCount(); ++row) {
+        const QString text = sorted.cell(row, 0);
+        if (!sameText(text, previous)) {
+            firsts.append(text);
+            previous = text;
+        }
+    }
+    return firsts;
+}
 } // namespace
 
 void MainWin::BuildTabPop()
@@ -34,16 +50,7 @@ void MainWin::BuildTabPop()
         }
     }
     Sorter.sortByColumn(0);
-    QString previous;
-    QStringList tabs;
-    for (int row = 0; row < Sorter.listCount(); ++row) {
-        const QString tab = Sorter.cell(row, 0);
-        if (!sameText(tab, previous)) {
-            tabs.append(tab);
-            previous = tab;
-        }
-    }
-    TabPop->addRows(tabs);
+    TabPop->addRows(firstOfEachRun(Sorter));
     const bool anyTab = TabPop->rowCount() > 0;
     TabPop->setEnabled(anyTab);
     RubPop->setEnabled(anyTab);
@@ -73,16 +80,5 @@ void MainWin::BuildRubPop()
 
 QStringList MainWin::distinctSortedHeadlines() const
 {
-    // Equal headlines, whatever their case, sit next to each other after the
-    // sort; only the first of each run is listed.
-    QString previous;
-    QStringList headlines;
-    for (int row = 0; row < Sorter.listCount(); ++row) {
-        const QString headline = Sorter.cell(row, 0);
-        if (!sameText(headline, previous)) {
-            headlines.append(headline);
-            previous = headline;
-        }
-    }
-    return headlines;
+    return firstOfEachRun(Sorter);
 }

@@ -27,7 +27,9 @@ bool MainWin::saveEverythingUnattended()
     if (FilePath.isEmpty() && Store.PostCnt > 0)
         nameUnnamedRegister();
     writePreferences();
-    if (!m_register.hasUnwrittenChanges())
+    // Cards stored and removed again leave changes, but a register with
+    // neither a file nor a card has nothing to keep.
+    if (!m_register.hasUnwrittenChanges() || (m_register.path().isEmpty() && Store.PostCnt == 0))
         return true;
     // Written where it belongs, or beside it when changed meanwhile; else
     // in the data folder, which takes it when nothing else will.

@@ -86,6 +86,22 @@ void run(const std::function<void()> &handler)
 }
 } // namespace
 
+void FieldHandlers::reportTextChange(const QString &now)
+{
+    if (now == m_lastText)
+        return;
+    m_lastText = now;
+    run(onTextChange);
+}
+
+bool FieldHandlers::takeTabAsKey(QEvent *event, const std::function<void(QKeyEvent *)> &keyPress)
+{
+    if (!isTabPress(event))
+        return false;
+    keyPress(static_cast<QKeyEvent *>(event));
+    return true;
+}
+
 TextField::TextField(QWidget *parent)
     : QLineEdit(parent)
 {
@@ -129,21 +145,12 @@ int TextField::selStart() const
 
 void TextField::textMayHaveChanged()
 {
-    const QString now = text();
-    if (now == m_lastText)
-        return;
-    m_lastText = now;
-    run(onTextChange);
+    reportTextChange(text());
 }
 
 bool TextField::event(QEvent *event)
 {
-    // Tab is a key like any other here; the handlers decide where focus goes.
-    if (isTabPress(event)) {
-        keyPressEvent(static_cast<QKeyEvent *>(event));
-        return true;
-    }
-    return QLineEdit::event(event);
+    return takeTabAsKey(event, [this](QKeyEvent *key) { keyPressEvent(key); }) || QLineEdit::event(event);
 }
 
 void TextField::keyPressEvent(QKeyEvent *event)
@@ -279,20 +286,12 @@ void TextArea::setTextStyle(const QString &family, int pointSize)
 void TextArea::textMayHaveChanged()
 {
     // QPlainTextEdit reports format changes too; only the text counts.
-    const QString now = document()->toRawText();
-    if (now == m_lastText)
-        return;
-    m_lastText = now;
-    run(onTextChange);
+    reportTextChange(document()->toRawText());
 }
 
 bool TextArea::event(QEvent *event)
 {
-    if (isTabPress(event)) {
-        keyPressEvent(static_cast<QKeyEvent *>(event));
-        return true;
-    }
-    return QPlainTextEdit::event(event);
+    return takeTabAsKey(event, [this](QKeyEvent *key) { keyPressEvent(key); }) || QPlainTextEdit::event(event);
 }
 
 void TextArea::keyPressEvent(QKeyEvent *event)

@@ -26,6 +26,18 @@ struct FieldHandlers {
     std::function<void()> onLostFocus;
     std::function<void(int, int)> onMouseMove;
     std::function<void()> onMouseExit;
+
+protected:
+    // Runs the change handler when the text differs from the one it saw
+    // last: the widgets also signal changes that leave the text as it was.
+    void reportTextChange(const QString &now);
+    // Tab is a key like any other in a field: a Tab press goes to
+    // `keyPress`, where the handlers decide where the focus goes, instead
+    // of moving the focus. True when the event was one.
+    static bool takeTabAsKey(QEvent *event, const std::function<void(QKeyEvent *)> &keyPress);
+
+private:
+    QString m_lastText;
 };
 
 // A one-line field. Line breaks in its text read as CR.
@@ -55,11 +67,7 @@ protected:
     void leaveEvent(QEvent *event) override;
 
 private:
-    // Longer runs without a space or line break switch to wrapping anywhere.
-    static constexpr qsizetype LongestWrappedRun = 1000;
-    void chooseWrapFor(QStringView text, bool replacesAll);
     void textMayHaveChanged();
-    QString m_lastText;
 };
 
 // A multi-line plain text area. Line breaks in its text are CR, as in a card.
@@ -98,5 +106,4 @@ private:
     static constexpr qsizetype LongestWrappedRun = 1000;
     void chooseWrapFor(QStringView text, bool replacesAll);
     void textMayHaveChanged();
-    QString m_lastText;
 };

@@ -1,13 +1,18 @@
 // Documents handed to the program by the desktop: which are opened as
 // registers, and which are refused with a message naming the file.
 #include "support/scenario.h"
+#include "app/runningprogram.h"
 #include "store/files.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QMessageBox>
+#include <QPointer>
+#include <QThread>
 #include <QUrl>
+
+#include <atomic>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -71,6 +76,7 @@ private slots:
     void registersWithoutCardLines();
     void openingAnotherRegisterSavesTheOpenOneFirst();
     void openingAnotherRegisterAsksAboutNewCards();
+    void fileHandedOverUnderAQuestionWaitsForTheAnswer();
 };
 
 void TestDocuments::init()
@@ -319,6 +325,46 @@ void TestDocuments::openingAnotherRegisterAsksAboutNewCards()
     QCOMPARE(main->Store.Poster, 1);
     QCOMPARE(main->Store.Post[1], QStringLiteral("Zebra∆z"));
     QVERIFY(!main->SaveButton->isEnabled());
+}
+
+void TestDocuments::fileHandedOverUnderAQuestionWaitsForTheAnswer()
+{
+    const QString folder = freshFolder();
+    const QString first = writeRegister(QDir(folder).filePath(QStringLiteral("First")),
+                                        {QStringLiteral("Apple∆a"), QStringLiteral("Banana∆b")});
+    const QString second = writeRegister(QDir(folder).filePath(QStringLiteral("Second")), {QStringLiteral("Zebra∆z")});
+    MainWin *main = start({first});
+    RunningProgram running;
+    QVERIFY2(!running.handOver({}), "no other program runs: later launches reach this one");
+
+    // A later launch hands its file over while the remove question is up,
+    // and the question is answered only after the launch has ended.
+    std::atomic<bool> handedOver = false;
+    QString shownUnderTheQuestion;
+    whenModal(QStringLiteral("RemoveWin"), [&](QDialog *dialog) {
+        // A register opened now would close the question itself.
+        const QPointer<QDialog> question = dialog;
+        const std::unique_ptr<QThread> launch(
+            QThread::create([&handedOver, second] { handedOver = RunningProgram().handOver({second}); }));
+        launch->start();
+        for (int waited = 0; !launch->isFinished() && waited < 20000; waited += 20)
+            QTest::qWait(20);
+        launch->wait();
+        QTest::qWait(500); // several retries of a program waiting for the answer
+        shownUnderTheQuestion = main->FilePath;
+        if (question && question->isVisible())
+            question->findChild<QPushButton *>(QStringLiteral("OKButton"))->click();
+    });
+    click(main->RemoveButton);
+    QTRY_COMPARE(pendingAnswers(), 0);
+    QVERIFY(handedOver);
+    QCOMPARE(shownUnderTheQuestion, first);
+
+    // The answer removed the card it asked about; then the file opened.
+    QTRY_COMPARE(main->FilePath, second);
+    QCOMPARE(main->windowTitle(), QStringLiteral(" Second (1) "));
+    QCOMPARE(readCards(first), QStringList{QStringLiteral("Banana∆b")});
+    QCOMPARE(readCards(second), QStringList{QStringLiteral("Zebra∆z")});
 }
 
 PINAFILE_SCENARIO_MAIN(TestDocuments)

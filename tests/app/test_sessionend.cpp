@@ -8,6 +8,7 @@
 #include <QtGui/private/qguiapplication_p.h>
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QScopeGuard>
 #include <QStandardPaths>
@@ -63,6 +64,19 @@ void typeUnsavedCard(MainWin *main, const QString &headline, const QString &text
     type(main, text);
     QVERIFY(main->SaveButton->isEnabled());
 }
+
+// Every file under the folder, with its size.
+QStringList filesUnder(const QString &folder)
+{
+    QStringList found;
+    QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        it.next();
+        found << QStringLiteral("%1 (%2)").arg(it.filePath()).arg(it.fileInfo().size());
+    }
+    found.sort();
+    return found;
+}
 } // namespace
 
 class TestSessionEnd : public QObject
@@ -76,6 +90,8 @@ private slots:
     void stopSignalSavesTheOpenCard_data();
     void stopSignalSavesTheOpenCard();
     void unnamedRegisterGetsAFreeName();
+    void emptyUnnamedRegisterIsWrittenNowhere_data();
+    void emptyUnnamedRegisterIsWrittenNowhere();
     void logoutWithoutInteractionSavesEverything();
     void logoutWithInteractionAsksAsClosingDoes();
     void failedWriteIsLoggedWithFileAndReason();
@@ -144,6 +160,44 @@ void TestSessionEnd::unnamedRegisterGetsAFreeName()
     QCOMPARE(readCards(saved), QStringList({QStringLiteral("Plum∆purple")}));
     QCOMPARE(readCards(taken), QStringList({QStringLiteral("Old∆card")}));
     QVERIFY2(caught.text().contains(saved), "where the cards went is logged");
+    QVERIFY(shownMessages().isEmpty());
+}
+
+void TestSessionEnd::emptyUnnamedRegisterIsWrittenNowhere_data()
+{
+    QTest::addColumn<bool>("cardStoredAndRemoved");
+    QTest::newRow("nothing typed") << false;
+    QTest::newRow("a card stored, then removed") << true;
+}
+
+void TestSessionEnd::emptyUnnamedRegisterIsWrittenNowhere()
+{
+    QFETCH(bool, cardStoredAndRemoved);
+    const QString documents = QDir::home().filePath(QStringLiteral("Documents"));
+    const QString dataFolder = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+    MainWin *main = start();
+    if (cardStoredAndRemoved) {
+        type(main, QStringLiteral("Plum"));
+        click(main->SaveButton);
+        QCOMPARE(main->Store.PostCnt, 1);
+        main->TabPop->setListIndex(1);
+        QCOMPARE(main->Rubrik->fieldText(), QStringLiteral("Plum"));
+        removeShownCard(main);
+        QCOMPARE(main->Store.PostCnt, 0);
+    }
+    const QStringList documentsBefore = filesUnder(documents);
+    const QStringList dataBefore = filesUnder(dataFolder);
+
+    CaughtStderr caught;
+    QCOMPARE(::kill(::getpid(), SIGTERM), 0);
+    QTRY_COMPARE(m_quitStatus, 0);
+
+    QCOMPARE(filesUnder(documents), documentsBefore);
+    QCOMPARE(filesUnder(dataFolder), dataBefore);
+    const QString log = caught.text();
+    QVERIFY2(!log.contains(QStringLiteral("written as")), qPrintable(log));
+    QVERIFY(main->FilePath.isEmpty());
+    QVERIFY(main->reg().path().isEmpty());
     QVERIFY(shownMessages().isEmpty());
 }
 

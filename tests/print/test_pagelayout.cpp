@@ -8,6 +8,8 @@
 #include <QPainter>
 #include <QTest>
 
+#include <cmath>
+
 namespace {
 // Letter at 72 dpi: the block is the page less 100 pixels each way.
 constexpr int W = 512;
@@ -19,11 +21,12 @@ struct Printed {
     QList<DrawnText> texts;
 };
 
-Printed printCard(const QString &headline, const QString &text, const pagelayout::Style &style = Style)
+Printed printCard(const QString &headline, const QString &text, const pagelayout::Style &style = Style,
+                  int height = H)
 {
     RecordingDevice device;
     QPainter painter(&device);
-    pagelayout::printCard({&painter, [&device] { return device.newPage(); }}, style, headline, text, W, H);
+    pagelayout::printCard({&painter, [&device] { return device.newPage(); }}, style, headline, text, W, height);
     painter.end();
     return {device.pages(), device.texts()};
 }
@@ -82,6 +85,7 @@ private slots:
     void initTestCase() { fonts::installSubstitutes(); }
     void fixedTexts();
     void cardOverThreePages();
+    void cardFillingItsBlockExactly();
     void cardWithEmptyText();
     void emptyHeadline();
     void cardMargins();
@@ -138,6 +142,29 @@ void TestPageLayout::cardOverThreePages()
         const auto first = std::find_if(body.cbegin(), body.cend(), [page](const DrawnText &t) { return t.page == page; });
         QCOMPARE(first->baseline.y(), 45 + QFontMetricsF(first->font).ascent());
     }
+}
+
+void TestPageLayout::cardFillingItsBlockExactly()
+{
+    // The block's height measured on a page with room to spare: from its
+    // top to the bottom of the last line, which is where the next line
+    // would start.
+    const QString text = lines(3);
+    const QList<DrawnText> roomy = bodyOf(printCard(QStringLiteral("Exact"), text));
+    QCOMPARE(roomy.last().text, QStringLiteral("Line 3"));
+    const qreal lineHeight = roomy[roomy.size() - 1].baseline.y() - roomy[roomy.size() - 2].baseline.y();
+    const qreal lastTop = roomy.last().baseline.y() - QFontMetricsF(roomy.last().font).ascent();
+    const qreal filled = lastTop + lineHeight - Style.upperMarg;
+    QCOMPARE(filled, std::round(filled));
+
+    // A block exactly that high holds it all; a pixel less moves the last line on.
+    const Printed exact = printCard(QStringLiteral("Exact"), text, Style, int(filled));
+    QCOMPARE(exact.pages, 1);
+    QCOMPARE(bodyOf(exact).last().text, QStringLiteral("Line 3"));
+    const Printed tight = printCard(QStringLiteral("Exact"), text, Style, int(filled) - 1);
+    QCOMPARE(tight.pages, 2);
+    QCOMPARE(bodyOf(tight).last().page, 2);
+    QCOMPARE(bodyOf(tight).last().text, QStringLiteral("Line 3"));
 }
 
 void TestPageLayout::cardWithEmptyText()

@@ -161,11 +161,15 @@ void TestCardStore::cardsReadFromBytesChangeLikeOthers()
     QCOMPARE(store.fileBytes(5).toByteArray(), QByteArray("pear\xC6" "apple's cousin\r\r\x80PFEL"));
     QCOMPARE(registerfile::parse(registerfile::serialize(store)),
              QStringList({FileCards.at(0), QStringLiteral("Tea∆green"), FileCards.at(4), FileCards.at(5)}));
-    // A new load leaves nothing of the cards before.
-    QVERIFY(store.fill(registerfile::split(QByteArray("z\xC6\r"))));
+    // A new load leaves nothing of the cards before, nor of the copy that
+    // searched them.
+    QCOMPARE(store.slotsContaining(QStringLiteral("APPLE")), QList<int>({1, 5}));
+    QVERIFY(store.fill(registerfile::split(QByteArray("Zebra\xC6stripes\r"))));
     QCOMPARE(store.Poster, 1);
     QVERIFY(store.Post[2].isEmpty());
     QCOMPARE(store.slotsContaining(QStringLiteral("tea")), QList<int>{});
+    QCOMPARE(store.slotsContaining(QStringLiteral("apple")), QList<int>{});
+    QCOMPARE(store.slotsContaining(QStringLiteral("STRIPES")), QList<int>{1});
 }
 
 QTEST_APPLESS_MAIN(TestCardStore)
