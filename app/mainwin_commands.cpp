@@ -31,38 +31,38 @@ void MainWin::CreateFontMenu()
 void MainWin::UpdateMenus()
 {
     for (QAction *size : m_menu->sizeItems())
-        size->setChecked(size->data().toInt() == TxtSize);
+        size->setChecked(size->data().toInt() == Prefs.TxtSize);
     // Increase and Decrease depend on the size too.
     menuStatesMayHaveChanged();
 }
 
 void MainWin::applyTextStyle()
 {
-    Textarea->setTextStyle(TxtStil, TxtSize);
+    Textarea->setTextStyle(Prefs.TxtStil, Prefs.TxtSize);
 }
 
 void MainWin::TextStorlek_Action(int points)
 {
-    TxtSize = points;
+    Prefs.TxtSize = points;
     UpdateMenus();
     applyTextStyle();
 }
 
 void MainWin::Storretext_Action()
 {
-    if (TxtSize < LargestSize)
-        TextStorlek_Action(TxtSize + 1);
+    if (Prefs.TxtSize < LargestSize)
+        TextStorlek_Action(Prefs.TxtSize + 1);
 }
 
 void MainWin::Mindretext_Action()
 {
-    if (TxtSize > SmallestSize)
-        TextStorlek_Action(TxtSize - 1);
+    if (Prefs.TxtSize > SmallestSize)
+        TextStorlek_Action(Prefs.TxtSize - 1);
 }
 
 void MainWin::FontFontName_Action(int index)
 {
-    TxtStil = m_menu->fontItems().at(index)->data().toString();
+    Prefs.TxtStil = m_menu->fontItems().at(index)->data().toString();
     applyTextStyle();
     // The mark moves with the enabling rules, which compare the names.
     menuStatesMayHaveChanged();

@@ -221,14 +221,14 @@ void MainWin::applyMenuRules()
     enable(u"TextStorlek"_s, true);
     for (QAction *size : m_menu->sizeItems())
         size->setEnabled(true);
-    enable(u"Mindretext"_s, TxtSize > 9);
-    enable(u"Storretext"_s, TxtSize < 18);
+    enable(u"Mindretext"_s, Prefs.TxtSize > 9);
+    enable(u"Storretext"_s, Prefs.TxtSize < 18);
     enable(u"OmPinafile"_s, true);
     enable(u"TextFont"_s, true);
     enable(u"FileQuit"_s, true);
     for (QAction *font : m_menu->fontItems()) {
         font->setEnabled(true);
-        font->setChecked(font->data().toString().compare(TxtStil, Qt::CaseInsensitive) == 0);
+        font->setChecked(font->data().toString().compare(Prefs.TxtStil, Qt::CaseInsensitive) == 0);
     }
 
     // The Edit items are the focused field's to allow.

@@ -39,20 +39,17 @@ void MainWin::Event_Open()
     hide();
     FilePath.clear();
     m_register.startEmpty();
-    TxtSize = 10;
-    TxtStil = QStringLiteral("Geneva");
-    UpperMarg = 45;
-    LeftMarg = 65;
+    Prefs = Preferences();
     LoadSettings();
-    if (TxtSize < 9 || TxtSize > 18)
-        TxtSize = 10;
+    if (Prefs.TxtSize < 9 || Prefs.TxtSize > 18)
+        Prefs.TxtSize = Preferences::DefaultTxtSize;
     BuildTabPop();
     RegName = tr("New file");
     RubPop->setEnabled(false);
     SearchWord.clear();
     Textarea->setInsertionPoint(0);
     Textarea->setFieldText(QString());
-    Textarea->setTextStyle(TxtStil, TxtSize);
+    Textarea->setTextStyle(Prefs.TxtStil, Prefs.TxtSize);
     CreateFontMenu();
     UpdateMenus();
     enableDrops();
