@@ -178,10 +178,10 @@ const QList<MenuOfCommands> &commandTable()
              // Where + needs Shift, Ctrl and the key itself (=) must do as well.
              {Kind::Item, &Commands::increase, "Storretext", QT_TRANSLATE_NOOP("Menu", "Increase"),
               {ctrl(Qt::Key_Plus), ctrl(Qt::Key_Equal)}, [](MenuCommands &c) { c.Storretext_Action(); },
-              [](const MainWin &w) { return w.TxtSize < MainWin::LargestTextSize; }},
+              [](const MainWin &w) { return w.Prefs.TxtSize < MainWin::LargestTextSize; }},
              {Kind::Item, &Commands::decrease, "Mindretext", QT_TRANSLATE_NOOP("Menu", "Decrease"),
               {ctrl(Qt::Key_Minus)}, [](MenuCommands &c) { c.Mindretext_Action(); },
-              [](const MainWin &w) { return w.TxtSize > MainWin::SmallestTextSize; }},
+              [](const MainWin &w) { return w.Prefs.TxtSize > MainWin::SmallestTextSize; }},
              separator("UntitledMenu1"),
              {Kind::Item, &Commands::gotoUrl, "GotoURL", QT_TRANSLATE_NOOP("Menu", "Goto URL"), {ctrl(Qt::Key_G)},
               [](MenuCommands &c) { c.GotoURL_Action(); }, textToSelect},
@@ -365,7 +365,7 @@ void MenuCommands::applyMenuRules()
         size->setEnabled(true);
     for (QAction *font : m_menu->fontItems()) {
         font->setEnabled(true);
-        font->setChecked(font->data().toString().compare(m_main->TxtStil, Qt::CaseInsensitive) == 0);
+        font->setChecked(font->data().toString().compare(m_main->Prefs.TxtStil, Qt::CaseInsensitive) == 0);
     }
 }
 
@@ -408,31 +408,31 @@ void MenuCommands::addFontItems()
 void MenuCommands::showTextStyle()
 {
     for (QAction *size : m_menu->sizeItems())
-        size->setChecked(size->data().toInt() == m_main->TxtSize);
+        size->setChecked(size->data().toInt() == m_main->Prefs.TxtSize);
     // Increase, Decrease and the font marks depend on the style too.
     menuStatesMayHaveChanged();
 }
 
 void MenuCommands::TextStorlek_Action(int points)
 {
-    m_main->setTextStyle(m_main->TxtStil, points);
+    m_main->setTextStyle(m_main->Prefs.TxtStil, points);
 }
 
 void MenuCommands::Storretext_Action()
 {
-    if (m_main->TxtSize < MainWin::LargestTextSize)
-        TextStorlek_Action(m_main->TxtSize + 1);
+    if (m_main->Prefs.TxtSize < MainWin::LargestTextSize)
+        TextStorlek_Action(m_main->Prefs.TxtSize + 1);
 }
 
 void MenuCommands::Mindretext_Action()
 {
-    if (m_main->TxtSize > MainWin::SmallestTextSize)
-        TextStorlek_Action(m_main->TxtSize - 1);
+    if (m_main->Prefs.TxtSize > MainWin::SmallestTextSize)
+        TextStorlek_Action(m_main->Prefs.TxtSize - 1);
 }
 
 void MenuCommands::FontFontName_Action(int index)
 {
-    m_main->setTextStyle(m_menu->fontItems().at(index)->data().toString(), m_main->TxtSize);
+    m_main->setTextStyle(m_menu->fontItems().at(index)->data().toString(), m_main->Prefs.TxtSize);
 }
 
 void MenuCommands::GotoURL_Action()

@@ -94,7 +94,12 @@ bool RunningProgram::handOver(const QStringList &absolutePaths)
         return false;
     // Two launches at once must not both decide that nobody is running.
     QLockFile lock(name + QStringLiteral(".lock"));
-    lock.tryLock(AnswerMs + ConnectMs);
+    // Without the lock (another launch stuck holding it, or a folder that
+    // takes no lock file) this launch goes on unguarded: at worst two
+    // launches each open a window of their own, and a register open in both
+    // is guarded by the check for changes made elsewhere. Waiting longer
+    // would leave the user with no window at all.
+    (void)lock.tryLock(AnswerMs + ConnectMs);
     if (sendTo(name, absolutePaths))
         return true;
     listen(name);

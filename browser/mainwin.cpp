@@ -35,9 +35,9 @@ void MainWin::setTitleFromStore()
 
 void MainWin::setTextStyle(const QString &family, int points)
 {
-    TxtStil = family;
-    TxtSize = points;
-    Textarea->setTextStyle(TxtStil, TxtSize);
+    Prefs.TxtStil = family;
+    Prefs.TxtSize = points;
+    Textarea->setTextStyle(Prefs.TxtStil, Prefs.TxtSize);
     emit textStyleChanged();
 }
 
@@ -46,20 +46,17 @@ void MainWin::Event_Open()
     hide();
     FilePath.clear();
     m_register.startEmpty();
-    TxtSize = 10;
-    TxtStil = QStringLiteral("Geneva");
-    UpperMarg = 45;
-    LeftMarg = 65;
+    Prefs = Preferences();
     LoadSettings();
-    if (TxtSize < 9 || TxtSize > 18)
-        TxtSize = 10;
+    if (Prefs.TxtSize < 9 || Prefs.TxtSize > 18)
+        Prefs.TxtSize = Preferences::DefaultTxtSize;
     BuildTabPop();
     RegName = tr("New file");
     RubPop->setEnabled(false);
     SearchWord.clear();
     Textarea->setInsertionPoint(0);
     Textarea->setFieldText(QString());
-    setTextStyle(TxtStil, TxtSize);
+    setTextStyle(Prefs.TxtStil, Prefs.TxtSize);
     enableDrops();
 }
 

@@ -81,19 +81,17 @@ public:
     const CardStore &Store{m_register.cards()};
     QString FilePath;
     QString RegName;
-    QString LastFile;
-    int Lastindex = 0;
-    int LastRubrik = 0;
 
-    // --- display and print settings ------------------------------------
-    int TxtSize = 0;
+    // --- remembered between runs ---------------------------------------
+    // As read at start-up, then the text style and print settings as the
+    // user changes them. The register, tab and headline are remembered as
+    // read: the window's own are written in their place.
+    Preferences Prefs;
     // The sizes the Text menu offers, from Decrease's floor to Increase's top.
     static constexpr int SmallestTextSize = 9;
     static constexpr int LargestTextSize = 18;
-    QString TxtStil;
-    int UpperMarg = 0;
-    int LeftMarg = 0;
-    QByteArray Psetting;
+
+    // --- print job ------------------------------------------------------
     int PrintWhat = 0;
     int LastPrinted = 0;
 
@@ -127,8 +125,9 @@ public:
     bool putAwayShownRegister();
     void LoadRegister(const FileItem &item);
     // Writes the preferences, then the register when it has a name and was
-    // changed. False when the register could not be written.
-    bool SaveSettings();
+    // changed. False when the register could not be written (the user has
+    // been told, and its cards stay open) or the user cancelled.
+    [[nodiscard]] bool SaveSettings();
     void LoadSettings();
     // Sets the window's place, brought fully onto a screen.
     void placeOnScreen(const QRect &wanted);
@@ -242,9 +241,11 @@ public:
     // says on the printer, or into its PDF file, laid out on the printer's
     // page as it is now.
     void printChosen(QPrinter &printer);
-    void PrintPost(const QString &headline, const QString &text, const pagelayout::Surface &surface, int W, int H);
-    void PrintList(const QStringList &headlines, const pagelayout::Surface &surface, int W, int H);
-    // Printer Setup: the page setup dialog over the page setup kept in Psetting.
+    // False when the printer could not start a new page: drawing stops.
+    [[nodiscard]] bool PrintPost(const QString &headline, const QString &text, const pagelayout::Surface &surface,
+                                 int W, int H);
+    [[nodiscard]] bool PrintList(const QStringList &headlines, const pagelayout::Surface &surface, int W, int H);
+    // Printer Setup: the page setup dialog over the page setup kept in Prefs.
     void _ArkivUtskrift_Action();
     // --- Word import and drops (import/mainwin_import.cpp) -------------
     // Accepts drops of registers and Word documents on the window.
@@ -314,15 +315,17 @@ private:
     void offerInterruptedSave(const QString &interrupted);
     bool registerNeedsWriting() const;
     bool writeRegister();
-    // Empty on success, otherwise the reason. A copy becomes the register.
-    QString writeRegisterTo(const QString &copyPath = QString());
+    // A copy becomes the register.
+    FileResult writeRegisterTo(const QString &copyPath = QString());
     void reportWriteFailure(const QString &error);
     // The register's path follows FilePath.
     void followFilePath();
     // Offers a previous version when the register just read looks damaged
     // or an in-place save of it was interrupted.
     void offerPreviousVersion();
-    bool writePreferences();
+    // A failure is shown where it happens (once a run) and leaves the
+    // previous file whole.
+    FileResult writePreferences();
     // Changes made to the register file by others (mainwin_files.cpp).
     enum class DiskChoice { Unchanged, Reload, Overwrite, Cancel };
     DiskChoice askIfChangedOnDisk(bool mayReload);
@@ -330,7 +333,7 @@ private:
     void reloadKeepingEditor();
     void reportUnmappablePreferences(const QString &characters);
     void nameUnnamedRegister();
-    bool storePreferences(const QByteArray &bytes);
+    FileResult storePreferences(const QByteArray &bytes);
     void keepBothVersions();
     enum class AfterFailedWrite { SaveCopy, Quit, Stay };
     AfterFailedWrite askAfterFailedWrite(const QString &error);

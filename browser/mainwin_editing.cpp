@@ -65,7 +65,7 @@ void MainWin::Rubrik_TextChange()
             Rubrik->setFieldText(headline.left(lineBreak));
             Textarea->setInsertionPoint(0);
             Textarea->setFieldText(QString());
-            Textarea->setTextStyle(TxtStil, TxtSize);
+            Textarea->setTextStyle(Prefs.TxtStil, Prefs.TxtSize);
             Textarea->insertText(headline.mid(lineBreak + 1));
         }
     }
@@ -204,7 +204,9 @@ void MainWin::FunctionSave()
     SaveArrow->setVisible(false);
     NewArrow->setVisible(true);
     JustBuilding = false;
-    SaveSettings();
+    // A register that could not be written has been reported; the card is
+    // stored in the open register, which stays unsaved until a write holds it.
+    (void)SaveSettings();
 }
 
 bool MainWin::FunctionQuickSave()

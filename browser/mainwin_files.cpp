@@ -171,10 +171,10 @@ void MainWin::showRegister()
     blankEditor();
     BuildTabPop();
     // A remembered tab that is gone leaves the editor blank.
-    if (Lastindex >= 1 && QString::compare(FilePath, LastFile, Qt::CaseInsensitive) == 0) {
-        TabPop->setListIndex(Lastindex);
-        if (TabPop->listIndex() == Lastindex)
-            RubPop->setListIndex(LastRubrik);
+    if (Prefs.Lastindex >= 1 && QString::compare(FilePath, Prefs.LastFile, Qt::CaseInsensitive) == 0) {
+        TabPop->setListIndex(Prefs.Lastindex);
+        if (TabPop->listIndex() == Prefs.Lastindex)
+            RubPop->setListIndex(Prefs.LastRubrik);
     } else {
         TabPop->setListIndex(1);
     }
@@ -201,7 +201,9 @@ bool MainWin::registerNeedsWriting() const
 
 bool MainWin::SaveSettings()
 {
-    writePreferences();
+    // A failure has been shown; it loses no card, and the register is
+    // written all the same.
+    (void)writePreferences();
     if (!registerNeedsWriting())
         return true;
     return writeRegister();
@@ -209,14 +211,15 @@ bool MainWin::SaveSettings()
 
 bool MainWin::Event_Close()
 {
-    writePreferences();
+    // A failure has been shown; it loses no card, and closing goes on.
+    (void)writePreferences();
     if (!registerNeedsWriting())
         return true;
     if (askIfChangedOnDisk(false) == DiskChoice::Cancel)
         return false;
-    QString error = writeRegisterTo();
-    while (!error.isEmpty()) {
-        switch (askAfterFailedWrite(error)) {
+    FileResult written = writeRegisterTo();
+    while (!written) {
+        switch (askAfterFailedWrite(written.error())) {
         case AfterFailedWrite::Stay:
             return false;
         case AfterFailedWrite::Quit:
@@ -225,11 +228,13 @@ bool MainWin::Event_Close()
             const QString copy = chooseCopyPath();
             if (copy.isEmpty())
                 break;
-            error = writeRegisterTo(copy);
-            if (error.isEmpty()) {
-                // The copy is the register from now on.
+            written = writeRegisterTo(copy);
+            if (written) {
+                // The copy is the register from now on; the next start
+                // opens it, unless the preferences failed, which has been
+                // shown.
                 FilePath = copy;
-                writePreferences();
+                (void)writePreferences();
             }
             break;
         }
@@ -287,24 +292,23 @@ bool MainWin::writeRegister()
     if (askIfChangedOnDisk(false) == DiskChoice::Cancel)
         return false;
     const FileItem file(registerPath());
-    const QString error = writeRegisterTo();
-    if (!error.isEmpty()) {
+    if (const FileResult written = writeRegisterTo(); !written) {
         toolkit::showProblem(this, tr("The register “%1” could not be saved.").arg(file.name()),
                              tr("%1\n\nReason: %2\n\nYour cards are still open in Pinafile. %3")
-                                 .arg(file.absolutePath(), error, diskStateAfterFailure()));
+                                 .arg(file.absolutePath(), written.error(), diskStateAfterFailure()));
         return false;
     }
     return true;
 }
 
-QString MainWin::writeRegisterTo(const QString &copyPath)
+FileResult MainWin::writeRegisterTo(const QString &copyPath)
 {
     // Only a bare name typed for a new register may create its folder.
     const MissingFolder missingFolder = QDir::isAbsolutePath(FilePath) ? MissingFolder::Fail : MissingFolder::Create;
     const FileResult written = copyPath.isEmpty() ? m_register.write(&m_lastWrite, missingFolder)
                                                   : m_register.writeTo(copyPath, &m_lastWrite);
     if (!written)
-        return written.error();
+        return written;
     // A card is reported once a run, not again at every later write.
     QList<registerfile::Unmappable> news;
     for (const registerfile::Unmappable &problem : std::as_const(m_lastWrite.unmappable)) {
@@ -316,7 +320,7 @@ QString MainWin::writeRegisterTo(const QString &copyPath)
     }
     if (!news.isEmpty())
         reportUnmappable(news);
-    return {};
+    return FileResult::success();
 }
 
 MainWin::DiskChoice MainWin::askIfChangedOnDisk(bool mayReload)
@@ -397,7 +401,7 @@ void MainWin::reloadKeepingEditor()
     // The card being edited may have been changed or removed on disk: it
     // stays in the editor as a new card, to be saved into the new content.
     Rubrik->setFieldText(headline);
-    Textarea->setTextStyle(TxtStil, TxtSize);
+    Textarea->setTextStyle(Prefs.TxtStil, Prefs.TxtSize);
     Textarea->setFieldText(text);
     showUnsavedIndication();
     if (!keptAt.isEmpty())
@@ -424,18 +428,13 @@ void MainWin::reportUnmappable(const QList<registerfile::Unmappable> &cards)
                              .arg(lines.join(QLatin1Char('\n'))));
 }
 
-bool MainWin::writePreferences()
+FileResult MainWin::writePreferences()
 {
-    Preferences prefs;
+    Preferences prefs = Prefs;
     prefs.window = geometry();
     prefs.Lastindex = TabPop->listIndex();
     prefs.LastRubrik = RubPop->listIndex();
     prefs.LastFile = FilePath;
-    prefs.TxtSize = TxtSize;
-    prefs.TxtStil = TxtStil;
-    prefs.LeftMarg = LeftMarg;
-    prefs.UpperMarg = UpperMarg;
-    prefs.Psetting = Psetting;
     QString unmappable;
     const QByteArray bytes = preferences::serialize(prefs, &unmappable);
     if (!unmappable.isEmpty())
@@ -445,25 +444,26 @@ bool MainWin::writePreferences()
     // on a busy disk): that write waits until the card has been painted.
     // Until then the previous file stays whole.
     if (m_preferencesAfterPaint) {
-        if (m_deferredPreferences.isNull())
-            new AfterPaint(this, [this] { storePreferences(std::exchange(m_deferredPreferences, {})); });
+        if (m_deferredPreferences.isNull()) {
+            // Nobody waits for the write by then: a failure is shown there.
+            new AfterPaint(this, [this] { (void)storePreferences(std::exchange(m_deferredPreferences, {})); });
+        }
         m_deferredPreferences = bytes;
-        return true;
+        return FileResult::success();
     }
     m_deferredPreferences = QByteArray();
     return storePreferences(bytes);
 }
 
-bool MainWin::storePreferences(const QByteArray &bytes)
+FileResult MainWin::storePreferences(const QByteArray &bytes)
 {
     if (bytes.isNull())
-        return true;
+        return FileResult::success();
     const FileItem file(preferencesPath());
     const FileResult written =
         file.writeAll(bytes, {filecodes::PreferencesType, filecodes::Creator}, MissingFolder::Create);
-    if (written) {
-        return true;
-    }
+    if (written)
+        return written;
     // Every save writes the preferences; one message a run is enough, but a
     // failure while the program ends is always logged.
     if (!m_preferencesProblemShown || toolkit::Unattended::active()) {
@@ -471,13 +471,13 @@ bool MainWin::storePreferences(const QByteArray &bytes)
         toolkit::showProblem(this, tr("Pinafile could not save its preferences."),
                              tr("%1\n\nReason: %2").arg(file.absolutePath(), written.error()));
     }
-    return false;
+    return written;
 }
 
 void MainWin::reportUnmappablePreferences(const QString &characters)
 {
     // Once a run for each register path and font name that loses characters.
-    const QString texts = FilePath + QLatin1Char('\n') + TxtStil;
+    const QString texts = FilePath + QLatin1Char('\n') + Prefs.TxtStil;
     if (m_reportedPreferenceTexts.contains(texts))
         return;
     m_reportedPreferenceTexts.insert(texts);
@@ -485,7 +485,7 @@ void MainWin::reportUnmappablePreferences(const QString &characters)
                                        [this](QChar ch) { return FilePath.contains(ch); });
     const QString lost = pathLoses ? tr("the register “%1” will not be opened again at the next start")
                                          .arg(QDir::toNativeSeparators(registerPath()))
-                                   : tr("the font “%1” will not be found at the next start").arg(TxtStil);
+                                   : tr("the font “%1” will not be found at the next start").arg(Prefs.TxtStil);
     toolkit::showProblem(this, tr("Some characters could not be saved in Pinafile's preferences."),
                          tr("The preferences file cannot hold these characters: %1. They were saved as “?”, "
                             "so %2.")
@@ -508,17 +508,9 @@ void MainWin::LoadSettings()
     if (file.exists()) {
         QByteArray bytes;
         if (const FileResult read = file.readAll(&bytes)) {
-            const Preferences prefs = preferences::parse(bytes);
-            if (prefs.hasWindow)
-                placeOnScreen(prefs.window);
-            Lastindex = prefs.Lastindex;
-            LastRubrik = prefs.LastRubrik;
-            LastFile = prefs.LastFile;
-            TxtSize = prefs.TxtSize;
-            TxtStil = prefs.TxtStil;
-            LeftMarg = prefs.LeftMarg;
-            UpperMarg = prefs.UpperMarg;
-            Psetting = prefs.Psetting;
+            Prefs = preferences::parse(bytes);
+            if (Prefs.hasWindow)
+                placeOnScreen(Prefs.window);
         } else {
             toolkit::showProblem(this, tr("Pinafile could not read its preferences and starts with its defaults."),
                                  tr("%1\n\nReason: %2").arg(file.absolutePath(), read.error()));

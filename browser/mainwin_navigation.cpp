@@ -82,7 +82,7 @@ void MainWin::loadCardIntoFields(int slot)
     Textarea->setInsertionPoint(0);
     Rubrik->insert(card::headline(cardString));
     Textarea->setFieldText(QString());
-    Textarea->setTextStyle(TxtStil, TxtSize);
+    Textarea->setTextStyle(Prefs.TxtStil, Prefs.TxtSize);
     Textarea->insertText(card::text(cardString));
     Rubrik->clearUndoHistory();
     Textarea->clearUndoHistory();

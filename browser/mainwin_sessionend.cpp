@@ -9,7 +9,9 @@
 void MainWin::askAndSaveBeforeSessionEnds()
 {
     Event_CancelClose();
-    SaveSettings();
+    // A register that could not be written has been reported, and the
+    // window stays open with its cards: the user can still save them.
+    (void)SaveSettings();
 }
 
 bool MainWin::saveEverythingUnattended()
@@ -26,7 +28,8 @@ bool MainWin::saveEverythingUnattended()
     }
     if (FilePath.isEmpty() && Store.PostCnt > 0)
         nameUnnamedRegister();
-    writePreferences();
+    // A failure goes to standard error there; the cards come first.
+    (void)writePreferences();
     // Cards stored and removed again leave changes, but a register with
     // neither a file nor a card has nothing to keep.
     if (!m_register.hasUnwrittenChanges() || (m_register.path().isEmpty() && Store.PostCnt == 0))
@@ -50,7 +53,8 @@ bool MainWin::saveEverythingUnattended()
         std::fprintf(stderr, "pinafile: %s Its cards are in %s\n", where.toLocal8Bit().constData(),
                      writtenTo.toLocal8Bit().constData());
         FilePath = writtenTo;
-        writePreferences();
+        // A failure goes to standard error there; the cards are written.
+        (void)writePreferences();
     }
     return true;
 }

@@ -225,7 +225,7 @@ void MainWin::WordImportFilter(const QString &path)
         Rubrik->setFieldText(card.headline);
         Textarea->setInsertionPoint(0);
         Textarea->setFieldText(QString());
-        Textarea->setTextStyle(TxtStil, TxtSize);
+        Textarea->setTextStyle(Prefs.TxtStil, Prefs.TxtSize);
         Textarea->insertText(card.text);
     }
     Textarea->setFocus(Qt::OtherFocusReason);

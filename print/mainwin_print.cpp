@@ -87,8 +87,8 @@ void MainWin::PrintButton_Action()
     opening.headlineSelected = RubPop->listIndex() >= 0;
     opening.PostCnt = Store.PostCnt;
     opening.LastPrinted = LastPrinted;
-    opening.UpperMarg = UpperMarg;
-    opening.LeftMarg = LeftMarg;
+    opening.UpperMarg = Prefs.UpperMarg;
+    opening.LeftMarg = Prefs.LeftMarg;
     m_printWin = new PrintWin(this, opening);
     m_printWin->setAttribute(Qt::WA_DeleteOnClose);
     connect(m_printWin, &QDialog::finished, this,
@@ -102,8 +102,8 @@ void MainWin::PrintWin_Answer(const PrintWin &window, int answer)
     // The close box drops what was typed.
     if (answer != PrintWin::Print && answer != PrintWin::Cancel)
         return;
-    UpperMarg = window.upperMargin();
-    LeftMarg = window.leftMargin();
+    Prefs.UpperMarg = window.upperMargin();
+    Prefs.LeftMarg = window.leftMargin();
     LastPrinted = window.PrintWhat();
     if (answer == PrintWin::Print) {
         PrintWhat = window.PrintWhat();
@@ -116,14 +116,14 @@ void MainWin::PrintWin_Answer(const PrintWin &window, int answer)
 void MainWin::_ArkivUtskrift_Action()
 {
     QPrinter printer(QPrinter::HighResolution);
-    pagesetup::apply(printer, Psetting);
+    pagesetup::apply(printer, Prefs.Psetting);
     QPageSetupDialog dialog(&printer, this);
     dialog.setObjectName(QStringLiteral("PageSetupDialog"));
     new MarginFieldsHidden(&dialog);
     const bool confirmed = dialog.exec() == QDialog::Accepted;
     dialoglayout::returnToParent(&dialog);
     if (confirmed)
-        Psetting = pagesetup::capture(printer);
+        Prefs.Psetting = pagesetup::capture(printer);
 }
 
 namespace {
@@ -184,7 +184,7 @@ void MainWin::PrintHandler()
         return;
     }
     QPrinter printer(QPrinter::HighResolution);
-    prepare(printer, Psetting);
+    prepare(printer, Prefs.Psetting);
     // Offered as the PDF file's name.
     printer.setDocName(RegName);
     QPrintDialog dialog(&printer, this);
@@ -207,22 +207,23 @@ void MainWin::tellNothingToPrint()
 
 namespace {
 // Draws the printout page after page; false when the device cannot be
-// painted on.
+// painted on or refuses a new page, where drawing stops.
 bool drawPrintout(MainWin &main, QPagedPaintDevice &device, const Printout &printout, int W, int H)
 {
     QPainter painter;
     if (!painter.begin(&device))
         return false;
     const pagelayout::Surface surface{&painter, [&device] { return device.newPage(); }};
-    for (qsizetype i = 0; i < printout.cardSlots.size(); ++i) {
-        if (i > 0)
-            device.newPage();
+    bool drawn = true;
+    for (qsizetype i = 0; drawn && i < printout.cardSlots.size(); ++i) {
         const QString &cardString = main.Store.Post[printout.cardSlots[i]];
-        main.PrintPost(card::headline(cardString), card::text(cardString), surface, W, H);
+        drawn = (i == 0 || device.newPage())
+            && main.PrintPost(card::headline(cardString), card::text(cardString), surface, W, H);
     }
-    if (!printout.headlines.isEmpty())
-        main.PrintList(printout.headlines, surface, W, H);
-    return painter.end();
+    if (drawn && !printout.headlines.isEmpty())
+        drawn = main.PrintList(printout.headlines, surface, W, H);
+    // Ended either way, so that the device lets go of the job.
+    return painter.end() && drawn;
 }
 } // namespace
 
@@ -255,7 +256,13 @@ void MainWin::printChosen(QPrinter &printer)
         writer.setResolution(SurfaceResolution);
         writer.setCreator(QStringLiteral("Pinafile"));
         writer.setTitle(RegName);
-        drawPrintout(*this, writer, printout, W, H);
+        if (!drawPrintout(*this, writer, printout, W, H)) {
+            // A part-drawn file would pass for the whole printout: the file
+            // on disk stays as it was.
+            toolkit::showProblem(this, tr("The file “%1” could not be written.").arg(QFileInfo(path).fileName()),
+                                 tr("%1\n\nReason: the pages could not be drawn.").arg(path));
+            return;
+        }
     }
     const FileResult written = files::saveAtomically(path, pdf.data(), FileCodes{});
     if (!written)
@@ -263,12 +270,14 @@ void MainWin::printChosen(QPrinter &printer)
                              tr("%1\n\nReason: %2").arg(path, written.error()));
 }
 
-void MainWin::PrintPost(const QString &headline, const QString &text, const pagelayout::Surface &surface, int W, int H)
+bool MainWin::PrintPost(const QString &headline, const QString &text, const pagelayout::Surface &surface, int W, int H)
 {
-    pagelayout::printCard(surface, {TxtStil, TxtSize, LeftMarg, UpperMarg}, headline, text, W, H);
+    return pagelayout::printCard(surface, {Prefs.TxtStil, Prefs.TxtSize, Prefs.LeftMarg, Prefs.UpperMarg}, headline,
+                                 text, W, H);
 }
 
-void MainWin::PrintList(const QStringList &headlines, const pagelayout::Surface &surface, int W, int H)
+bool MainWin::PrintList(const QStringList &headlines, const pagelayout::Surface &surface, int W, int H)
 {
-    pagelayout::printList(surface, {TxtStil, TxtSize, LeftMarg, UpperMarg}, RegName, headlines, W, H);
+    return pagelayout::printList(surface, {Prefs.TxtStil, Prefs.TxtSize, Prefs.LeftMarg, Prefs.UpperMarg}, RegName,
+                                 headlines, W, H);
 }

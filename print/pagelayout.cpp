@@ -78,11 +78,13 @@ public:
     {
     }
 
-    void startPage()
+    // False when the device could not move on to a new page.
+    [[nodiscard]] bool startPage()
     {
-        if (m_started)
-            m_surface.newPage();
+        if (m_started && !m_surface.newPage())
+            return false;
         m_started = true;
+        return true;
     }
 
 private:
@@ -125,17 +127,20 @@ struct HeaderPlace {
     int baseline;
 };
 
-void printPages(const Surface &surface, PageRun &pages, QTextDocument &document, const Style &style,
+// False when a page could not be started; the pages before it are drawn.
+bool printPages(const Surface &surface, PageRun &pages, QTextDocument &document, const Style &style,
                 const std::function<QString(int)> &header, HeaderPlace place, int *pageNumber, int width,
                 int height)
 {
     BlockPrinter printer(document, width);
     QPainter &painter = *surface.painter;
     while (!printer.done()) {
-        pages.startPage();
+        if (!pages.startPage())
+            return false;
         drawHeader(painter, style.fontName, place.italic, header((*pageNumber)++), width, place.baseline);
         printer.drawNext(painter, QPointF(style.leftMarg, style.upperMarg), height);
     }
+    return true;
 }
 
 // A text's height measured as the list does it: its lines (after each line
@@ -165,11 +170,11 @@ QString rule()
     return QString(28, EmDash) + QLatin1Char(' ');
 }
 
-void printCard(const Surface &surface, const Style &style, const QString &headline, const QString &text, int width,
+bool printCard(const Surface &surface, const Style &style, const QString &headline, const QString &text, int width,
                int height)
 {
     if (!surface.painter)
-        return;
+        return true;
     QTextDocument document;
     prepare(document, *surface.painter);
     QTextCursor cursor(&document);
@@ -178,15 +183,15 @@ void printCard(const Surface &surface, const Style &style, const QString &headli
 
     PageRun pages(surface);
     int pageNumber = 1;
-    printPages(surface, pages, document, style, [&headline](int n) { return cardHeader(headline, n); },
-               {true, HeaderBaseline}, &pageNumber, width, height);
+    return printPages(surface, pages, document, style, [&headline](int n) { return cardHeader(headline, n); },
+                      {true, HeaderBaseline}, &pageNumber, width, height);
 }
 
-void printList(const Surface &surface, const Style &style, const QString &regName, const QStringList &headlines,
+bool printList(const Surface &surface, const Style &style, const QString &regName, const QStringList &headlines,
                int width, int height)
 {
     if (!surface.painter || headlines.isEmpty())
-        return;
+        return true;
     QFont measureFont(style.fontName);
     measureFont.setPointSize(style.textSize + 4);
     const QFontMetricsF metrics(measureFont, surface.painter->device());
@@ -203,20 +208,22 @@ void printList(const Surface &surface, const Style &style, const QString &regNam
         prepare(document, *surface.painter);
         document.setDefaultFont(QFont(ListFont, 10));
         QTextCursor(&document).insertText(entries + rule(), format);
-        printPages(surface, pages, document, style, header, place, &pageNumber, width, height);
         entries.clear();
+        return printPages(surface, pages, document, style, header, place, &pageNumber, width, height);
     };
     for (const QString &headline : headlines) {
         entries += rule() + LineBreak + Bullet + QLatin1Char(' ') + headline + LineBreak;
         if (pageRule.addEntry(textHeight(metrics, headline))) {
-            printListPage({true, HeaderBaseline});
+            if (!printListPage({true, HeaderBaseline}))
+                return false;
             anyFullPage = true;
         }
     }
     // Italic headers belong to full pages; the last page keeps the style
     // of the page before it.
     if (!entries.isEmpty())
-        printListPage({anyFullPage, LastListHeaderBaseline});
+        return printListPage({anyFullPage, LastListHeaderBaseline});
+    return true;
 }
 
 } // namespace pagelayout

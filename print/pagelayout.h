@@ -1,5 +1,7 @@
 #pragma once
 
+#include "store/preferences.h"
+
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -13,7 +15,8 @@ class QPainter;
 namespace pagelayout {
 
 // The pages being printed. Drawing starts on the current page; newPage
-// moves on to the next one. Without a painter nothing is drawn.
+// moves on to the next one, false when the device could not start it.
+// Without a painter nothing is drawn.
 struct Surface {
     QPainter *painter = nullptr;
     std::function<bool()> newPage;
@@ -21,9 +24,9 @@ struct Surface {
 
 struct Style {
     QString fontName;  // card text and headers
-    int textSize = 10; // points of the card text
-    int leftMarg = 65;
-    int upperMarg = 45;
+    int textSize = Preferences::DefaultTxtSize; // points of the card text
+    int leftMarg = Preferences::DefaultLeftMarg;
+    int upperMarg = Preferences::DefaultUpperMarg;
 };
 
 // The fixed texts of the pages.
@@ -35,13 +38,15 @@ QString listHeader(const QString &regName, int page);
 QString rule();
 
 // One card on as many pages as it needs, with no page advance after its
-// last page. The text block is width wide and height high.
-void printCard(const Surface &surface, const Style &style, const QString &headline, const QString &text, int width,
+// last page. The text block is width wide and height high. False when a
+// new page could not be started: nothing more is drawn.
+[[nodiscard]] bool printCard(const Surface &surface, const Style &style, const QString &headline, const QString &text, int width,
                int height);
 
 // The headlines, in this order, as a ruled list whose page numbers run on
-// across its pages. An empty list draws nothing.
-void printList(const Surface &surface, const Style &style, const QString &regName, const QStringList &headlines,
+// across its pages. An empty list draws nothing. False when a new page
+// could not be started: nothing more is drawn.
+[[nodiscard]] bool printList(const Surface &surface, const Style &style, const QString &regName, const QStringList &headlines,
                int width, int height);
 
 } // namespace pagelayout

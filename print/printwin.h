@@ -1,5 +1,7 @@
 #pragma once
 
+#include "store/preferences.h"
+
 #include <QDialog>
 
 class QButtonGroup;
@@ -28,8 +30,8 @@ public:
         bool headlineSelected = false; // a row of it is chosen
         int PostCnt = 0;
         int LastPrinted = 0;
-        int UpperMarg = 45;
-        int LeftMarg = 65;
+        int UpperMarg = Preferences::DefaultUpperMarg;
+        int LeftMarg = Preferences::DefaultLeftMarg;
     };
 
     PrintWin(QWidget *parent, const Opening &opening);

@@ -7,9 +7,10 @@
 #include <QString>
 #include <functional>
 
-// The outcome of a file operation: success, or the reason it failed, in
-// words a user understands.
-class FileResult
+// The outcome of reading or writing: success, or the reason it failed, in
+// words a user understands. A failure that nobody looks at loses cards, so
+// the compiler insists that every result is looked at.
+class [[nodiscard]] FileResult
 {
 public:
     static FileResult success() { return FileResult(); }

@@ -6,18 +6,22 @@
 
 // What the program remembers between runs.
 struct Preferences {
+    // What a first run starts with.
     static constexpr int DefaultWidth = 592;
     static constexpr int DefaultHeight = 633;
+    static constexpr int DefaultTxtSize = 10;
+    static constexpr int DefaultLeftMarg = 65;
+    static constexpr int DefaultUpperMarg = 45;
 
     QRect window{0, 0, DefaultWidth, DefaultHeight};
     bool hasWindow = false; // false: the toolkit places the window
     int Lastindex = 0;
     int LastRubrik = 0;
     QString LastFile;
-    int TxtSize = 10;
+    int TxtSize = DefaultTxtSize;
     QString TxtStil = QStringLiteral("Geneva");
-    int LeftMarg = 65;
-    int UpperMarg = 45;
+    int LeftMarg = DefaultLeftMarg;
+    int UpperMarg = DefaultUpperMarg;
     QByteArray Psetting;
 };
 

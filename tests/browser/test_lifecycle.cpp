@@ -136,10 +136,10 @@ void TestLifecycle::startWithoutPreferences()
     for (QWidget *control : std::initializer_list<QWidget *>{main->SearchButton, main->RemoveButton, main->SaveButton,
                                                              main->PrintButton, main->TabPop, main->RubPop})
         QVERIFY2(!control->isEnabled(), qPrintable(control->objectName()));
-    QCOMPARE(main->TxtSize, 10);
-    QCOMPARE(main->TxtStil, QStringLiteral("Geneva"));
-    QCOMPARE(main->UpperMarg, 45);
-    QCOMPARE(main->LeftMarg, 65);
+    QCOMPARE(main->Prefs.TxtSize, 10);
+    QCOMPARE(main->Prefs.TxtStil, QStringLiteral("Geneva"));
+    QCOMPARE(main->Prefs.UpperMarg, 45);
+    QCOMPARE(main->Prefs.LeftMarg, 65);
 
     closeMainWindow();
     const QStringList lines = preferenceLines();
@@ -170,7 +170,7 @@ void TestLifecycle::textSizeFromPreferences()
     writePreferences(preferenceFile(QStringLiteral("40"), QStringLiteral("40"), QStringLiteral("600"),
                                  QStringLiteral("640"), stored));
     MainWin *main = start();
-    QCOMPARE(main->TxtSize, used);
+    QCOMPARE(main->Prefs.TxtSize, used);
     QCOMPARE(main->size(), QSize(600, 640));
     closeMainWindow();
     QCOMPARE(preferenceLines().value(7), QString::number(used));
@@ -501,7 +501,7 @@ void TestLifecycle::garbagePreferences()
     MainWin *main = start();
     QVERIFY(main->isVisible());
     QCOMPARE(main->windowTitle(), QStringLiteral(" New file (0) "));
-    QVERIFY(main->TxtSize >= 9 && main->TxtSize <= 18);
+    QVERIFY(main->Prefs.TxtSize >= 9 && main->Prefs.TxtSize <= 18);
     QVERIFY(main->width() >= 420 && main->height() >= 320);
     QVERIFY(onSomeScreen(main->geometry()));
     QVERIFY(unexpectedMessages().isEmpty());

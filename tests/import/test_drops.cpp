@@ -230,13 +230,13 @@ void TestDrops::byteFilteredDocumentInTheEditorsFont()
     if (!markWithCodes(path, "WDBN", "MSWD"))
         QSKIP("this file system keeps no extended attributes");
     MainWin *main = start();
-    main->TxtSize = 14;
+    main->Prefs.TxtSize = 14;
     QVERIFY(dragAndDrop(main->Textarea->viewport(), {path}));
     finishImport(main);
     QCOMPARE(main->Rubrik->fieldText(), QStringLiteral("Shopping list"));
     QCOMPARE(main->Textarea->fieldText(), QStringLiteral("milk and bread\r"));
     QCOMPARE(main->Textarea->font().pointSize(), 14);
-    QCOMPARE(main->Textarea->font().family(), main->TxtStil);
+    QCOMPARE(main->Textarea->font().family(), main->Prefs.TxtStil);
     QVERIFY(main->SaveButton->isEnabled());
     QCOMPARE(main->Store.PostCnt, 0);
 }

@@ -27,6 +27,8 @@ RecordingDevice::~RecordingDevice() = default;
 
 bool RecordingDevice::newPage()
 {
+    if (m_pageLimit > 0 && m_engine.page >= m_pageLimit)
+        return false;
     ++m_engine.page;
     return true;
 }

@@ -44,7 +44,10 @@ public:
     ~RecordingDevice() override;
 
     QPaintEngine *paintEngine() const override { return &m_engine; }
+    // False, staying on the same page, once the page limit is reached.
     bool newPage();
+    // A printer out of paper after this many pages; 0 for none.
+    void setPageLimit(int pages) { m_pageLimit = pages; }
 
     int pages() const { return m_engine.page; }
     const QList<DrawnText> &texts() const { return m_engine.texts; }
@@ -55,5 +58,6 @@ protected:
 
 private:
     QSize m_page;
+    int m_pageLimit = 0;
     mutable RecordingEngine m_engine;
 };

@@ -19,26 +19,30 @@ const pagelayout::Style Style{QStringLiteral("Geneva"), 10, 65, 45};
 struct Printed {
     int pages = 0;
     QList<DrawnText> texts;
+    bool complete = false; // what the layout answered
 };
 
 Printed printCard(const QString &headline, const QString &text, const pagelayout::Style &style = Style,
-                  int height = H)
+                  int height = H, int pageLimit = 0)
 {
     RecordingDevice device;
+    device.setPageLimit(pageLimit);
     QPainter painter(&device);
-    pagelayout::printCard({&painter, [&device] { return device.newPage(); }}, style, headline, text, W, height);
+    const bool complete =
+        pagelayout::printCard({&painter, [&device] { return device.newPage(); }}, style, headline, text, W, height);
     painter.end();
-    return {device.pages(), device.texts()};
+    return {device.pages(), device.texts(), complete};
 }
 
-Printed printList(const QStringList &headlines)
+Printed printList(const QStringList &headlines, int pageLimit = 0)
 {
     RecordingDevice device;
+    device.setPageLimit(pageLimit);
     QPainter painter(&device);
-    pagelayout::printList({&painter, [&device] { return device.newPage(); }}, Style, QStringLiteral("Work"),
-                          headlines, W, H);
+    const bool complete = pagelayout::printList({&painter, [&device] { return device.newPage(); }}, Style,
+                                                QStringLiteral("Work"), headlines, W, H);
     painter.end();
-    return {device.pages(), device.texts()};
+    return {device.pages(), device.texts(), complete};
 }
 
 QList<DrawnText> headersOf(const Printed &printed)
@@ -93,6 +97,8 @@ private slots:
     void listOverSeveralPages();
     void listEndingWithAFullPage();
     void emptyList();
+    void refusedPageStopsPrinting_data();
+    void refusedPageStopsPrinting();
 };
 
 void TestPageLayout::fixedTexts()
@@ -105,6 +111,7 @@ void TestPageLayout::fixedTexts()
 void TestPageLayout::cardOverThreePages()
 {
     const Printed printed = printCard(QStringLiteral("Recipes"), lines(150));
+    QVERIFY(printed.complete);
     QCOMPARE(printed.pages, 3);
     const QList<DrawnText> headers = headersOf(printed);
     QCOMPARE(headers.size(), 3);
@@ -279,8 +286,31 @@ void TestPageLayout::listEndingWithAFullPage()
 void TestPageLayout::emptyList()
 {
     const Printed printed = printList({});
+    QVERIFY(printed.complete);
     QCOMPARE(printed.pages, 1);
     QVERIFY(printed.texts.isEmpty());
+}
+
+void TestPageLayout::refusedPageStopsPrinting_data()
+{
+    QTest::addColumn<bool>("list");
+    QTest::newRow("card") << false;
+    QTest::newRow("list of headlines") << true;
+}
+
+void TestPageLayout::refusedPageStopsPrinting()
+{
+    // Three pages' worth, on a printer that gives out after two.
+    QFETCH(bool, list);
+    QStringList headlines;
+    for (int i = 0; i < 150; ++i)
+        headlines << QStringLiteral("H%1").arg(i);
+    const Printed printed = list ? printList(headlines, 2) : printCard(QStringLiteral("Recipes"), lines(150), Style, H, 2);
+    QVERIFY(!printed.complete);
+    QCOMPARE(printed.pages, 2);
+    // Nothing is drawn over the last page that was started.
+    QCOMPARE(headersOf(printed).size(), 2);
+    QCOMPARE(headersOf(printed).last().page, 2);
 }
 
 QTEST_MAIN(TestPageLayout)

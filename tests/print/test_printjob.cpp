@@ -289,13 +289,13 @@ void TestPrintJob::pageSetupSurvivesRestart()
 {
     const QString path = registerWithCards();
     MainWin *main = start({path});
-    QVERIFY(main->Psetting.isEmpty());
+    QVERIFY(main->Prefs.Psetting.isEmpty());
     whenModal(QStringLiteral("PageSetupDialog"), [](QDialog *dialog) {
         choosePageSetup(dialog, QStringLiteral("A4"), "landscape");
         dialog->accept();
     });
     main->_ArkivUtskrift_Action();
-    const QByteArray setting = main->Psetting;
+    const QByteArray setting = main->Prefs.Psetting;
     QVERIFY(setting.contains("size A4"));
     QVERIFY(setting.contains("orientation landscape"));
 
@@ -305,7 +305,7 @@ void TestPrintJob::pageSetupSurvivesRestart()
         dialog->reject();
     });
     main->_ArkivUtskrift_Action();
-    QCOMPARE(main->Psetting, setting);
+    QCOMPARE(main->Prefs.Psetting, setting);
 
     // One preferences line per byte after the eleven fixed ones.
     closeMainWindow();
@@ -317,7 +317,7 @@ void TestPrintJob::pageSetupSurvivesRestart()
     QCOMPARE(stored, setting);
 
     main = start({path});
-    QCOMPARE(main->Psetting, setting);
+    QCOMPARE(main->Prefs.Psetting, setting);
     const QString pdf = pdfIn(freshFolder());
     QVERIFY(printToFile(main, 1, pdf));
     QCOMPARE(pdfPageSize(pdf), QStringLiteral("842 x 595"));

@@ -163,8 +163,8 @@ void TestPrintWin::cancelKeepsMargins()
     typeMargin(opened->leftmargfield, QStringLiteral("x1"));
     click(opened->CancelButton);
     QTRY_VERIFY(!window(main));
-    QCOMPARE(main->UpperMarg, 12);
-    QCOMPARE(main->LeftMarg, 0);
+    QCOMPARE(main->Prefs.UpperMarg, 12);
+    QCOMPARE(main->Prefs.LeftMarg, 0);
     QCOMPARE(main->LastPrinted, 4);
     QCOMPARE(main->PrintWhat, 0);
     QCOMPARE(main->PrintTimer.mode(), Timer::Off);
@@ -179,7 +179,7 @@ void TestPrintWin::cancelKeepsMargins()
     typeMargin(opened->upmargfield, QStringLiteral("-5"));
     QTest::keyClick(opened, Qt::Key_Escape);
     QTRY_VERIFY(!window(main));
-    QCOMPARE(main->UpperMarg, -5);
+    QCOMPARE(main->Prefs.UpperMarg, -5);
 }
 
 void TestPrintWin::closeBoxDropsMargins()
@@ -191,7 +191,7 @@ void TestPrintWin::closeBoxDropsMargins()
     typeMargin(opened->upmargfield, QStringLiteral("30"));
     opened->close();
     QTRY_VERIFY(!window(main));
-    QCOMPARE(main->UpperMarg, 45);
+    QCOMPARE(main->Prefs.UpperMarg, 45);
     QCOMPARE(main->LastPrinted, 2);
     QCOMPARE(main->PrintTimer.mode(), Timer::Off);
 
@@ -209,7 +209,7 @@ void TestPrintWin::printStartsTheJobLater()
     whenPrintDialogCancels();
     click(opened->PrintButton);
     QTRY_VERIFY(!window(main));
-    QCOMPARE(main->LeftMarg, 20);
+    QCOMPARE(main->Prefs.LeftMarg, 20);
     QCOMPARE(main->PrintWhat, 2);
     QCOMPARE(main->LastPrinted, 2);
     // The job waits for the timer, so the window is gone before its dialog comes.
