@@ -1,5 +1,7 @@
 #include "app/app.h"
 #include "app/menucommands.h"
+#include "import/documentdrops.h"
+#include "search/cardsearch.h"
 #include "browser/mainwin.h"
 #include "platform/fonts.h"
 #include "store/filecodes.h"
@@ -24,6 +26,8 @@ MainWin *App::mainWindow()
     auto *main = new MainWin;
     main->setAttribute(Qt::WA_DeleteOnClose);
     new MenuCommands(main);
+    new CardSearch(main);
+    new DocumentDrops(main);
     main->Event_Open();
     return main;
 }

@@ -2,6 +2,7 @@
 // program must do for the same data: opening it and choosing a tab against
 // reading and decoding the file, searching against one case-insensitive scan
 // of the card strings.
+#include "search/cardsearch.h"
 #include "app/app.h"
 #include "benchdata.h"
 #include "browser/mainwin.h"
@@ -93,7 +94,7 @@ void runSearch(benchmark::State &state, const QString &searchWord)
     MainWin *main = window();
     for (auto _ : state) {
         main->SearchWord = searchWord;
-        main->FunctionSearch();
+        main->findChild<CardSearch *>()->FunctionSearch();
     }
     state.counters["listed"] = main->RubPop->rowCount();
     state.counters["found"] = main->Sorter.listCount();

@@ -57,7 +57,6 @@ void MainWin::Event_Open()
     Textarea->setInsertionPoint(0);
     Textarea->setFieldText(QString());
     setTextStyle(Prefs.TxtStil, Prefs.TxtSize);
-    enableDrops();
 }
 
 void MainWin::Event_Resized()

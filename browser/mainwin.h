@@ -21,9 +21,7 @@ class QPrinter;
 namespace pagelayout {
 struct Surface;
 }
-class ImportWin;
 class RemoveWin;
-class SearchWin;
 
 // The one document window. It owns all program state: the card store, the
 // open register, the display and print settings and the flags its handlers
@@ -220,17 +218,17 @@ public:
     bool StaticText1_MouseDown(int x, int y);
     bool Event_MouseDown(int x, int y);
 
-    // --- search (search/mainwin_search.cpp) ----------------------------
-    void FunctionSearch();
+    // --- search ---------------------------------------------------------
+    // Saves or asks about the card on screen, then asks for the search
+    // window.
     void requestSearch();
-    // Shows the search window, window-modal; its answer comes to
-    // searchAnswered.
-    void openSearchWindow();
-    void searchAnswered(bool begin, const QString &text);
 
 signals:
     // The window has closed for good, everything saved or given up.
     void finished();
+    // A search was asked for and the card on screen is safe: the search
+    // window is to be shown.
+    void searchWindowWanted();
 
 public:
     // --- printing (print/mainwin_print.cpp) -----------------------------
@@ -247,16 +245,6 @@ public:
     [[nodiscard]] bool PrintList(const QStringList &headlines, const pagelayout::Surface &surface, int W, int H);
     // Printer Setup: the page setup dialog over the page setup kept in Prefs.
     void _ArkivUtskrift_Action();
-    // --- Word import and drops (import/mainwin_import.cpp) -------------
-    // Accepts drops of registers and Word documents on the window.
-    void enableDrops();
-    // A drag of files over the window or any of its controls; true when it
-    // was handled.
-    bool handleFileDrag(QEvent *event);
-    void Event_DropObject(const FileItem &item);
-    void Timer1_Action();
-    void WordImportFilter(const QString &path);
-    ImportWin *importWindow() const;
     // --- menu bar -------------------------------------------------------
     // The menu items' states must be worked out now: before a menu opens,
     // before a shortcut is matched. The menu bar answers menuItemsWanted.
@@ -273,9 +261,6 @@ signals:
 public:
 protected:
     void closeEvent(QCloseEvent *event) override;
-    void dragEnterEvent(QDragEnterEvent *event) override;
-    void dragMoveEvent(QDragMoveEvent *event) override;
-    void dropEvent(QDropEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
     void showEvent(QShowEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -340,7 +325,6 @@ private:
     QString chooseCopyPath();
     QList<Placement> m_placements;
     QPointer<RemoveWin> m_removeWin;
-    QPointer<SearchWin> m_searchWin;
     bool m_closing = false;
     bool m_replacingRegister = false;
     bool m_placed = false;
@@ -351,10 +335,6 @@ private:
     // shown or stored; handed to the register with the card.
     bool m_cardEdited = false;
     Register::WriteReport m_lastWrite;
-    // Word import (import/mainwin_import.cpp).
-    void showImportWin();
-    QPointer<ImportWin> m_importWin;
-    FileItem m_draggedFile;
     // Preferences written while a register opens wait for its paint.
     bool m_preferencesAfterPaint = false;
     QByteArray m_deferredPreferences; // null when none wait

@@ -366,3 +366,13 @@ void MainWin::SearchButton_Action()
 {
     requestSearch();
 }
+
+void MainWin::requestSearch()
+{
+    Search = true;
+    if (!askToSaveChanges()) {
+        Search = false;
+        return;
+    }
+    emit searchWindowWanted();
+}

@@ -16,7 +16,7 @@ void MainWin::TabPop_Change()
             return;
         }
         if (Search) {
-            openSearchWindow();
+            emit searchWindowWanted();
         } else {
             setShownSlot(0);
             if (Selection) {

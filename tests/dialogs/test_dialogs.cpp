@@ -1,3 +1,4 @@
+#include "search/cardsearch.h"
 #include "dialogs/namewin.h"
 #include "dialogs/removewin.h"
 #include "dialogs/savewin.h"
@@ -285,7 +286,7 @@ void TestDialogs::saveWinOutcomes()
         backToMainWindow(main);
         QCOMPARE(QApplication::focusWidget(), main->Rubrik);
     } else if (trigger == QStringLiteral("search")) {
-        main->openSearchWindow();
+        main->findChild<CardSearch *>()->openSearchWindow();
         QTRY_VERIFY(openWindow<SearchWin>());
         QVERIFY(main->Search);
         QCOMPARE(main->Rubrik->fieldText(), QString());

@@ -1,5 +1,6 @@
 // Files dragged onto the window: registers open, Word documents become a
 // new unsaved card, anything else is refused before it is dropped.
+#include "import/documentdrops.h"
 #include "import/importwin.h"
 #include "support/scenario.h"
 #include "support/wordfiles.h"
@@ -15,6 +16,11 @@
 using namespace scenario;
 
 namespace {
+ImportWin *importWindowOf(const MainWin *main)
+{
+    return main->findChild<DocumentDrops *>()->importWindow();
+}
+
 // Marks a file with type and creator codes as the Mac desktop would; false
 // where the file system keeps no extended attributes.
 bool markWithCodes(const QString &path, const QByteArray &type, const QByteArray &creator)
@@ -101,12 +107,12 @@ QPoint centreOf(MainWin *main, const char *control)
 // Waits for the import to end and closes its window with "Done!".
 void finishImport(MainWin *main)
 {
-    QTRY_VERIFY(main->importWindow() && main->importWindow()->PushButton1->isEnabled());
-    ImportWin *window = main->importWindow();
+    QTRY_VERIFY(importWindowOf(main) && importWindowOf(main)->PushButton1->isEnabled());
+    ImportWin *window = importWindowOf(main);
     QCOMPARE(window->ProgressBar1->maximum(), 10);
     QCOMPARE(window->ProgressBar1->value(), 10);
     click(window->PushButton1);
-    QTRY_VERIFY(!main->importWindow());
+    QTRY_VERIFY(!importWindowOf(main));
 }
 } // namespace
 
@@ -145,8 +151,8 @@ void TestDrops::init()
 
 void TestDrops::cleanup()
 {
-    if (MainWin::instance() && MainWin::instance()->importWindow())
-        MainWin::instance()->importWindow()->close();
+    if (MainWin::instance() && importWindowOf(MainWin::instance()))
+        importWindowOf(MainWin::instance())->close();
     closeWithoutSaving();
     QCOMPARE(pendingAnswers(), 0);
     clearUnexpectedMessages();
@@ -198,8 +204,8 @@ void TestDrops::wordDocumentAfterUnsavedEditBecomesNewCard()
     whenModalClick(QStringLiteral("SaveWin"), QStringLiteral("Don't save"));
     QVERIFY(dragAndDrop(main, {document}));
     QTRY_COMPARE(pendingAnswers(), 0);
-    QTRY_VERIFY(main->importWindow());
-    QVERIFY(main->importWindow()->isModal());
+    QTRY_VERIFY(importWindowOf(main));
+    QVERIFY(importWindowOf(main)->isModal());
     finishImport(main);
 
     QCOMPARE(main->Rubrik->fieldText(), QStringLiteral("Café à la carte"));
@@ -247,8 +253,8 @@ void TestDrops::importWindowLooksRight()
                                     wordfiles::doc(QStringLiteral("Title\rBody\r"), true));
     MainWin *main = start();
     QVERIFY(dragAndDrop(main, {path}));
-    QTRY_VERIFY(main->importWindow());
-    ImportWin *window = main->importWindow();
+    QTRY_VERIFY(importWindowOf(main));
+    ImportWin *window = importWindowOf(main);
     QCOMPARE(window->windowTitle(), QStringLiteral(" PF: Word-import 1.2 "));
     QCOMPARE(window->size(), QSize(222, 136));
     QCOMPARE(window->StaticText1->text(), QStringLiteral("Importing \nWord-file..."));
@@ -300,7 +306,7 @@ void TestDrops::refusedAtDragEnter()
     QVERIFY(!dragAndDropAt(main, centreOf(main, "Rubrik"), mime.get()));
     QVERIFY(main->Rubrik->fieldText().isEmpty());
     QVERIFY(main->FilePath.isEmpty());
-    QVERIFY(!main->importWindow());
+    QVERIFY(!importWindowOf(main));
     QVERIFY(main->Textarea->fieldText().isEmpty());
 }
 
@@ -396,13 +402,13 @@ void TestDrops::documentGoneBeforeTheImport()
                                     wordfiles::doc(QStringLiteral("Never\rseen\r"), false));
     MainWin *main = start({registerPath});
     QVERIFY(dragAndDrop(main, {path}));
-    QTRY_VERIFY(main->importWindow());
+    QTRY_VERIFY(importWindowOf(main));
     QVERIFY(QFile::remove(path));
     expectProblem();
     QTRY_COMPARE(pendingAnswers(), 0);
     QVERIFY(anyMessageMentions(QStringLiteral("Vanishing.doc")));
     QVERIFY(anyMessageMentions(QStringLiteral("No such file")));
-    QTRY_VERIFY(!main->importWindow());
+    QTRY_VERIFY(!importWindowOf(main));
     QVERIFY(main->Rubrik->fieldText().isEmpty());
     QVERIFY(main->Textarea->fieldText().isEmpty());
     QVERIFY(!main->SaveButton->isEnabled());

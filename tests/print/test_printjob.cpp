@@ -1,5 +1,6 @@
 // The print job end to end: the Print button, the print options window,
 // the print dialog answered with a PDF file, and the pages read back.
+#include "search/cardsearch.h"
 #include "printing.h"
 #include "store/cardstring.h"
 
@@ -171,7 +172,7 @@ void TestPrintJob::selectedCardsAfterSearch()
 {
     MainWin *main = start({registerWithCards()});
     main->SearchWord = QStringLiteral("GARLIC");
-    main->FunctionSearch();
+    main->findChild<CardSearch *>()->FunctionSearch();
     const QString pdf = pdfIn(freshFolder());
     QVERIFY(printToFile(main, 2, pdf));
     QCOMPARE(headersOf(pdfPages(pdf)), QStringList({header(QStringLiteral("Apple"), 1), header(QStringLiteral("Avocado"), 1),

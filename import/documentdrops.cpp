@@ -1,5 +1,6 @@
 // Registers and Word documents dropped on the window, and the import of a
 // Word document's text into a new card.
+#include "import/documentdrops.h"
 #include "browser/mainwin.h"
 #include "dialogs/savewin.h"
 #include "import/importwin.h"
@@ -84,8 +85,9 @@ bool isDragEvent(const QEvent *event)
 class DragRouter : public QObject
 {
 public:
-    explicit DragRouter(MainWin *main)
-        : QObject(main)
+    DragRouter(DocumentDrops *drops, MainWin *main)
+        : QObject(drops)
+        , m_drops(drops)
         , m_main(main)
     {
         qApp->installEventFilter(this);
@@ -94,13 +96,16 @@ public:
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override
     {
-        if (!isDragEvent(event) || !watched->isWidgetType() || watched == m_main)
+        if (!isDragEvent(event) || !watched->isWidgetType())
             return false;
+        // The window's own drags, files or not, are the drops' to judge.
+        if (watched == m_main)
+            return m_drops->handleFileDrag(event);
         auto *control = static_cast<QWidget *>(watched);
         if (control->window() != m_main)
             return false;
         if (!localFiles(static_cast<QDropEvent *>(event)->mimeData()).isEmpty())
-            return m_main->handleFileDrag(event);
+            return m_drops->handleFileDrag(event);
         if (event->type() == QEvent::Drop)
             focusFieldUnder(control);
         return false;
@@ -115,23 +120,26 @@ private:
             m_main->Textarea->setFocus(Qt::MouseFocusReason);
     }
 
+    DocumentDrops *m_drops;
     MainWin *m_main;
 };
 } // namespace
 
-ImportWin *MainWin::importWindow() const
+ImportWin *DocumentDrops::importWindow() const
 {
     return m_importWin;
 }
 
-void MainWin::enableDrops()
+DocumentDrops::DocumentDrops(MainWin *main)
+    : QObject(main)
+    , m_main(main)
 {
-    setAcceptDrops(true);
-    new DragRouter(this);
-    Timer1.onAction = [this] { Timer1_Action(); };
+    m_main->setAcceptDrops(true);
+    new DragRouter(this, m_main);
+    m_main->Timer1.onAction = [this] { Timer1_Action(); };
 }
 
-bool MainWin::handleFileDrag(QEvent *event)
+bool DocumentDrops::handleFileDrag(QEvent *event)
 {
     auto *drop = static_cast<QDropEvent *>(event);
     if (event->type() == QEvent::DragEnter) {
@@ -157,57 +165,42 @@ bool MainWin::handleFileDrag(QEvent *event)
     return true;
 }
 
-void MainWin::dragEnterEvent(QDragEnterEvent *event)
+void DocumentDrops::Event_DropObject(const FileItem &item)
 {
-    handleFileDrag(event);
-}
-
-void MainWin::dragMoveEvent(QDragMoveEvent *event)
-{
-    handleFileDrag(event);
-}
-
-void MainWin::dropEvent(QDropEvent *event)
-{
-    handleFileDrag(event);
-}
-
-void MainWin::Event_DropObject(const FileItem &item)
-{
-    NewPost = true;
+    m_main->NewPost = true;
     // A card that could not be saved stays in the editor; the drop ends.
-    if (!askToSaveChanges())
+    if (!m_main->askToSaveChanges())
         return;
-    FunctionNew();
+    m_main->FunctionNew();
     if (item.absolutePath().isEmpty()) {
         toolkit::beep();
         return;
     }
     if (kindOf(item) == wordfilter::DropKind::Register) {
-        LoadRegister(item);
+        m_main->LoadRegister(item);
         return;
     }
     showImportWin();
-    Importfil = item.absolutePath();
-    Timer1.setMode(Timer::Single);
+    m_main->Importfil = item.absolutePath();
+    m_main->Timer1.setMode(Timer::Single);
 }
 
-void MainWin::showImportWin()
+void DocumentDrops::showImportWin()
 {
     if (!m_importWin)
-        m_importWin = new ImportWin(this);
+        m_importWin = new ImportWin(m_main);
     m_importWin->Event_Open();
     m_importWin->show();
     m_importWin->raise();
     m_importWin->activateWindow();
 }
 
-void MainWin::Timer1_Action()
+void DocumentDrops::Timer1_Action()
 {
-    WordImportFilter(Importfil);
+    WordImportFilter(m_main->Importfil);
 }
 
-void MainWin::WordImportFilter(const QString &path)
+void DocumentDrops::WordImportFilter(const QString &path)
 {
     const FileItem document(path);
     QByteArray bytes;
@@ -215,42 +208,42 @@ void MainWin::WordImportFilter(const QString &path)
     if (!readDocument(path, &bytes, &error)) {
         if (m_importWin)
             m_importWin->close();
-        toolkit::showProblem(this, tr("The Word document “%1” could not be imported.").arg(document.name()),
-                             tr("%1\n\nReason: %2").arg(document.absolutePath(), error));
+        toolkit::showProblem(m_main, MainWin::tr("The Word document “%1” could not be imported.").arg(document.name()),
+                             MainWin::tr("%1\n\nReason: %2").arg(document.absolutePath(), error));
         return;
     }
     const wordtext::Extract extract = wordtext::extract(bytes);
     const wordfilter::Card card = wordfilter::toCard(extract.text);
     if (card.filled) {
-        Rubrik->setFieldText(card.headline);
-        Textarea->setInsertionPoint(0);
-        Textarea->setFieldText(QString());
-        Textarea->setTextStyle(Prefs.TxtStil, Prefs.TxtSize);
-        Textarea->insertText(card.text);
+        m_main->Rubrik->setFieldText(card.headline);
+        m_main->Textarea->setInsertionPoint(0);
+        m_main->Textarea->setFieldText(QString());
+        m_main->Textarea->setTextStyle(m_main->Prefs.TxtStil, m_main->Prefs.TxtSize);
+        m_main->Textarea->insertText(card.text);
     }
-    Textarea->setFocus(Qt::OtherFocusReason);
-    Textarea->setInsertionPoint(0);
+    m_main->Textarea->setFocus(Qt::OtherFocusReason);
+    m_main->Textarea->setInsertionPoint(0);
     if (m_importWin)
         m_importWin->showDone();
-    showUnsavedIndication();
+    m_main->showUnsavedIndication();
 
     QStringList notes;
     if (!extract.problem.isEmpty())
         notes.append(extract.problem);
     if (card.cut)
-        notes.append(tr("It is longer than a card can hold; only its first %L1 characters were imported.")
+        notes.append(MainWin::tr("It is longer than a card can hold; only its first %L1 characters were imported.")
                          .arg(wordfilter::CardLimit));
     const bool lost = !notes.isEmpty();
     // Said now, while the document is at hand, rather than at the save.
     const QString unkeepable = macroman::unmappable(QString(card.headline + card.text));
     if (!unkeepable.isEmpty())
-        notes.append(tr("A register file cannot hold these characters of the card; when it is saved, they "
+        notes.append(MainWin::tr("A register file cannot hold these characters of the card; when it is saved, they "
                         "become “?”: %1.")
                          .arg(someCharactersNamed(unkeepable)));
     if (notes.isEmpty())
         return;
-    const QString title = lost ? tr("The Word document “%1” could not be imported in full.")
-                               : tr("The card from the Word document “%1” holds characters a register cannot keep.");
-    toolkit::showProblem(this, title.arg(document.name()),
-                         tr("%1\n\n%2").arg(document.absolutePath(), notes.join(QStringLiteral("\n\n"))));
+    const QString title = lost ? MainWin::tr("The Word document “%1” could not be imported in full.")
+                               : MainWin::tr("The card from the Word document “%1” holds characters a register cannot keep.");
+    toolkit::showProblem(m_main, title.arg(document.name()),
+                         MainWin::tr("%1\n\n%2").arg(document.absolutePath(), notes.join(QStringLiteral("\n\n"))));
 }

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+
+class MainWin;
+class SearchWin;
+
+// Finding every card that holds a text: the search window, and the list of
+// the cards found, shown in the window's headline popup. Built on the
+// window, owned by it, and driving it through its public interface; the
+// window asks for the search window with searchWindowWanted.
+class CardSearch : public QObject
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(CardSearch)
+
+public:
+    explicit CardSearch(MainWin *main);
+
+    // Shows the search window, window-modal; its answer comes to
+    // searchAnswered.
+    void openSearchWindow();
+    void searchAnswered(bool begin, const QString &text);
+    // Lists the cards holding the window's SearchWord in the headline popup.
+    void FunctionSearch();
+
+private:
+    MainWin *m_main;
+    QPointer<SearchWin> m_searchWin;
+};
