@@ -20,15 +20,40 @@ install(FILES ${PINAFILE_DESKTOP}/${PINAFILE_APP_ID}.svg
         DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/mimetypes
         RENAME application-x-pinafile-register.svg)
 
+# The manual page and the Debian changelog are installed compressed the way
+# Debian does it: gzip -9n, without a name or time stamp, so that the same
+# sources give the same bytes.
+set(PINAFILE_GZIPPED ${CMAKE_CURRENT_BINARY_DIR}/gzipped)
+set(PINAFILE_MAN_PAGE ${PINAFILE_GZIPPED}/pinafile.1.gz)
+set(PINAFILE_CHANGELOG ${PINAFILE_GZIPPED}/changelog.Debian.gz)
+add_custom_command(OUTPUT ${PINAFILE_MAN_PAGE} ${PINAFILE_CHANGELOG}
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${PINAFILE_GZIPPED}
+  COMMAND sh -c "gzip -9n -c \"$1\" > \"$2\"" sh ${PINAFILE_DESKTOP}/pinafile.1 ${PINAFILE_MAN_PAGE}
+  COMMAND sh -c "gzip -9n -c \"$1\" > \"$2\"" sh ${PINAFILE_DESKTOP}/debian/changelog ${PINAFILE_CHANGELOG}
+  DEPENDS ${PINAFILE_DESKTOP}/pinafile.1 ${PINAFILE_DESKTOP}/debian/changelog
+  VERBATIM)
+add_custom_target(pinafile_docs ALL DEPENDS ${PINAFILE_MAN_PAGE} ${PINAFILE_CHANGELOG})
+install(FILES ${PINAFILE_MAN_PAGE} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+install(FILES ${PINAFILE_CHANGELOG} ${PINAFILE_DESKTOP}/debian/copyright
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/pinafile)
+install(FILES ${PINAFILE_DESKTOP}/debian/lintian-overrides
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides
+        RENAME pinafile)
+
 set(CPACK_PACKAGE_NAME pinafile)
 set(CPACK_PACKAGE_VENDOR "The Pinafile developers")
-set(CPACK_PACKAGE_CONTACT "The Pinafile developers <pinafile@localhost>")
+set(CPACK_PACKAGE_CONTACT "Pinafile developers <maintainers@pinafile.org>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "letter-indexed card file for short notes")
-set(CPACK_PACKAGE_DESCRIPTION "Pinafile keeps short notes on cards in a register of up to 999 cards,\
- each with a headline and a free text, browsed by letter tabs and headlines,\
- searched and printed.")
+# Debian wants the lines of the long description under 80 characters.
+set(CPACK_PACKAGE_DESCRIPTION "Pinafile keeps short notes on cards in a register of up to 999 cards,
+each with a headline and a free text, browsed by letter tabs and
+headlines, searched and printed.")
+set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "https://pinafile.org/")
 set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+# The first Debian packaging of this version; desktop/debian/changelog
+# carries the same version.
+set(CPACK_DEBIAN_PACKAGE_RELEASE 1)
 set(CPACK_DEBIAN_PACKAGE_SECTION misc)
 # Library dependencies come from the shared-library scan; the platform
 # plugins are loaded at run time, so the scan cannot see them.

@@ -2,6 +2,7 @@
 // setup, and the two layouts the job hands its cards to.
 #include "browser/mainwin.h"
 #include "dialogs/dialoglayout.h"
+#include "platform/printqueue.h"
 #include "print/pagelayout.h"
 #include "print/pagesetup.h"
 #include "print/printwin.h"
@@ -225,6 +226,27 @@ bool drawPrintout(MainWin &main, QPagedPaintDevice &device, const Printout &prin
     // Ended either way, so that the device lets go of the job.
     return painter.end() && drawn;
 }
+
+void printToQueue(MainWin &main, QPrinter &printer, const Printout &printout, int W, int H)
+{
+    const QString queue = printer.printerName();
+    // QPrinter hands the job over without telling whether the queue took
+    // it, so a refusing queue is found out before and a stopped one after.
+    if (printqueue::stateOf(queue) == printqueue::State::Rejecting) {
+        toolkit::showProblem(&main, MainWin::tr("The cards could not be printed on “%1”.").arg(queue),
+                             MainWin::tr("The printer is not accepting jobs. Nothing was sent to it."));
+        return;
+    }
+    printer.setFullPage(true);
+    printer.setResolution(SurfaceResolution);
+    if (!drawPrintout(main, printer, printout, W, H) || printer.printerState() == QPrinter::Error) {
+        toolkit::showProblem(&main, MainWin::tr("The cards could not be printed on “%1”.").arg(queue));
+        return;
+    }
+    if (printqueue::stateOf(queue) == printqueue::State::Stopped)
+        toolkit::showProblem(&main, MainWin::tr("The printer “%1” is stopped.").arg(queue),
+                             MainWin::tr("The cards wait in its queue and are printed when it is started again."));
+}
 } // namespace
 
 void MainWin::printChosen(QPrinter &printer)
@@ -238,10 +260,7 @@ void MainWin::printChosen(QPrinter &printer)
     const int W = paper.width() - PageReserve;
     const int H = paper.height() - PageReserve;
     if (printer.outputFormat() != QPrinter::PdfFormat) {
-        printer.setFullPage(true);
-        printer.setResolution(SurfaceResolution);
-        if (!drawPrintout(*this, printer, printout, W, H) || printer.printerState() == QPrinter::Error)
-            toolkit::showProblem(this, tr("The cards could not be printed on “%1”.").arg(printer.printerName()));
+        printToQueue(*this, printer, printout, W, H);
         return;
     }
 

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs what Pinafile needs to build, run and be tested on Debian 12,
-# skipping packages that are already there.
+# skipping packages that are already there. Prints one line a step; apt's
+# own output is shown only when a step fails.
 set -euo pipefail
 
 packages=(
@@ -16,6 +17,9 @@ packages=(
   # the Debian package: cpack's dependency scan
   dpkg-dev file
   libxcb-damage0-dev xvfb
+  # the print queue the printing tests print to, and the CUPS headers
+  # the print job asks the queue's state with
+  cups cups-client printer-driver-cups-pdf libcups2-dev
 )
 
 missing=()
@@ -29,12 +33,27 @@ if [ ${#missing[@]} -eq 0 ]; then
   exit 0
 fi
 
-echo "Installing: ${missing[*]}"
 if [ "$(id -u)" -eq 0 ]; then
   as_root=()
 else
   as_root=(sudo)
 fi
 export DEBIAN_FRONTEND=noninteractive
-"${as_root[@]}" apt-get update -qq
-"${as_root[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
+log=$(mktemp)
+trap 'rm -f "$log"' EXIT
+
+# Runs one step quietly; on failure shows what it printed and stops.
+step() {
+  local what=$1
+  shift
+  echo "$what"
+  if ! "$@" >"$log" 2>&1 </dev/null; then
+    cat "$log" >&2
+    echo "install-deps: failed: $what" >&2
+    exit 1
+  fi
+}
+
+step "Updating the package lists" "${as_root[@]}" apt-get update -qq
+step "Installing: ${missing[*]}" \
+  "${as_root[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}"

@@ -47,6 +47,9 @@ private slots:
     void initTestCase();
     void installsTheDesktopFiles();
     void desktopCheckersAcceptThem();
+    void installsCompressedDocuments_data();
+    void installsCompressedDocuments();
+    void copyrightStatesTheLicence();
     void registerFileType_data();
     void registerFileType();
     void installedProgramStarts();
@@ -99,6 +102,41 @@ void TestInstall::desktopCheckersAcceptThem()
     QVERIFY2(metainfo.exitCode == 0, qPrintable(metainfo.output));
     const Run mime = run(QStringLiteral("update-mime-database"), {installed(QStringLiteral("share/mime"))});
     QVERIFY2(mime.exitCode == 0 && !mime.output.contains(QStringLiteral("rror")), qPrintable(mime.output));
+}
+
+void TestInstall::installsCompressedDocuments_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QString>("firstLine");
+    QTest::newRow("manual page") << "share/man/man1/pinafile.1.gz" << ".TH PINAFILE 1";
+    QTest::newRow("Debian changelog") << "share/doc/pinafile/changelog.Debian.gz" << "pinafile (";
+}
+
+void TestInstall::installsCompressedDocuments()
+{
+    QFETCH(QString, file);
+    QFETCH(QString, firstLine);
+    QFile gzipped(installed(file));
+    QVERIFY2(gzipped.open(QIODevice::ReadOnly), qPrintable(file));
+    // gzip -n: no file name (flag bit 3) and no time stamp, so a rebuild
+    // gives the same package.
+    const QByteArray header = gzipped.read(10);
+    QCOMPARE(header.left(2), QByteArray("\x1f\x8b"));
+    QCOMPARE(header.at(3) & 0x08, 0);
+    QCOMPARE(header.mid(4, 4), QByteArray(4, '\0'));
+    const Run text = run(QStringLiteral("gzip"), {QStringLiteral("-dc"), installed(file)});
+    QCOMPARE(text.exitCode, 0);
+    QVERIFY2(text.output.startsWith(firstLine), qPrintable(text.output.left(200)));
+}
+
+void TestInstall::copyrightStatesTheLicence()
+{
+    QFile copyright(installed(QStringLiteral("share/doc/pinafile/copyright")));
+    QVERIFY(copyright.open(QIODevice::ReadOnly));
+    const QByteArray text = copyright.readAll();
+    QVERIFY(text.startsWith("Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/\n"));
+    QVERIFY(text.contains("\nFiles: *\n"));
+    QVERIFY(text.contains("\nLicense: GPL-3.0-or-later\n"));
 }
 
 void TestInstall::registerFileType_data()

@@ -1,5 +1,6 @@
 #include "printing.h"
 
+#include <QComboBox>
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QProcess>
@@ -22,15 +23,37 @@ void choose(PrintWin *window, int choice)
     scenario::click(buttons[choice - 1]);
 }
 
+bool chooseDestination(QDialog *dialog, const QString &name)
+{
+    auto *destinations = dialog->findChild<QComboBox *>(QStringLiteral("printers"));
+    if (!destinations)
+        return false;
+    const int index = destinations->findText(name);
+    if (index < 0)
+        return false;
+    destinations->setCurrentIndex(index);
+    return true;
+}
+
 void whenPrintDialogPrintsTo(const QString &path, std::function<void()> afterAccept)
 {
     scenario::whenModal(QStringLiteral("PrintDialog"), [path, afterAccept](QDialog *dialog) {
+        // A printer of the system may be preselected.
+        chooseDestination(dialog, PrintToFile);
         auto *file = dialog->findChild<QLineEdit *>(QStringLiteral("filename"));
         if (file)
             file->setText(path);
         dialog->accept();
         if (afterAccept)
             afterAccept();
+    });
+}
+
+void whenPrintDialogPrintsOn(const QString &queue)
+{
+    scenario::whenModal(QStringLiteral("PrintDialog"), [queue](QDialog *dialog) {
+        QVERIFY2(chooseDestination(dialog, queue), qPrintable(queue));
+        dialog->accept();
     });
 }
 

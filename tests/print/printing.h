@@ -13,8 +13,15 @@ namespace printing {
 PrintWin *openPrintWin(MainWin *main);
 // Chooses a choice by number (1..4) with the mouse.
 void choose(PrintWin *window, int choice);
-// Answers the coming print dialog: print to this PDF file, or cancel.
+// The print dialog's choice that writes a PDF file instead of printing.
+inline const QString PrintToFile = QStringLiteral("Print to File (PDF)");
+// Chooses a printer, or PrintToFile, in the print dialog's printer list;
+// false when the list does not offer it.
+bool chooseDestination(QDialog *dialog, const QString &name);
+// Answers the coming print dialog: print to this PDF file, print on this
+// print queue, or cancel.
 void whenPrintDialogPrintsTo(const QString &path, std::function<void()> afterAccept = {});
+void whenPrintDialogPrintsOn(const QString &queue);
 void whenPrintDialogCancels();
 // Prints the choice to a PDF file the way a user does: Print button, the
 // choice, Print, then the print dialog. False when no file came.

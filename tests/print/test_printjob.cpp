@@ -80,6 +80,7 @@ void choosePageSetup(QDialog *dialog, const QString &size, const char *orientati
 void whenPrintDialogTurnsThePage(const QString &pdf)
 {
     whenModal(QStringLiteral("PrintDialog"), [pdf](QDialog *dialog) {
+        chooseDestination(dialog, PrintToFile);
         QTimer::singleShot(0, dialog, [] {
             auto *properties = qobject_cast<QDialog *>(QApplication::activeModalWidget());
             QVERIFY(properties);
