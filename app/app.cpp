@@ -1,6 +1,7 @@
 #include "app/app.h"
 #include "app/menucommands.h"
 #include "import/documentdrops.h"
+#include "print/cardprinting.h"
 #include "search/cardsearch.h"
 #include "browser/mainwin.h"
 #include "platform/fonts.h"
@@ -25,7 +26,7 @@ MainWin *App::mainWindow()
         return main;
     auto *main = new MainWin;
     main->setAttribute(Qt::WA_DeleteOnClose);
-    new MenuCommands(main);
+    new MenuCommands(main, new CardPrinting(main));
     new CardSearch(main);
     new DocumentDrops(main);
     main->Event_Open();

@@ -7,6 +7,7 @@
 #include "app/urlword.h"
 #include "browser/mainwin.h"
 #include "platform/fonts.h"
+#include "print/cardprinting.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -137,9 +138,9 @@ const QList<MenuOfCommands> &commandTable()
               [](const MainWin &w) { return !w.reg().path().isEmpty(); }},
              separator("UntitledMenu8"),
              {Kind::Item, &Commands::printerSetup, "ArkivUtskrift", QT_TRANSLATE_NOOP("Menu", "Printer Setup…"),
-              {ctrl(Qt::Key_P, Qt::AltModifier)}, [](MenuCommands &c) { c.window()->_ArkivUtskrift_Action(); }, always},
+              {ctrl(Qt::Key_P, Qt::AltModifier)}, [](MenuCommands &c) { c.printing()->_ArkivUtskrift_Action(); }, always},
              {Kind::Item, &Commands::print, "ArkivSkrivut", QT_TRANSLATE_NOOP("Menu", "Print..."), {ctrl(Qt::Key_P)},
-              [](MenuCommands &c) { c.window()->PrintButton_Action(); },
+              [](MenuCommands &c) { c.printing()->PrintButton_Action(); },
               [](const MainWin &w) { return w.PrintButton->isEnabled(); }},
              separator("UntitledMenu7"),
              // Closing the window asks what closing always asks, then quits.
@@ -288,9 +289,10 @@ QAction *addCommand(Menu *bar, QMenu *menu, const Command &command)
 
 } // namespace
 
-MenuCommands::MenuCommands(MainWin *main)
+MenuCommands::MenuCommands(MainWin *main, CardPrinting *printing)
     : QObject(main)
     , m_main(main)
+    , m_printing(printing)
     , m_menu(new Menu(main))
 {
     m_main->setMenuBar(m_menu);

@@ -5,6 +5,7 @@
 #include <QTimer>
 
 class AboutWin;
+class CardPrinting;
 class MainWin;
 class Menu;
 
@@ -18,9 +19,10 @@ class MenuCommands : public QObject
     Q_DISABLE_COPY_MOVE(MenuCommands)
 
 public:
-    explicit MenuCommands(MainWin *main);
+    MenuCommands(MainWin *main, CardPrinting *printing);
 
     MainWin *window() const { return m_main; }
+    CardPrinting *printing() const { return m_printing; }
     Menu *menu() const { return m_menu; }
 
     // Enables the items the state allows; runs before a menu opens and
@@ -47,6 +49,7 @@ private:
     void showTextStyle();
 
     MainWin *m_main;
+    CardPrinting *m_printing;
     Menu *m_menu;
     QTimer m_menuStates;
     QPointer<AboutWin> m_aboutWin;

@@ -1,6 +1,7 @@
 // Printing all cards of a full register to a PDF file, beside the least any
 // program must do for the same pages: lay each card's text out in a
 // QTextDocument and draw it page by page into the same PDF, headers left out.
+#include "print/cardprinting.h"
 #include "app/app.h"
 #include "benchdata.h"
 #include "browser/mainwin.h"
@@ -71,7 +72,7 @@ void PrintAllCards(benchmark::State &state)
     printer.setOutputFileName(path);
     main->PrintWhat = 3;
     for (auto _ : state)
-        main->printChosen(printer);
+        main->findChild<CardPrinting *>()->printChosen(printer);
     state.counters["pages"] = pagesOf(path);
 }
 

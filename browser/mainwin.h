@@ -16,11 +16,6 @@
 #include <QPushButton>
 #include <QSet>
 
-class PrintWin;
-class QPrinter;
-namespace pagelayout {
-struct Surface;
-}
 class RemoveWin;
 
 // The one document window. It owns all program state: the card store, the
@@ -173,7 +168,6 @@ public:
     void SaveButton_Action();
     void RemoveButton_Action();
     void SearchButton_Action();
-    void PrintButton_Action();
     void FunctionNew();
     // The Enter key: saves the unsaved card, or else starts a new one.
     void saveOrStartNew();
@@ -231,20 +225,6 @@ signals:
     void searchWindowWanted();
 
 public:
-    // --- printing (print/mainwin_print.cpp) -----------------------------
-    // The print job that PrintTimer starts: asks for a printer and prints
-    // what PrintWhat says, or says that there is nothing to print.
-    void PrintHandler();
-    // The job once the print dialog has answered: prints what PrintWhat
-    // says on the printer, or into its PDF file, laid out on the printer's
-    // page as it is now.
-    void printChosen(QPrinter &printer);
-    // False when the printer could not start a new page: drawing stops.
-    [[nodiscard]] bool PrintPost(const QString &headline, const QString &text, const pagelayout::Surface &surface,
-                                 int W, int H);
-    [[nodiscard]] bool PrintList(const QStringList &headlines, const pagelayout::Surface &surface, int W, int H);
-    // Printer Setup: the page setup dialog over the page setup kept in Prefs.
-    void _ArkivUtskrift_Action();
     // --- menu bar -------------------------------------------------------
     // The menu items' states must be worked out now: before a menu opens,
     // before a shortcut is matched. The menu bar answers menuItemsWanted.
@@ -282,9 +262,6 @@ private:
     void selectSearchWord(int slot);
     void blankEditor();
     void showCapacityMessage();
-    void PrintWin_Answer(const PrintWin &window, int answer);
-    void tellNothingToPrint();
-    QPointer<PrintWin> m_printWin;
     void reportUnmappable(const QList<registerfile::Unmappable> &cards);
     // Reads and checks a register, telling the user what is wrong.
     bool readRegister(const FileItem &item, RegisterSnapshot *snapshot);

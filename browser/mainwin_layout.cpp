@@ -189,10 +189,8 @@ void MainWin::wireHandlers()
     connect(SaveButton, &QPushButton::clicked, this, &MainWin::SaveButton_Action);
     connect(RemoveButton, &QPushButton::clicked, this, &MainWin::RemoveButton_Action);
     connect(SearchButton, &QPushButton::clicked, this, &MainWin::SearchButton_Action);
-    connect(PrintButton, &QPushButton::clicked, this, &MainWin::PrintButton_Action);
 
     Timer2.onAction = [this] { Timer2_Action(); };
-    PrintTimer.onAction = [this] { PrintHandler(); };
 }
 
 void MainWin::layoutControls()

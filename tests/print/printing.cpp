@@ -1,3 +1,4 @@
+#include "print/cardprinting.h"
 #include "printing.h"
 
 #include <QComboBox>
@@ -13,7 +14,7 @@ PrintWin *openPrintWin(MainWin *main)
     if (main->PrintButton->isEnabled())
         scenario::click(main->PrintButton);
     else
-        main->PrintButton_Action();
+        main->findChild<CardPrinting *>()->PrintButton_Action();
     return main->findChild<PrintWin *>();
 }
 

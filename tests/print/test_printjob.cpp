@@ -1,5 +1,6 @@
 // The print job end to end: the Print button, the print options window,
 // the print dialog answered with a PDF file, and the pages read back.
+#include "print/cardprinting.h"
 #include "search/cardsearch.h"
 #include "printing.h"
 #include "store/cardstring.h"
@@ -296,7 +297,7 @@ void TestPrintJob::pageSetupSurvivesRestart()
         choosePageSetup(dialog, QStringLiteral("A4"), "landscape");
         dialog->accept();
     });
-    main->_ArkivUtskrift_Action();
+    main->findChild<CardPrinting *>()->_ArkivUtskrift_Action();
     const QByteArray setting = main->Prefs.Psetting;
     QVERIFY(setting.contains("size A4"));
     QVERIFY(setting.contains("orientation landscape"));
@@ -306,7 +307,7 @@ void TestPrintJob::pageSetupSurvivesRestart()
         choosePageSetup(dialog, QStringLiteral("A5"), "portrait");
         dialog->reject();
     });
-    main->_ArkivUtskrift_Action();
+    main->findChild<CardPrinting *>()->_ArkivUtskrift_Action();
     QCOMPARE(main->Prefs.Psetting, setting);
 
     // One preferences line per byte after the eleven fixed ones.
@@ -382,7 +383,7 @@ void TestPrintJob::noMarginFieldsInThePageSetups()
         withMargins << (showsMarginFields(dialog) ? QStringLiteral("page setup: yes") : QStringLiteral("page setup: no"));
         dialog->reject();
     });
-    main->_ArkivUtskrift_Action();
+    main->findChild<CardPrinting *>()->_ArkivUtskrift_Action();
     // The keys go back to the main window, with or without a window manager.
     QTRY_COMPARE(QApplication::activeWindow(), static_cast<QWidget *>(main));
 

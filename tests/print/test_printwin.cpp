@@ -1,5 +1,6 @@
 // The print options window: what it offers when it opens, and what its
 // buttons and close box leave in the main window.
+#include "print/cardprinting.h"
 #include "printing.h"
 
 #include <QDir>
@@ -126,7 +127,7 @@ void TestPrintWin::opening()
     QCOMPARE(opened->upmargfield->selectedText(), QStringLiteral("45"));
 
     // Showing it again raises the same window rather than a second one.
-    main->PrintButton_Action();
+    main->findChild<CardPrinting *>()->PrintButton_Action();
     QCOMPARE(main->findChildren<PrintWin *>().size(), 1);
 }
 

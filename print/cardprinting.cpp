@@ -1,5 +1,6 @@
 // Printing: the print options window's answer, the print job, the page
 // setup, and the two layouts the job hands its cards to.
+#include "print/cardprinting.h"
 #include "browser/mainwin.h"
 #include "dialogs/dialoglayout.h"
 #include "platform/printqueue.h"
@@ -76,7 +77,15 @@ struct Printout {
 };
 } // namespace
 
-void MainWin::PrintButton_Action()
+CardPrinting::CardPrinting(MainWin *main)
+    : QObject(main)
+    , m_main(main)
+{
+    connect(m_main->PrintButton, &QPushButton::clicked, this, &CardPrinting::PrintButton_Action);
+    m_main->PrintTimer.onAction = [this] { PrintHandler(); };
+}
+
+void CardPrinting::PrintButton_Action()
 {
     if (m_printWin) {
         m_printWin->raise();
@@ -84,13 +93,13 @@ void MainWin::PrintButton_Action()
         return;
     }
     PrintWin::Opening opening;
-    opening.headlineRows = RubPop->rowCount();
-    opening.headlineSelected = RubPop->listIndex() >= 0;
-    opening.PostCnt = Store.PostCnt;
-    opening.LastPrinted = LastPrinted;
-    opening.UpperMarg = Prefs.UpperMarg;
-    opening.LeftMarg = Prefs.LeftMarg;
-    m_printWin = new PrintWin(this, opening);
+    opening.headlineRows = m_main->RubPop->rowCount();
+    opening.headlineSelected = m_main->RubPop->listIndex() >= 0;
+    opening.PostCnt = m_main->Store.PostCnt;
+    opening.LastPrinted = m_main->LastPrinted;
+    opening.UpperMarg = m_main->Prefs.UpperMarg;
+    opening.LeftMarg = m_main->Prefs.LeftMarg;
+    m_printWin = new PrintWin(m_main, opening);
     m_printWin->setAttribute(Qt::WA_DeleteOnClose);
     connect(m_printWin, &QDialog::finished, this,
             [this, window = m_printWin.data()](int answer) { PrintWin_Answer(*window, answer); });
@@ -98,33 +107,33 @@ void MainWin::PrintButton_Action()
     m_printWin->show();
 }
 
-void MainWin::PrintWin_Answer(const PrintWin &window, int answer)
+void CardPrinting::PrintWin_Answer(const PrintWin &window, int answer)
 {
     // The close box drops what was typed.
     if (answer != PrintWin::Print && answer != PrintWin::Cancel)
         return;
-    Prefs.UpperMarg = window.upperMargin();
-    Prefs.LeftMarg = window.leftMargin();
-    LastPrinted = window.PrintWhat();
+    m_main->Prefs.UpperMarg = window.upperMargin();
+    m_main->Prefs.LeftMarg = window.leftMargin();
+    m_main->LastPrinted = window.PrintWhat();
     if (answer == PrintWin::Print) {
-        PrintWhat = window.PrintWhat();
-        PrintTimer.setMode(Timer::Single);
+        m_main->PrintWhat = window.PrintWhat();
+        m_main->PrintTimer.setMode(Timer::Single);
     } else {
-        PrintWhat = 0;
+        m_main->PrintWhat = 0;
     }
 }
 
-void MainWin::_ArkivUtskrift_Action()
+void CardPrinting::_ArkivUtskrift_Action()
 {
     QPrinter printer(QPrinter::HighResolution);
-    pagesetup::apply(printer, Prefs.Psetting);
-    QPageSetupDialog dialog(&printer, this);
+    pagesetup::apply(printer, m_main->Prefs.Psetting);
+    QPageSetupDialog dialog(&printer, m_main);
     dialog.setObjectName(QStringLiteral("PageSetupDialog"));
     new MarginFieldsHidden(&dialog);
     const bool confirmed = dialog.exec() == QDialog::Accepted;
     dialoglayout::returnToParent(&dialog);
     if (confirmed)
-        Prefs.Psetting = pagesetup::capture(printer);
+        m_main->Prefs.Psetting = pagesetup::capture(printer);
 }
 
 namespace {
@@ -178,17 +187,17 @@ Printout printoutFor(int choice, int shownSlot, const ListBox &listed, const Car
 }
 } // namespace
 
-void MainWin::PrintHandler()
+void CardPrinting::PrintHandler()
 {
-    if (printoutFor(PrintWhat, currentSlot(), Sorter, Store).isEmpty()) {
+    if (printoutFor(m_main->PrintWhat, m_main->currentSlot(), m_main->Sorter, m_main->Store).isEmpty()) {
         tellNothingToPrint();
         return;
     }
     QPrinter printer(QPrinter::HighResolution);
-    prepare(printer, Prefs.Psetting);
+    prepare(printer, m_main->Prefs.Psetting);
     // Offered as the PDF file's name.
-    printer.setDocName(RegName);
-    QPrintDialog dialog(&printer, this);
+    printer.setDocName(m_main->RegName);
+    QPrintDialog dialog(&printer, m_main);
     dialog.setObjectName(QStringLiteral("PrintDialog"));
     new MarginFieldsHidden(&dialog);
     // Pages are laid out here, so a page range would not be honoured.
@@ -199,17 +208,17 @@ void MainWin::PrintHandler()
         printChosen(printer);
 }
 
-void MainWin::tellNothingToPrint()
+void CardPrinting::tellNothingToPrint()
 {
-    const QString why = Store.PostCnt == 0 ? tr("“%1” holds no cards yet.").arg(RegName)
-                                           : tr("The cards chosen are no longer in “%1”.").arg(RegName);
-    toolkit::showProblem(this, tr("There is nothing to print."), why);
+    const QString why = m_main->Store.PostCnt == 0 ? MainWin::tr("“%1” holds no cards yet.").arg(m_main->RegName)
+                                           : MainWin::tr("The cards chosen are no longer in “%1”.").arg(m_main->RegName);
+    toolkit::showProblem(m_main, MainWin::tr("There is nothing to print."), why);
 }
 
 namespace {
 // Draws the printout page after page; false when the device cannot be
 // painted on or refuses a new page, where drawing stops.
-bool drawPrintout(MainWin &main, QPagedPaintDevice &device, const Printout &printout, int W, int H)
+bool drawPrintout(CardPrinting &printing, QPagedPaintDevice &device, const Printout &printout, int W, int H)
 {
     QPainter painter;
     if (!painter.begin(&device))
@@ -217,41 +226,41 @@ bool drawPrintout(MainWin &main, QPagedPaintDevice &device, const Printout &prin
     const pagelayout::Surface surface{&painter, [&device] { return device.newPage(); }};
     bool drawn = true;
     for (qsizetype i = 0; drawn && i < printout.cardSlots.size(); ++i) {
-        const QString &cardString = main.Store.Post[printout.cardSlots[i]];
+        const QString &cardString = printing.window()->Store.Post[printout.cardSlots[i]];
         drawn = (i == 0 || device.newPage())
-            && main.PrintPost(card::headline(cardString), card::text(cardString), surface, W, H);
+            && printing.PrintPost(card::headline(cardString), card::text(cardString), surface, W, H);
     }
     if (drawn && !printout.headlines.isEmpty())
-        drawn = main.PrintList(printout.headlines, surface, W, H);
+        drawn = printing.PrintList(printout.headlines, surface, W, H);
     // Ended either way, so that the device lets go of the job.
     return painter.end() && drawn;
 }
 
-void printToQueue(MainWin &main, QPrinter &printer, const Printout &printout, int W, int H)
+void printToQueue(CardPrinting &printing, QPrinter &printer, const Printout &printout, int W, int H)
 {
     const QString queue = printer.printerName();
     // QPrinter hands the job over without telling whether the queue took
     // it, so a refusing queue is found out before and a stopped one after.
     if (printqueue::stateOf(queue) == printqueue::State::Rejecting) {
-        toolkit::showProblem(&main, MainWin::tr("The cards could not be printed on “%1”.").arg(queue),
+        toolkit::showProblem(printing.window(), MainWin::tr("The cards could not be printed on “%1”.").arg(queue),
                              MainWin::tr("The printer is not accepting jobs. Nothing was sent to it."));
         return;
     }
     printer.setFullPage(true);
     printer.setResolution(SurfaceResolution);
-    if (!drawPrintout(main, printer, printout, W, H) || printer.printerState() == QPrinter::Error) {
-        toolkit::showProblem(&main, MainWin::tr("The cards could not be printed on “%1”.").arg(queue));
+    if (!drawPrintout(printing, printer, printout, W, H) || printer.printerState() == QPrinter::Error) {
+        toolkit::showProblem(printing.window(), MainWin::tr("The cards could not be printed on “%1”.").arg(queue));
         return;
     }
     if (printqueue::stateOf(queue) == printqueue::State::Stopped)
-        toolkit::showProblem(&main, MainWin::tr("The printer “%1” is stopped.").arg(queue),
+        toolkit::showProblem(printing.window(), MainWin::tr("The printer “%1” is stopped.").arg(queue),
                              MainWin::tr("The cards wait in its queue and are printed when it is started again."));
 }
 } // namespace
 
-void MainWin::printChosen(QPrinter &printer)
+void CardPrinting::printChosen(QPrinter &printer)
 {
-    const Printout printout = printoutFor(PrintWhat, currentSlot(), Sorter, Store);
+    const Printout printout = printoutFor(m_main->PrintWhat, m_main->currentSlot(), m_main->Sorter, m_main->Store);
     if (printout.isEmpty())
         return;
     // The paper the printer has now: the print dialog may have changed its
@@ -274,29 +283,29 @@ void MainWin::printChosen(QPrinter &printer)
         writer.setPageLayout(QPageLayout(page.pageSize(), page.orientation(), QMarginsF(0, 0, 0, 0)));
         writer.setResolution(SurfaceResolution);
         writer.setCreator(QStringLiteral("Pinafile"));
-        writer.setTitle(RegName);
+        writer.setTitle(m_main->RegName);
         if (!drawPrintout(*this, writer, printout, W, H)) {
             // A part-drawn file would pass for the whole printout: the file
             // on disk stays as it was.
-            toolkit::showProblem(this, tr("The file “%1” could not be written.").arg(QFileInfo(path).fileName()),
-                                 tr("%1\n\nReason: the pages could not be drawn.").arg(path));
+            toolkit::showProblem(m_main, MainWin::tr("The file “%1” could not be written.").arg(QFileInfo(path).fileName()),
+                                 MainWin::tr("%1\n\nReason: the pages could not be drawn.").arg(path));
             return;
         }
     }
     const FileResult written = files::saveAtomically(path, pdf.data(), FileCodes{});
     if (!written)
-        toolkit::showProblem(this, tr("The file “%1” could not be written.").arg(QFileInfo(path).fileName()),
-                             tr("%1\n\nReason: %2").arg(path, written.error()));
+        toolkit::showProblem(m_main, MainWin::tr("The file “%1” could not be written.").arg(QFileInfo(path).fileName()),
+                             MainWin::tr("%1\n\nReason: %2").arg(path, written.error()));
 }
 
-bool MainWin::PrintPost(const QString &headline, const QString &text, const pagelayout::Surface &surface, int W, int H)
+bool CardPrinting::PrintPost(const QString &headline, const QString &text, const pagelayout::Surface &surface, int W, int H)
 {
-    return pagelayout::printCard(surface, {Prefs.TxtStil, Prefs.TxtSize, Prefs.LeftMarg, Prefs.UpperMarg}, headline,
+    return pagelayout::printCard(surface, {m_main->Prefs.TxtStil, m_main->Prefs.TxtSize, m_main->Prefs.LeftMarg, m_main->Prefs.UpperMarg}, headline,
                                  text, W, H);
 }
 
-bool MainWin::PrintList(const QStringList &headlines, const pagelayout::Surface &surface, int W, int H)
+bool CardPrinting::PrintList(const QStringList &headlines, const pagelayout::Surface &surface, int W, int H)
 {
-    return pagelayout::printList(surface, {Prefs.TxtStil, Prefs.TxtSize, Prefs.LeftMarg, Prefs.UpperMarg}, RegName,
+    return pagelayout::printList(surface, {m_main->Prefs.TxtStil, m_main->Prefs.TxtSize, m_main->Prefs.LeftMarg, m_main->Prefs.UpperMarg}, m_main->RegName,
                                  headlines, W, H);
 }

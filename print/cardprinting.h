@@ -1,0 +1,50 @@
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+#include <QStringList>
+
+class MainWin;
+class PrintWin;
+class QPrinter;
+namespace pagelayout {
+struct Surface;
+}
+
+// Printing the register: the print options window and its answer, the page
+// setup, the print job PrintTimer starts, and the two layouts the job hands
+// its cards to. Built on the window, owned by it, and driving it through
+// its public interface: the Print button and PrintTimer come here.
+class CardPrinting : public QObject
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(CardPrinting)
+
+public:
+    explicit CardPrinting(MainWin *main);
+
+    MainWin *window() const { return m_main; }
+
+    // Shows the print options window, or brings it forward.
+    void PrintButton_Action();
+    // Printer Setup: the page setup dialog over the page setup kept in the
+    // window's preferences.
+    void _ArkivUtskrift_Action();
+    // The print job that PrintTimer starts: asks for a printer and prints
+    // what PrintWhat says, or says that there is nothing to print.
+    void PrintHandler();
+    // The job once the print dialog has answered: prints what PrintWhat
+    // says on the printer, or into its PDF file, laid out on the printer's
+    // page as it is now.
+    void printChosen(QPrinter &printer);
+    [[nodiscard]] bool PrintPost(const QString &headline, const QString &text, const pagelayout::Surface &surface,
+                                 int W, int H);
+    [[nodiscard]] bool PrintList(const QStringList &headlines, const pagelayout::Surface &surface, int W, int H);
+
+private:
+    void PrintWin_Answer(const PrintWin &window, int answer);
+    void tellNothingToPrint();
+
+    MainWin *m_main;
+    QPointer<PrintWin> m_printWin;
+};
