@@ -88,15 +88,21 @@ public:
     int PrintWhat = 0;
     int LastPrinted = 0;
 
+    // --- what the window is in the middle of ------------------------------
+    // Browsing: cards and tabs are chosen. NewCard: a new card was asked
+    // for and the card on screen is being put away. Searching: a search was
+    // asked for, until its window has been answered.
+    enum class Mode { Browsing, NewCard, Searching };
+    Mode mode() const { return m_mode; }
+    void setMode(Mode mode) { m_mode = mode; }
+
     // --- shared flags ---------------------------------------------------
     QString SearchWord;
-    bool Search = false;
     bool Selection = false;
     QString Query;
     bool OverTab = false;
     int CurField = 0;
     bool InTextArea = false;
-    bool NewPost = false;
     bool JustBuilding = false;
     bool RubOverride = false;
     int LastTab = 0;
@@ -319,4 +325,5 @@ private:
     // Menus (app/).
     void applyTextStyle();
     int m_shownSlot = 0;
+    Mode m_mode = Mode::Browsing;
 };

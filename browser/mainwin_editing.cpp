@@ -236,7 +236,7 @@ bool MainWin::askToSaveChanges()
         const int tab = TabPop->listIndex();
         const int row = RubPop->listIndex();
         saved = FunctionQuickSave();
-        if (saved && !Search) {
+        if (saved && m_mode != Mode::Searching) {
             TabPop->setListIndex(tab);
             RubPop->setListIndex(row);
         } else if (saved) {
@@ -246,8 +246,10 @@ bool MainWin::askToSaveChanges()
     } else {
         discardChanges();
     }
-    if (!Search)
-        NewPost = false;
+    // The new card's question is answered; a search goes on until its
+    // window is.
+    if (m_mode == Mode::NewCard)
+        setMode(Mode::Browsing);
     return saved;
 }
 
@@ -255,7 +257,7 @@ void MainWin::discardChanges()
 {
     markEditorClean();
     if (showsStoredCard()) {
-        if (!NewPost) {
+        if (m_mode != Mode::NewCard) {
             // The stored version of the card of the selected headline row.
             bool ok = false;
             const int slot = Sorter.cell(RubPop->listIndex(), 1).toInt(&ok);
@@ -264,14 +266,14 @@ void MainWin::discardChanges()
                 Textarea->setFieldText(card::text(Store.Post[slot]));
             }
         }
-        if (Search) {
+        if (m_mode == Mode::Searching) {
             Textarea->setFieldText(QString());
             Rubrik->setFieldText(QString());
             RubPop->setListIndex(-1);
             LastTab = -1;
             setShownSlot(0);
         }
-    } else if (Search) {
+    } else if (m_mode == Mode::Searching) {
         Textarea->setFieldText(QString());
         Rubrik->setFieldText(QString());
         RubPop->setListIndex(-1);
@@ -336,7 +338,7 @@ bool MainWin::editorHoldsUnsavedCard() const
 
 void MainWin::NewButt_Action()
 {
-    NewPost = true;
+    setMode(Mode::NewCard);
     if (!askToSaveChanges())
         return;
     FunctionNew();
@@ -369,9 +371,9 @@ void MainWin::SearchButton_Action()
 
 void MainWin::requestSearch()
 {
-    Search = true;
+    setMode(Mode::Searching);
     if (!askToSaveChanges()) {
-        Search = false;
+        setMode(Mode::Browsing);
         return;
     }
     emit searchWindowWanted();

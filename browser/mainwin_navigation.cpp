@@ -7,15 +7,15 @@ void MainWin::TabPop_Change()
     const bool pointerOverTab = OverTab;
     if (!RubOverride) {
         if (TabPop->selectedText() == QStringLiteral("?") && TabPop->listIndex() >= 0 && pointerOverTab)
-            Search = true;
+            setMode(Mode::Searching);
         if (!askToSaveChanges()) {
             // The refused card stays, and so does the empty tab choice.
-            Search = false;
+            setMode(Mode::Browsing);
             RubOverride = true;
             TabPop->setListIndex(-1);
             return;
         }
-        if (Search) {
+        if (m_mode == Mode::Searching) {
             emit searchWindowWanted();
         } else {
             setShownSlot(0);

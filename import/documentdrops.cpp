@@ -167,7 +167,7 @@ bool DocumentDrops::handleFileDrag(QEvent *event)
 
 void DocumentDrops::Event_DropObject(const FileItem &item)
 {
-    m_main->NewPost = true;
+    m_main->setMode(MainWin::Mode::NewCard);
     // A card that could not be saved stays in the editor; the drop ends.
     if (!m_main->askToSaveChanges())
         return;

@@ -48,8 +48,7 @@ void CardSearch::searchAnswered(bool begin, const QString &text)
         }
         w.Rubrik->setFocus(Qt::OtherFocusReason);
     }
-    w.Search = false;
-    w.NewPost = false;
+    w.setMode(MainWin::Mode::Browsing);
 }
 
 void CardSearch::FunctionSearch()

@@ -100,7 +100,7 @@ void TestNavigation::questionRowWithMouseOpensSearch()
     chooseWithMouse(main->TabPop, 0);
     QTRY_VERIFY(openWindow<SearchWin>());
     QVERIFY(openWindow<SearchWin>()->isVisible());
-    QVERIFY(main->Search);
+    QCOMPARE(main->mode(), MainWin::Mode::Searching);
     QCOMPARE(rows(main->RubPop), headlines);
     QCOMPARE(main->RubPop->listIndex(), 0);
     QCOMPARE(fieldsOf(main), shown);
@@ -108,7 +108,7 @@ void TestNavigation::questionRowWithMouseOpensSearch()
     QPointer<SearchWin> window = openWindow<SearchWin>();
     window->Avbryt->click();
     QTRY_VERIFY(window.isNull());
-    QVERIFY(!main->Search);
+    QCOMPARE(main->mode(), MainWin::Mode::Browsing);
     QCOMPARE(main->TabPop->listIndex(), 1);
     QCOMPARE(rows(main->RubPop), headlines);
     QCOMPARE(fieldsOf(main), shown);

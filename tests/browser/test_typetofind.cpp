@@ -250,7 +250,7 @@ void TestTypeToFind::questionMarkChoosesQuestionRow()
     QCOMPARE(main->RubPop->rowText(0), QStringLiteral("?Mystery"));
     QCOMPARE(main->RubPop->rowText(1), QStringLiteral("?Other"));
     QCOMPARE(main->Rubrik->fieldText(), QStringLiteral("?Mystery"));
-    QVERIFY(!main->Search);
+    QCOMPARE(main->mode(), MainWin::Mode::Browsing);
     QVERIFY(!openWindow<SearchWin>());
     QCOMPARE(main->StaticText1->text(), findText(QStringLiteral("?")));
 }

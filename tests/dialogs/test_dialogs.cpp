@@ -1,4 +1,3 @@
-#include "search/cardsearch.h"
 #include "dialogs/namewin.h"
 #include "dialogs/removewin.h"
 #include "dialogs/savewin.h"
@@ -218,7 +217,7 @@ void TestDialogs::saveWinOutcomes_data()
     QTest::addColumn<QString>("trigger");
     QTest::addColumn<bool>("newCard");
     QTest::addColumn<QString>("button");
-    // headline|text|info|TabPop row|RubPop row|LastTab, as the window leaves them
+    // headline|text|info|TabPop row|RubPop row|LastTab, as the command leaves them
     QTest::addColumn<QString>("state");
     QTest::addColumn<QStringList>("cards");
 
@@ -228,16 +227,16 @@ void TestDialogs::saveWinOutcomes_data()
     edited[0] = QStringLiteral("apple") + D + QStringLiteral("a!");
     const QStringList added = ThreeCards + QStringList{QStringLiteral("cherry") + D + QStringLiteral("red")};
 
-    QTest::newRow("new, stored card, save") << "new" << false << save << "apple|a!|1|1|0|1" << edited;
-    QTest::newRow("new, stored card, don't save") << "new" << false << keep << "apple|a!|1|1|0|1" << ThreeCards;
+    QTest::newRow("new, stored card, save") << "new" << false << save << "|||-1|-1|1" << edited;
+    QTest::newRow("new, stored card, don't save") << "new" << false << keep << "|||-1|-1|1" << ThreeCards;
     QTest::newRow("new, new card, save") << "new" << true << save << "|||-1|-1|1" << added;
-    QTest::newRow("new, new card, don't save") << "new" << true << keep << "cherry|red||-1|-1|1" << ThreeCards;
+    QTest::newRow("new, new card, don't save") << "new" << true << keep << "|||-1|-1|1" << ThreeCards;
     QTest::newRow("search, stored card, save") << "search" << false << save << "|||-1|-1|-1" << edited;
     QTest::newRow("search, stored card, don't save") << "search" << false << keep << "|||1|-1|-1" << ThreeCards;
     QTest::newRow("search, new card, save") << "search" << true << save << "|||-1|-1|-1" << added;
     QTest::newRow("search, new card, don't save") << "search" << true << keep << "|||-1|-1|1" << ThreeCards;
     QTest::newRow("headline, save") << "headline" << false << save << "apricot|b|2|1|1|1" << edited;
-    QTest::newRow("headline, don't save") << "headline" << false << keep << "apricot|b|1|1|1|1" << ThreeCards;
+    QTest::newRow("headline, don't save") << "headline" << false << keep << "apricot|b|2|1|1|1" << ThreeCards;
 }
 
 void TestDialogs::saveWinOutcomes()
@@ -257,47 +256,33 @@ void TestDialogs::saveWinOutcomes()
         editStoredCard(main);
     }
 
-    // The command sets its flags and asks; the answer is MainWin's to act on.
+    // The command asks; what it does next depends on the answer.
     whenModalClick(QStringLiteral("SaveWin"), button);
-    if (trigger == QStringLiteral("new")) {
-        main->NewPost = true;
-    } else if (trigger == QStringLiteral("search")) {
-        main->Search = true;
-    } else {
-        const QSignalBlocker blocker(main->RubPop);
-        main->RubPop->setCurrentIndex(1);
-    }
-    QVERIFY(main->askToSaveChanges());
+    if (trigger == QStringLiteral("new"))
+        click(main->NewButt);
+    else if (trigger == QStringLiteral("search"))
+        click(main->SearchButton);
+    else
+        main->RubPop->setListIndex(1);
     QCOMPARE(pendingAnswers(), 0);
 
     QCOMPARE(stateOf(main), state);
     QVERIFY(!main->SaveButton->isEnabled());
-    // A search still running keeps NewPost for its own window to clear.
-    if (trigger != QStringLiteral("search"))
-        QVERIFY(!main->NewPost);
     QCOMPARE(liveCards(main), cards);
     QCOMPARE(main->windowTitle(), QStringLiteral(" Register (%1) ").arg(cards.size()));
 
-    // What the command that asked does next.
     if (trigger == QStringLiteral("new")) {
-        main->FunctionNew();
-        QCOMPARE(stateOf(main), QStringLiteral("|||-1|-1|1"));
         QVERIFY(!main->RubPop->isEnabled());
+        QCOMPARE(main->mode(), MainWin::Mode::Browsing);
         backToMainWindow(main);
         QCOMPARE(QApplication::focusWidget(), main->Rubrik);
     } else if (trigger == QStringLiteral("search")) {
-        main->findChild<CardSearch *>()->openSearchWindow();
+        // The search goes on until its window is answered.
         QTRY_VERIFY(openWindow<SearchWin>());
-        QVERIFY(main->Search);
-        QCOMPARE(main->Rubrik->fieldText(), QString());
-        QCOMPARE(main->Textarea->fieldText(), QString());
-        QCOMPARE(main->RubPop->listIndex(), -1);
-        QCOMPARE(main->info->text(), QString());
+        QCOMPARE(main->mode(), MainWin::Mode::Searching);
         openWindow<SearchWin>()->Avbryt->click();
         QTRY_VERIFY(!openWindow<SearchWin>());
-    } else {
-        main->RubPop_Change();
-        QCOMPARE(stateOf(main), QStringLiteral("apricot|b|2|1|1|1"));
+        QCOMPARE(main->mode(), MainWin::Mode::Browsing);
     }
     QVERIFY(!main->SaveButton->isEnabled());
     closeMainWindow();

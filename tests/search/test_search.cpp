@@ -99,7 +99,7 @@ void TestSearch::searchWindow()
     MainWin *main = open({QStringLiteral("Apple∆pie"), QStringLiteral("Kiwi∆green")});
     SearchWin *window = openSearch(main);
     QVERIFY(window);
-    QVERIFY(main->Search);
+    QCOMPARE(main->mode(), MainWin::Mode::Searching);
     QVERIFY(window->isVisible());
     // Window-modal: the handler returned at once, the main window waits.
     QCOMPARE(window->windowModality(), Qt::WindowModal);
@@ -128,7 +128,7 @@ void TestSearch::searchWindow()
     typeInto(window->EditField1, QStringLiteral("pie"));
     click(window->Avbryt);
     QVERIFY(!openWindow<SearchWin>());
-    QVERIFY(!main->Search);
+    QCOMPARE(main->mode(), MainWin::Mode::Browsing);
 
     // Built anew: the text typed last time is gone.
     window = openSearch(main);
@@ -189,7 +189,7 @@ void TestSearch::hitsAreListed()
     QCOMPARE(main->windowTitle(), title(listed.size(), cards.size()));
     QCOMPARE(main->SearchWord, word.isEmpty() ? QString(card::AllCards) : word);
     QVERIFY(main->Selection);
-    QVERIFY(!main->Search);
+    QCOMPARE(main->mode(), MainWin::Mode::Browsing);
     QCOMPARE(main->TabPop->listIndex(), -1);
     QCOMPARE(main->RubPop->listIndex(), 0);
     QVERIFY(main->RubPop->isEnabled());
@@ -310,14 +310,14 @@ void TestSearch::cancelKeepsShownCard()
         click(main->SearchButton);
     }
     QVERIFY(openWindow<SearchWin>());
-    QVERIFY(main->Search);
+    QCOMPARE(main->mode(), MainWin::Mode::Searching);
     QCOMPARE(main->Rubrik->fieldText(), QStringLiteral("Kiwi"));
     SearchWin *window = openWindow<SearchWin>();
     typeInto(window->EditField1, QStringLiteral("green"));
     click(window->Avbryt);
 
     QVERIFY(!openWindow<SearchWin>());
-    QVERIFY(!main->Search);
+    QCOMPARE(main->mode(), MainWin::Mode::Browsing);
     QVERIFY(main->SearchWord.isEmpty());
     QCOMPARE(main->TabPop->listIndex(), tabK);
     QCOMPARE(rubPopRows(main), (QStringList{"kaffe", "Kiwi"}));
