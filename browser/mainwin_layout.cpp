@@ -160,37 +160,41 @@ void MainWin::createControls()
 
 void MainWin::wireHandlers()
 {
-    Textarea->onTextChange = [this] { Textarea_TextChange(); };
-    Textarea->onKeyDown = [this](QChar key) { return Textarea_KeyDown(key); };
-    Textarea->onGotFocus = [this] { Textarea_GotFocus(); };
-    Textarea->onLostFocus = [this] { Textarea_LostFocus(); };
-    Textarea->onMouseMove = [this](int x, int y) { Textarea_MouseMove(x, y); };
-    Textarea->onMouseExit = [this] { Textarea_MouseExit(); };
+    // A key handler answers whether it consumed the key.
+    const auto keyHandler = [this](bool (MainWin::*handler)(QChar)) {
+        return [this, handler](QChar key, bool *consumed) { *consumed = (this->*handler)(key); };
+    };
+    connect(Textarea, &TextArea::textChange, this, &MainWin::Textarea_TextChange);
+    connect(Textarea, &TextArea::keyDown, this, keyHandler(&MainWin::Textarea_KeyDown));
+    connect(Textarea, &TextArea::gotFocus, this, &MainWin::Textarea_GotFocus);
+    connect(Textarea, &TextArea::lostFocus, this, &MainWin::Textarea_LostFocus);
+    connect(Textarea, &TextArea::mouseMove, this, &MainWin::Textarea_MouseMove);
+    connect(Textarea, &TextArea::mouseExit, this, &MainWin::Textarea_MouseExit);
 
-    Rubrik->onTextChange = [this] { Rubrik_TextChange(); };
-    Rubrik->onKeyDown = [this](QChar key) { return Rubrik_KeyDown(key); };
-    Rubrik->onGotFocus = [this] { Rubrik_GotFocus(); };
-    Rubrik->onLostFocus = [this] { Rubrik_LostFocus(); };
-    Rubrik->onMouseMove = [this](int x, int y) { Rubrik_MouseMove(x, y); };
-    Rubrik->onMouseExit = [this] { Rubrik_MouseExit(); };
+    connect(Rubrik, &TextField::textChange, this, &MainWin::Rubrik_TextChange);
+    connect(Rubrik, &TextField::keyDown, this, keyHandler(&MainWin::Rubrik_KeyDown));
+    connect(Rubrik, &TextField::gotFocus, this, &MainWin::Rubrik_GotFocus);
+    connect(Rubrik, &TextField::lostFocus, this, &MainWin::Rubrik_LostFocus);
+    connect(Rubrik, &TextField::mouseMove, this, &MainWin::Rubrik_MouseMove);
+    connect(Rubrik, &TextField::mouseExit, this, &MainWin::Rubrik_MouseExit);
 
-    Hiddenfield->onKeyDown = [this](QChar key) { return Hiddenfield_KeyDown(key); };
-    Hiddenfield->onGotFocus = [this] { Hiddenfield_GotFocus(); };
-    Hiddenfield->onLostFocus = [this] { Hiddenfield_LostFocus(); };
+    connect(Hiddenfield, &TextField::keyDown, this, keyHandler(&MainWin::Hiddenfield_KeyDown));
+    connect(Hiddenfield, &TextField::gotFocus, this, &MainWin::Hiddenfield_GotFocus);
+    connect(Hiddenfield, &TextField::lostFocus, this, &MainWin::Hiddenfield_LostFocus);
 
-    StaticText1->onMouseDown = [this](int x, int y) { return StaticText1_MouseDown(x, y); };
+    connect(StaticText1, &Label::mouseDown, this, [this](int x, int y) { (void)StaticText1_MouseDown(x, y); });
 
-    TabPop->onChange = [this] { TabPop_Change(); };
-    TabPop->onMouseMove = [this] { TabPop_MouseMove(); };
-    TabPop->onMouseExit = [this] { TabPop_MouseExit(); };
-    RubPop->onChange = [this] { RubPop_Change(); };
+    connect(TabPop, &Popup::changed, this, &MainWin::TabPop_Change);
+    connect(TabPop, &Popup::mouseMove, this, &MainWin::TabPop_MouseMove);
+    connect(TabPop, &Popup::mouseExit, this, &MainWin::TabPop_MouseExit);
+    connect(RubPop, &Popup::changed, this, &MainWin::RubPop_Change);
 
     connect(NewButt, &QPushButton::clicked, this, &MainWin::NewButt_Action);
     connect(SaveButton, &QPushButton::clicked, this, &MainWin::SaveButton_Action);
     connect(RemoveButton, &QPushButton::clicked, this, &MainWin::RemoveButton_Action);
     connect(SearchButton, &QPushButton::clicked, this, &MainWin::SearchButton_Action);
 
-    Timer2.onAction = [this] { Timer2_Action(); };
+    connect(&Timer2, &Timer::action, this, &MainWin::Timer2_Action);
 }
 
 void MainWin::layoutControls()

@@ -136,7 +136,7 @@ DocumentDrops::DocumentDrops(MainWin *main)
 {
     m_main->setAcceptDrops(true);
     new DragRouter(this, m_main);
-    m_main->Timer1.onAction = [this] { Timer1_Action(); };
+    connect(&m_main->Timer1, &Timer::action, this, &DocumentDrops::Timer1_Action);
 }
 
 bool DocumentDrops::handleFileDrag(QEvent *event)

@@ -53,16 +53,18 @@ QString withNewlines(QString text)
     return text;
 }
 
-// Runs a key through the handler; true when it consumed the key.
-bool handleKey(const FieldHandlers &handlers, QKeyEvent *event)
+// Offers a key to the field's handlers; true when one consumed it.
+template <class Field>
+bool handleKey(Field &field, QKeyEvent *event)
 {
     const QChar key = keys::characterOf(event);
-    if (key.isNull() || !handlers.onKeyDown)
+    if (key.isNull())
         return false;
-    if (!handlers.onKeyDown(key))
-        return false;
-    event->accept();
-    return true;
+    bool consumed = false;
+    emit field.keyDown(key, &consumed);
+    if (consumed)
+        event->accept();
+    return consumed;
 }
 
 bool isTabPress(QEvent *event)
@@ -79,19 +81,14 @@ bool countsAsFocusChange(const QFocusEvent *event)
     return event->reason() != Qt::PopupFocusReason;
 }
 
-void run(const std::function<void()> &handler)
-{
-    if (handler)
-        handler();
-}
 } // namespace
 
-void FieldHandlers::reportTextChange(const QString &now)
+bool FieldHandlers::textChangedSinceLastSeen(const QString &now)
 {
     if (now == m_lastText)
-        return;
+        return false;
     m_lastText = now;
-    run(onTextChange);
+    return true;
 }
 
 bool FieldHandlers::takeTabAsKey(QEvent *event, const std::function<void(QKeyEvent *)> &keyPress)
@@ -145,7 +142,8 @@ int TextField::selStart() const
 
 void TextField::textMayHaveChanged()
 {
-    reportTextChange(text());
+    if (textChangedSinceLastSeen(text()))
+        emit textChange();
 }
 
 bool TextField::event(QEvent *event)
@@ -166,26 +164,25 @@ void TextField::focusInEvent(QFocusEvent *event)
 {
     QLineEdit::focusInEvent(event);
     if (countsAsFocusChange(event))
-        run(onGotFocus);
+        emit gotFocus();
 }
 
 void TextField::focusOutEvent(QFocusEvent *event)
 {
     QLineEdit::focusOutEvent(event);
     if (countsAsFocusChange(event))
-        run(onLostFocus);
+        emit lostFocus();
 }
 
 void TextField::mouseMoveEvent(QMouseEvent *event)
 {
-    if (onMouseMove)
-        onMouseMove(event->position().toPoint().x(), event->position().toPoint().y());
+    emit mouseMove(event->position().toPoint().x(), event->position().toPoint().y());
     QLineEdit::mouseMoveEvent(event);
 }
 
 void TextField::leaveEvent(QEvent *event)
 {
-    run(onMouseExit);
+    emit mouseExit();
     QLineEdit::leaveEvent(event);
 }
 
@@ -286,7 +283,8 @@ void TextArea::setTextStyle(const QString &family, int pointSize)
 void TextArea::textMayHaveChanged()
 {
     // QPlainTextEdit reports format changes too; only the text counts.
-    reportTextChange(document()->toRawText());
+    if (textChangedSinceLastSeen(document()->toRawText()))
+        emit textChange();
 }
 
 bool TextArea::event(QEvent *event)
@@ -305,23 +303,23 @@ void TextArea::focusInEvent(QFocusEvent *event)
 {
     QPlainTextEdit::focusInEvent(event);
     if (countsAsFocusChange(event))
-        run(onGotFocus);
+        emit gotFocus();
 }
 
 void TextArea::focusOutEvent(QFocusEvent *event)
 {
     QPlainTextEdit::focusOutEvent(event);
     if (countsAsFocusChange(event))
-        run(onLostFocus);
+        emit lostFocus();
 }
 
 bool TextArea::viewportEvent(QEvent *event)
 {
-    if (event->type() == QEvent::MouseMove && onMouseMove) {
+    if (event->type() == QEvent::MouseMove) {
         const QPoint at = static_cast<QMouseEvent *>(event)->position().toPoint();
-        onMouseMove(at.x(), at.y());
+        emit mouseMove(at.x(), at.y());
     } else if (event->type() == QEvent::Leave) {
-        run(onMouseExit);
+        emit mouseExit();
     }
     return QPlainTextEdit::viewportEvent(event);
 }

@@ -16,21 +16,16 @@ inline constexpr QChar Down{31};
 QChar characterOf(const QKeyEvent *event);
 } // namespace keys
 
-// Handlers shared by both kinds of field. Text set by code runs the change
-// handler, nested, exactly when the text actually changes, just as an edit
-// by the user does.
+// What both kinds of field share. Each signals, through direct
+// connections, so handlers nest: text set by code signals textChange before
+// the setter returns, exactly when the text actually changes, just as an
+// edit by the user does. keyDown hands over one character; a handler that
+// consumes the key sets *consumed.
 struct FieldHandlers {
-    std::function<void()> onTextChange;
-    std::function<bool(QChar)> onKeyDown; // true: the key is consumed
-    std::function<void()> onGotFocus;
-    std::function<void()> onLostFocus;
-    std::function<void(int, int)> onMouseMove;
-    std::function<void()> onMouseExit;
-
 protected:
-    // Runs the change handler when the text differs from the one it saw
-    // last: the widgets also signal changes that leave the text as it was.
-    void reportTextChange(const QString &now);
+    // Whether the text differs from the one seen last: the widgets also
+    // signal changes that leave the text as it was.
+    bool textChangedSinceLastSeen(const QString &now);
     // Tab is a key like any other in a field: a Tab press goes to
     // `keyPress`, where the handlers decide where the focus goes, instead
     // of moving the focus. True when the event was one.
@@ -57,6 +52,14 @@ public:
     int selLength() const { return static_cast<int>(selectedText().size()); }
     // Text set by code is no step the user can undo.
     void clearUndoHistory();
+
+signals:
+    void textChange();
+    void keyDown(QChar key, bool *consumed);
+    void gotFocus();
+    void lostFocus();
+    void mouseMove(int x, int y);
+    void mouseExit();
 
 protected:
     bool event(QEvent *event) override;
@@ -92,6 +95,14 @@ public:
     // Font for text typed or inserted from now on; the area is unstyled,
     // so this is the font of all of its text.
     void setTextStyle(const QString &family, int pointSize);
+
+signals:
+    void textChange();
+    void keyDown(QChar key, bool *consumed);
+    void gotFocus();
+    void lostFocus();
+    void mouseMove(int x, int y);
+    void mouseExit();
 
 protected:
     bool event(QEvent *event) override;

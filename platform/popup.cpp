@@ -84,8 +84,7 @@ void Popup::userPicked(int)
 
 void Popup::runChange()
 {
-    if (onChange)
-        onChange();
+    emit changed();
 }
 
 bool Popup::eventFilter(QObject *watched, QEvent *event)
@@ -94,13 +93,12 @@ bool Popup::eventFilter(QObject *watched, QEvent *event)
     case QEvent::MouseMove:
     case QEvent::HoverMove:
     case QEvent::Enter:
-        if (onMouseMove)
-            onMouseMove();
+        emit mouseMove();
         break;
     case QEvent::Leave:
         // Opening the list moves the pointer over the list, not away.
-        if (watched == this && !view()->isVisible() && onMouseExit)
-            onMouseExit();
+        if (watched == this && !view()->isVisible())
+            emit mouseExit();
         break;
     default:
         break;

@@ -29,9 +29,12 @@ public:
     // -1 clears the selection; a row that does not exist is not selected.
     void setListIndex(int row);
 
-    std::function<void()> onChange;
-    std::function<void()> onMouseMove;
-    std::function<void()> onMouseExit;
+signals:
+    // A row chosen, by the user or by code (nested, before the setter
+    // returns); the pointer over the closed popup, and gone from it.
+    void changed();
+    void mouseMove();
+    void mouseExit();
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;

@@ -83,7 +83,6 @@ void Label::setTextColor(const QColor &color)
 void Label::mousePressEvent(QMouseEvent *event)
 {
     const QPoint at = event->position().toPoint();
-    if (onMouseDown)
-        onMouseDown(at.x(), at.y());
+    emit mouseDown(at.x(), at.y());
     event->accept();
 }

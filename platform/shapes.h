@@ -57,8 +57,10 @@ class Label : public QLabel
 
 public:
     explicit Label(QWidget *parent = nullptr);
-    std::function<bool(int, int)> onMouseDown;
     void setTextColor(const QColor &color);
+
+signals:
+    void mouseDown(int x, int y);
 
 protected:
     void mousePressEvent(QMouseEvent *event) override;

@@ -14,10 +14,7 @@ Timer::Timer(int periodMs)
 {
     m_timer.setSingleShot(true);
     m_timer.setInterval(periodMs);
-    QObject::connect(&m_timer, &QTimer::timeout, [this] {
-        if (onAction)
-            onAction();
-    });
+    connect(&m_timer, &QTimer::timeout, this, &Timer::action);
 }
 
 void Timer::setMode(Mode mode)

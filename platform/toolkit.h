@@ -13,8 +13,11 @@
 class QWidget;
 
 // A timer that is either off or fires once, on the event thread.
-class Timer
+class Timer : public QObject
 {
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(Timer)
+
 public:
     enum Mode { Off, Single };
 
@@ -24,7 +27,8 @@ public:
     void setMode(Mode mode);
     Mode mode() const { return m_timer.isActive() ? Single : Off; }
 
-    std::function<void()> onAction;
+signals:
+    void action();
 
 private:
     QTimer m_timer;

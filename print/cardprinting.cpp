@@ -82,7 +82,7 @@ CardPrinting::CardPrinting(MainWin *main)
     , m_main(main)
 {
     connect(m_main->PrintButton, &QPushButton::clicked, this, &CardPrinting::PrintButton_Action);
-    m_main->PrintTimer.onAction = [this] { PrintHandler(); };
+    connect(&m_main->PrintTimer, &Timer::action, this, &CardPrinting::PrintHandler);
 }
 
 void CardPrinting::PrintButton_Action()

@@ -229,7 +229,7 @@ struct WatchedPopup {
     QList<int> seen;
     WatchedPopup()
     {
-        popup.onChange = [this] { seen.append(popup.listIndex()); };
+        QObject::connect(&popup, &Popup::changed, [this] { seen.append(popup.listIndex()); });
     }
 };
 } // namespace
@@ -260,11 +260,13 @@ void TestLists::popupSettingRowRunsHandlerEveryTime()
     WatchedPopup inner;
     inner.popup.addRow(QStringLiteral("x"));
     QStringList order;
-    w.popup.onChange = [&] {
+    // In place of the recording handler.
+    QObject::disconnect(&w.popup, &Popup::changed, nullptr, nullptr);
+    QObject::connect(&w.popup, &Popup::changed, [&] {
         order << QStringLiteral("outer begins");
         inner.popup.setListIndex(0);
         order << QStringLiteral("outer ends, inner ran %1").arg(inner.seen.size());
-    };
+    });
     w.popup.setListIndex(0);
     order << QStringLiteral("setter returned");
     QCOMPARE(order, QStringList({QStringLiteral("outer begins"), QStringLiteral("outer ends, inner ran 1"),
@@ -299,7 +301,7 @@ void TestLists::popupUserPickRunsHandlerEvenForSelectedRow()
     auto *popup = new Popup(&holder);
     popup->setGeometry(10, 10, 200, 24);
     QList<int> seen;
-    popup->onChange = [&] { seen.append(popup->listIndex()); };
+    QObject::connect(popup, &Popup::changed, [&] { seen.append(popup->listIndex()); });
     for (const char *text : {"one", "two", "three"})
         popup->addRow(QString::fromLatin1(text));
     holder.show();

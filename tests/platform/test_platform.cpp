@@ -104,7 +104,7 @@ void TestPlatform::timerFiresOnceThenIsOff()
 {
     Timer timer(10);
     int fired = 0;
-    timer.onAction = [&fired] { ++fired; };
+    QObject::connect(&timer, &Timer::action, [&fired] { ++fired; });
     timer.setMode(Timer::Single);
     QCOMPARE(timer.mode(), Timer::Single);
     QTRY_COMPARE(fired, 1);
