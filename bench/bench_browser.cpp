@@ -97,7 +97,7 @@ void runSearch(benchmark::State &state, const QString &searchWord)
         main->findChild<CardSearch *>()->FunctionSearch();
     }
     state.counters["listed"] = main->RubPop->rowCount();
-    state.counters["found"] = main->Sorter.listCount();
+    state.counters["found"] = main->Sorter.size();
     if (main->RubPop->rowCount() == 0)
         state.SkipWithError("the search found nothing");
 }

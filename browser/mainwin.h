@@ -1,5 +1,6 @@
 #pragma once
 
+#include "browser/cardindex.h"
 #include "platform/fields.h"
 #include "platform/listbox.h"
 #include "platform/popup.h"
@@ -47,7 +48,9 @@ public:
     Popup *RubPop = nullptr;
     TextField *Hiddenfield = nullptr;
     Label *info = nullptr;
-    ListBox Sorter;
+    // The cards behind the rows of the tab or headline popup, whichever
+    // was built last.
+    CardIndex Sorter;
     QFrame *Separator1 = nullptr;
     Arrow *NewArrow = nullptr;
     Arrow *SaveArrow = nullptr;
@@ -154,7 +157,7 @@ public:
     // --- tab and headline lists (mainwin_lists.cpp) --------------------
     void BuildTabPop();
     void BuildRubPop();
-    // Column 0 of the sorted Sorter, one entry per run of equal headlines.
+    // The headlines of Sorter, one per run of headlines equal but for case.
     QStringList distinctSortedHeadlines() const;
 
     // --- editing and saving (mainwin_editing.cpp) ----------------------

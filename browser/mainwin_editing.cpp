@@ -259,9 +259,8 @@ void MainWin::discardChanges()
     if (showsStoredCard()) {
         if (m_mode != Mode::NewCard) {
             // The stored version of the card of the selected headline row.
-            bool ok = false;
-            const int slot = Sorter.cell(RubPop->listIndex(), 1).toInt(&ok);
-            if (ok && slot >= 1 && slot <= Store.Poster) {
+            const int slot = Sorter.slotAt(RubPop->listIndex());
+            if (slot >= 1 && slot <= Store.Poster) {
                 Rubrik->setFieldText(card::headline(Store.Post[slot]));
                 Textarea->setFieldText(card::text(Store.Post[slot]));
             }

@@ -18,39 +18,24 @@ QString doubledAmpersands(QString text)
     return text.replace(u'&', QStringLiteral("&&"));
 }
 
-// Column 0 of a sorted list, one entry per run of texts equal but for case:
-// after the sort they sit next to each other, so only the first is kept.
-QStringList firstOfEachRun(const ListBox &sorted)
-{
-    QString previous;
-    QStringList firsts;
-    for (int row = 0; row < sorted.listCount(); ++row) {
-        const QString text = sorted.cell(row, 0);
-        if (!sameText(text, previous)) {
-            firsts.append(text);
-            previous = text;
-        }
-    }
-    return firsts;
-}
 } // namespace
 
 void MainWin::BuildTabPop()
 {
     TabPop->deleteAllRows();
-    Sorter.deleteAllRows();
+    Sorter.clear();
     QChar previousFirst;
     for (int i = 1; i <= Store.Poster; ++i) {
         if (Store.isRemoved(i))
             continue;
         const QChar first = Store.firstCharacter(i);
         if (!sameText(first, previousFirst)) {
-            Sorter.addRow(QString(first.toUpper()), QString::number(i));
+            Sorter.add(QString(first.toUpper()), i);
             previousFirst = first;
         }
     }
-    Sorter.sortByColumn(0);
-    TabPop->addRows(firstOfEachRun(Sorter));
+    Sorter.sort();
+    TabPop->addRows(Sorter.firstOfEachRun());
     const bool anyTab = TabPop->rowCount() > 0;
     TabPop->setEnabled(anyTab);
     RubPop->setEnabled(anyTab);
@@ -62,14 +47,14 @@ void MainWin::BuildTabPop()
 void MainWin::BuildRubPop()
 {
     RubPop->deleteAllRows();
-    Sorter.deleteAllRows();
+    Sorter.clear();
     const QString tab = TabPop->selectedText();
     for (int i = 1; i <= Store.Poster; ++i) {
         const QChar first = Store.firstCharacter(i);
         if (!Store.isRemoved(i) && sameText(QStringView(&first, 1), tab))
-            Sorter.addRow(Store.headline(i), QString::number(i));
+            Sorter.add(Store.headline(i), i);
     }
-    Sorter.sortByColumn(0);
+    Sorter.sort();
     QStringList headlines = distinctSortedHeadlines();
     for (QString &headline : headlines)
         headline = doubledAmpersands(headline);
@@ -80,5 +65,5 @@ void MainWin::BuildRubPop()
 
 QStringList MainWin::distinctSortedHeadlines() const
 {
-    return firstOfEachRun(Sorter);
+    return Sorter.firstOfEachRun();
 }

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <numeric>
 
-ListBox::ListBox()
+TextOrder::TextOrder()
 {
     m_collator.setCaseSensitivity(Qt::CaseInsensitive);
     m_collator.setNumericMode(false);
@@ -30,7 +30,7 @@ void ListBox::setCell(int row, int column, const QString &text)
     m_rows[row].cells[column] = text;
 }
 
-bool ListBox::lessThan(const QString &a, const QString &b) const
+bool TextOrder::lessThan(const QString &a, const QString &b) const
 {
     const int order = m_collator.compare(a, b);
     if (order != 0)
@@ -45,7 +45,7 @@ namespace {
 // distinct texts are sorted, and the rows follow their text's place,
 // keeping the order in which they were added where texts compare equal.
 template<typename MakeKey>
-QList<qsizetype> sortedRows(const QList<QString> &texts, MakeKey makeKey)
+QList<qsizetype> sortedByKey(const QList<QString> &texts, MakeKey makeKey)
 {
     using Key = decltype(makeKey(QString()));
     QHash<QString, qsizetype> known;
@@ -87,6 +87,17 @@ QList<qsizetype> sortedRows(const QList<QString> &texts, MakeKey makeKey)
 }
 } // namespace
 
+QList<qsizetype> TextOrder::sortedRows(const QList<QString> &texts) const
+{
+    // In the C locale the collator compares code units ignoring case but
+    // its sort key would be the text's own bytes; the folded text is the
+    // key that orders alike. Elsewhere the collator's key turns each
+    // comparison into a byte compare.
+    return m_collator.locale().language() == QLocale::C
+        ? sortedByKey(texts, [](const QString &text) { return text.toCaseFolded(); })
+        : sortedByKey(texts, [this](const QString &text) { return m_collator.sortKey(text); });
+}
+
 void ListBox::sortByColumn(int column)
 {
     if (column < 0 || column > 1)
@@ -95,13 +106,7 @@ void ListBox::sortByColumn(int column)
     texts.reserve(m_rows.size());
     for (const Row &row : std::as_const(m_rows))
         texts.append(row.cells[column]);
-    // In the C locale the collator compares code units ignoring case but
-    // its sort key would be the text's own bytes; the folded text is the
-    // key that orders alike. Elsewhere the collator's key turns each
-    // comparison into a byte compare.
-    const QList<qsizetype> order = m_collator.locale().language() == QLocale::C
-        ? sortedRows(texts, [](const QString &text) { return text.toCaseFolded(); })
-        : sortedRows(texts, [this](const QString &text) { return m_collator.sortKey(text); });
+    const QList<qsizetype> order = m_order.sortedRows(texts);
     QList<Row> sorted;
     sorted.reserve(m_rows.size());
     for (const qsizetype row : order)

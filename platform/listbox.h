@@ -4,13 +4,24 @@
 #include <QList>
 #include <QString>
 
-// A list of two-column rows that is never shown: the sort buffer that maps
-// the rows of the lists back to the cards they came from.
+// The order of the lists: ascending, ignoring case, in the user's
+// language order; texts that compare equal keep the order they came in.
+class TextOrder
+{
+public:
+    TextOrder();
+    // The indexes of `texts` in sorted order.
+    QList<qsizetype> sortedRows(const QList<QString> &texts) const;
+    bool lessThan(const QString &a, const QString &b) const;
+
+private:
+    QCollator m_collator;
+};
+
+// A list of two-column rows that is never shown: a sort buffer.
 class ListBox
 {
 public:
-    ListBox();
-
     void addRow(const QString &column0, const QString &column1);
     QString cell(int row, int column) const;
     void setCell(int row, int column, const QString &text);
@@ -21,12 +32,12 @@ public:
     void sortByColumn(int column);
 
     // The same order, for other lists that must match it.
-    bool lessThan(const QString &a, const QString &b) const;
+    bool lessThan(const QString &a, const QString &b) const { return m_order.lessThan(a, b); }
 
 private:
     struct Row {
         QString cells[2];
     };
     QList<Row> m_rows;
-    QCollator m_collator;
+    TextOrder m_order;
 };

@@ -138,28 +138,28 @@ void CardPrinting::_ArkivUtskrift_Action()
 
 namespace {
 // Live cards in headline order, in the same order as the headline list.
-ListBox sortedCards(const CardStore &store)
+CardIndex sortedCards(const CardStore &store)
 {
-    ListBox list;
+    CardIndex index;
     for (int i = 1; i <= store.Poster; ++i) {
         const QString &cardString = store.Post[i];
         if (card::isRemoved(cardString) || card::deltaIndex(cardString) < 0)
             continue;
-        list.addRow(card::headline(cardString), QString::number(i));
+        index.add(card::headline(cardString), i);
     }
-    list.sortByColumn(0);
-    return list;
+    index.sort();
+    return index;
 }
 
-QList<int> slotsOf(const ListBox &list)
+QList<int> slotsOf(const CardIndex &index)
 {
     QList<int> cardSlots;
-    for (int row = 0; row < list.listCount(); ++row)
-        cardSlots.append(list.cell(row, 1).toInt());
+    for (int row = 0; row < index.size(); ++row)
+        cardSlots.append(index.slotAt(row));
     return cardSlots;
 }
 
-Printout printoutFor(int choice, int shownSlot, const ListBox &listed, const CardStore &store)
+Printout printoutFor(int choice, int shownSlot, const CardIndex &listed, const CardStore &store)
 {
     Printout printout;
     switch (choice) {
@@ -175,9 +175,9 @@ Printout printoutFor(int choice, int shownSlot, const ListBox &listed, const Car
         printout.cardSlots = slotsOf(sortedCards(store));
         break;
     case 4: {
-        const ListBox all = sortedCards(store);
-        for (int row = 0; row < all.listCount(); ++row)
-            printout.headlines.append(all.cell(row, 0));
+        const CardIndex all = sortedCards(store);
+        for (int row = 0; row < all.size(); ++row)
+            printout.headlines.append(all.textAt(row));
         break;
     }
     default:

@@ -55,14 +55,14 @@ void CardSearch::FunctionSearch()
 {
     MainWin &w = *m_main;
     w.RubPop->deleteAllRows();
-    w.Sorter.deleteAllRows();
+    w.Sorter.clear();
     w.TabPop->setListIndex(-1);
     // The all-cards marker is an empty word to the store: it is in every card.
     const bool everyCard = w.SearchWord == QString(card::AllCards);
     const QList<int> found = w.Store.slotsContaining(everyCard ? QString() : w.SearchWord);
     for (const int i : found)
-        w.Sorter.addRow(w.Store.headline(i), QString::number(i));
-    w.Sorter.sortByColumn(0);
+        w.Sorter.add(w.Store.headline(i), i);
+    w.Sorter.sort();
     w.RubPop->addRows(w.distinctSortedHeadlines());
     w.setWindowTitle(QStringLiteral(" %1 (%2 av %3) ").arg(w.RegName).arg(w.RubPop->rowCount()).arg(w.Store.PostCnt));
     w.Selection = true;

@@ -143,7 +143,7 @@ void TestNavigation::caseTwinsLoadTheLowestSlot()
                                   QStringLiteral("Tea") + D + QStringLiteral("nine")});
     chooseTab(main, QStringLiteral("T"));
     QCOMPARE(main->RubPop->rowCount(), 1);
-    QCOMPARE(main->Sorter.listCount(), 2);
+    QCOMPARE(main->Sorter.size(), 2);
     QCOMPARE(main->info->text(), QStringLiteral("4"));
     QCOMPARE(main->Textarea->fieldText(), QStringLiteral("four"));
 }

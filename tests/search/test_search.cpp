@@ -27,8 +27,8 @@ QStringList rubPopRows(const MainWin *main)
 QStringList sorterRows(const MainWin *main)
 {
     QStringList rows;
-    for (int row = 0; row < main->Sorter.listCount(); ++row)
-        rows << main->Sorter.cell(row, 0) + QLatin1Char('|') + main->Sorter.cell(row, 1);
+    for (int row = 0; row < main->Sorter.size(); ++row)
+        rows << main->Sorter.textAt(row) + QLatin1Char('|') + QString::number(main->Sorter.slotAt(row));
     return rows;
 }
 
@@ -246,7 +246,7 @@ void TestSearch::removedCardsAreNeverFound()
     QVERIFY(search(main, word));
 
     QCOMPARE(rubPopRows(main), listed);
-    QCOMPARE(main->Sorter.listCount(), listed.size());
+    QCOMPARE(main->Sorter.size(), listed.size());
     QCOMPARE(main->windowTitle(), title(listed.size(), 2));
 }
 
