@@ -108,4 +108,18 @@ QString pdfPageSize(const QString &path)
     return match.hasMatch() ? match.captured(1) + QStringLiteral(" x ") + match.captured(2) : QString();
 }
 
+QString header(const QString &headline, int page)
+{
+    return QStringLiteral("%1 \u2013 Page #%2").arg(headline).arg(page);
+}
+
+QStringList headersOf(const QStringList &pages)
+{
+    const QRegularExpression header(QStringLiteral("(\\S[^\\n]* \u2013 Page #\\d+)"));
+    QStringList headers;
+    for (const QString &page : pages)
+        headers << header.match(page).captured(1).trimmed();
+    return headers;
+}
+
 } // namespace printing

@@ -32,5 +32,9 @@ bool waitForJob(MainWin *main);
 QStringList pdfPages(const QString &path);
 // "W x H" in points, from the first page.
 QString pdfPageSize(const QString &path);
+// A page's header as printed, and the header of each page, read off the
+// pages' text.
+QString header(const QString &headline, int page);
+QStringList headersOf(const QStringList &pages);
 
 } // namespace printing

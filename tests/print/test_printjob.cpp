@@ -38,21 +38,6 @@ QString registerWithCards()
     return writeRegister(QDir(freshFolder()).filePath(QStringLiteral("Kitchen")), cards());
 }
 
-QString header(const QString &headline, int page)
-{
-    return QStringLiteral("%1 \u2013 Page #%2").arg(headline).arg(page);
-}
-
-// The header of each page, read off the page's text.
-QStringList headersOf(const QStringList &pages)
-{
-    const QRegularExpression header(QStringLiteral("(\\S[^\\n]* \u2013 Page #\\d+)"));
-    QStringList headers;
-    for (const QString &page : pages)
-        headers << header.match(page).captured(1).trimmed();
-    return headers;
-}
-
 QString pdfIn(const QString &folder)
 {
     return QDir(folder).filePath(QStringLiteral("cards.pdf"));

@@ -32,20 +32,6 @@ QStringList cards()
             QStringLiteral("Cherry∆Cherry text"), QStringLiteral("Apricot∆") + apricot.join(QLatin1Char('\r'))};
 }
 
-QString header(const QString &headline, int page)
-{
-    return QStringLiteral("%1 \u2013 Page #%2").arg(headline).arg(page);
-}
-
-QStringList headersOf(const QStringList &pages)
-{
-    const QRegularExpression header(QStringLiteral("(\\S[^\\n]* \u2013 Page #\\d+)"));
-    QStringList headers;
-    for (const QString &page : pages)
-        headers << header.match(page).captured(1).trimmed();
-    return headers;
-}
-
 QString run(const QString &program, const QStringList &arguments, bool *ok = nullptr)
 {
     QProcess process;
