@@ -288,7 +288,6 @@ private:
     bool writeRegister();
     // A copy becomes the register.
     FileResult writeRegisterTo(const QString &copyPath = QString());
-    void reportWriteFailure(const QString &error);
     // The register's path follows FilePath.
     void followFilePath();
     // Offers a previous version when the register just read looks damaged
