@@ -8,6 +8,9 @@
 
 #include <QHash>
 #include <QString>
+#include <QStringView>
+
+class QXmlStreamReader;
 
 namespace wordtext {
 
@@ -52,5 +55,9 @@ private:
     QString &m_text;
     bool m_breakWaits = false;
 };
+
+// An attribute of the element at hand by its local name, whichever of
+// Word's namespaces it has; empty when it has none.
+QStringView attribute(const QXmlStreamReader &xml, QStringView name);
 
 } // namespace wordtext

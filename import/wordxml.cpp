@@ -32,17 +32,6 @@ bool isWord(const QXmlStreamReader &xml)
     return ns == WordMain || ns == WordStrict;
 }
 
-// An attribute by its local name, whichever of Word's namespaces it has.
-QStringView attribute(const QXmlStreamReader &xml, QStringView name)
-{
-    // Iterated as const: a shared list would otherwise be copied.
-    const QXmlStreamAttributes attributes = xml.attributes();
-    for (const QXmlStreamAttribute &a : attributes) {
-        if (a.name() == name)
-            return a.value();
-    }
-    return {};
-}
 
 // Most names differ from the one wanted in length: compared first, it
 // spares the call that compares the characters.
@@ -306,6 +295,17 @@ Reading readXml(GsfInput *documentXml, GsfInput *numberingXml)
             : tr("Its text is not well-formed (%1).").arg(xml.errorString());
     }
     return reading;
+}
+
+QStringView attribute(const QXmlStreamReader &xml, QStringView name)
+{
+    // Iterated as const: a shared list would otherwise be copied.
+    const QXmlStreamAttributes attributes = xml.attributes();
+    for (const QXmlStreamAttribute &a : attributes) {
+        if (a.name() == name)
+            return a.value();
+    }
+    return {};
 }
 
 } // namespace wordtext

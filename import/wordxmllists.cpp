@@ -18,17 +18,6 @@ constexpr gsf_off_t NumberingLimit = 16 * 1024 * 1024;
 // Lists a document could use; more come from no real document.
 constexpr size_t ListLimit = 32768;
 
-QStringView attribute(const QXmlStreamReader &xml, QStringView name)
-{
-    // Iterated as const: a shared list would otherwise be copied.
-    const QXmlStreamAttributes attributes = xml.attributes();
-    for (const QXmlStreamAttribute &a : attributes) {
-        if (a.name() == name)
-            return a.value();
-    }
-    return {};
-}
-
 NumberFormat formatNamed(QStringView name)
 {
     static const std::pair<QStringView, NumberFormat> formats[] = {
