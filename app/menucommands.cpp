@@ -101,12 +101,12 @@ Command separator(const char *name)
 
 bool headlineToSelect(const MainWin &main)
 {
-    return main.CurField == 1 && !main.Rubrik->text().isEmpty();
+    return main.focusedField() == MainWin::Field::Headline && !main.Rubrik->text().isEmpty();
 }
 
 bool textToSelect(const MainWin &main)
 {
-    return main.CurField == 2 && !main.Textarea->document()->isEmpty();
+    return main.focusedField() == MainWin::Field::Text && !main.Textarea->document()->isEmpty();
 }
 
 FocusedField focusedField(const MainWin &main)
@@ -179,10 +179,10 @@ const QList<MenuOfCommands> &commandTable()
              // Where + needs Shift, Ctrl and the key itself (=) must do as well.
              {Kind::Item, &Commands::increase, "Storretext", QT_TRANSLATE_NOOP("Menu", "Increase"),
               {ctrl(Qt::Key_Plus), ctrl(Qt::Key_Equal)}, [](MenuCommands &c) { c.Storretext_Action(); },
-              [](const MainWin &w) { return w.Prefs.TxtSize < MainWin::LargestTextSize; }},
+              [](const MainWin &w) { return w.prefs().TxtSize < MainWin::LargestTextSize; }},
              {Kind::Item, &Commands::decrease, "Mindretext", QT_TRANSLATE_NOOP("Menu", "Decrease"),
               {ctrl(Qt::Key_Minus)}, [](MenuCommands &c) { c.Mindretext_Action(); },
-              [](const MainWin &w) { return w.Prefs.TxtSize > MainWin::SmallestTextSize; }},
+              [](const MainWin &w) { return w.prefs().TxtSize > MainWin::SmallestTextSize; }},
              separator("UntitledMenu1"),
              {Kind::Item, &Commands::gotoUrl, "GotoURL", QT_TRANSLATE_NOOP("Menu", "Goto URL"), {ctrl(Qt::Key_G)},
               [](MenuCommands &c) { c.GotoURL_Action(); }, textToSelect},
@@ -367,14 +367,14 @@ void MenuCommands::applyMenuRules()
         size->setEnabled(true);
     for (QAction *font : m_menu->fontItems()) {
         font->setEnabled(true);
-        font->setChecked(font->data().toString().compare(m_main->Prefs.TxtStil, Qt::CaseInsensitive) == 0);
+        font->setChecked(font->data().toString().compare(m_main->prefs().TxtStil, Qt::CaseInsensitive) == 0);
     }
 }
 
 void MenuCommands::EditMarkAll_Action()
 {
     // The fields clip the length to their text.
-    if (m_main->CurField == 1)
+    if (m_main->focusedField() == MainWin::Field::Headline)
         m_main->Rubrik->select(0, 32767);
     else
         m_main->Textarea->select(0, 32767);
@@ -410,31 +410,31 @@ void MenuCommands::addFontItems()
 void MenuCommands::showTextStyle()
 {
     for (QAction *size : m_menu->sizeItems())
-        size->setChecked(size->data().toInt() == m_main->Prefs.TxtSize);
+        size->setChecked(size->data().toInt() == m_main->prefs().TxtSize);
     // Increase, Decrease and the font marks depend on the style too.
     menuStatesMayHaveChanged();
 }
 
 void MenuCommands::TextStorlek_Action(int points)
 {
-    m_main->setTextStyle(m_main->Prefs.TxtStil, points);
+    m_main->setTextStyle(m_main->prefs().TxtStil, points);
 }
 
 void MenuCommands::Storretext_Action()
 {
-    if (m_main->Prefs.TxtSize < MainWin::LargestTextSize)
-        TextStorlek_Action(m_main->Prefs.TxtSize + 1);
+    if (m_main->prefs().TxtSize < MainWin::LargestTextSize)
+        TextStorlek_Action(m_main->prefs().TxtSize + 1);
 }
 
 void MenuCommands::Mindretext_Action()
 {
-    if (m_main->Prefs.TxtSize > MainWin::SmallestTextSize)
-        TextStorlek_Action(m_main->Prefs.TxtSize - 1);
+    if (m_main->prefs().TxtSize > MainWin::SmallestTextSize)
+        TextStorlek_Action(m_main->prefs().TxtSize - 1);
 }
 
 void MenuCommands::FontFontName_Action(int index)
 {
-    m_main->setTextStyle(m_menu->fontItems().at(index)->data().toString(), m_main->Prefs.TxtSize);
+    m_main->setTextStyle(m_menu->fontItems().at(index)->data().toString(), m_main->prefs().TxtSize);
 }
 
 void MenuCommands::GotoURL_Action()
@@ -448,9 +448,9 @@ void MenuCommands::GotoURL_Action()
         return;
     }
     const QString written = text.mid(word.start + part.start, part.length);
-    m_main->urlstr = urlword::address(written);
+    const QString urlstr = urlword::address(written);
     m_main->Textarea->select(word.start + part.start, part.length);
-    const QUrl url(m_main->urlstr);
+    const QUrl url(urlstr);
     if (!url.isValid()) {
         toolkit::showProblem(m_main, MainWin::tr("“%1” is not an address Pinafile can open.").arg(written),
                              MainWin::tr("Web addresses such as example.org and mail addresses such as "
@@ -459,7 +459,7 @@ void MenuCommands::GotoURL_Action()
         return;
     }
     if (!toolkit::openUrl(url)) {
-        toolkit::showProblem(m_main, MainWin::tr("Pinafile could not open “%1”.").arg(m_main->urlstr),
+        toolkit::showProblem(m_main, MainWin::tr("Pinafile could not open “%1”.").arg(urlstr),
                              MainWin::tr("No program on this computer answered for this kind of address."));
     }
 }

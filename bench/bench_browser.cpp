@@ -93,11 +93,10 @@ void runSearch(benchmark::State &state, const QString &searchWord)
 {
     MainWin *main = window();
     for (auto _ : state) {
-        main->SearchWord = searchWord;
-        main->findChild<CardSearch *>()->FunctionSearch();
+        main->findChild<CardSearch *>()->FunctionSearch(searchWord);
     }
     state.counters["listed"] = main->RubPop->rowCount();
-    state.counters["found"] = main->Sorter.size();
+    state.counters["found"] = main->index().size();
     if (main->RubPop->rowCount() == 0)
         state.SkipWithError("the search found nothing");
 }

@@ -70,9 +70,8 @@ void PrintAllCards(benchmark::State &state)
     QPrinter printer(QPrinter::HighResolution);
     printer.setOutputFormat(QPrinter::PdfFormat);
     printer.setOutputFileName(path);
-    main->PrintWhat = 3;
     for (auto _ : state)
-        main->findChild<CardPrinting *>()->printChosen(printer);
+        main->findChild<CardPrinting *>()->printOn(printer, 3);
     state.counters["pages"] = pagesOf(path);
 }
 

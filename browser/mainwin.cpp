@@ -59,6 +59,17 @@ void MainWin::Event_Open()
     setTextStyle(Prefs.TxtStil, Prefs.TxtSize);
 }
 
+void MainWin::setPrintMargins(int upper, int left)
+{
+    Prefs.UpperMarg = upper;
+    Prefs.LeftMarg = left;
+}
+
+void MainWin::setPageSetup(const QByteArray &setting)
+{
+    Prefs.Psetting = setting;
+}
+
 void MainWin::Event_Resized()
 {
     if (RubPop->listIndex() < 0)

@@ -48,9 +48,6 @@ public:
     Popup *RubPop = nullptr;
     TextField *Hiddenfield = nullptr;
     Label *info = nullptr;
-    // The cards behind the rows of the tab or headline popup, whichever
-    // was built last.
-    CardIndex Sorter;
     QFrame *Separator1 = nullptr;
     Arrow *NewArrow = nullptr;
     Arrow *SaveArrow = nullptr;
@@ -63,9 +60,9 @@ public:
     QPushButton *PrintButton = nullptr;
     Shape *Rectangle2 = nullptr;
 
-    Timer Timer1{150};
-    Timer Timer2{1500};
-    Timer PrintTimer{250};
+    // Type-to-find's pause: when it runs out, the typed letters are
+    // forgotten. A child named "Timer2".
+    Timer *Timer2 = nullptr;
 
     // --- card store and register ---------------------------------------
 private:
@@ -75,21 +72,24 @@ public:
     // The open register: its cards, its file and what is not on disk yet.
     const Register &reg() const { return m_register; }
     const CardStore &Store{m_register.cards()};
-    QString FilePath;
-    QString RegName;
+    // The register's file as the user named it; empty while it has none.
+    const QString &filePath() const { return FilePath; }
+    // The register's name in the title and on printouts.
+    const QString &registerName() const { return RegName; }
+    // The cards behind the rows of the tab or headline popup, whichever
+    // was built last.
+    const CardIndex &index() const { return Sorter; }
 
     // --- remembered between runs ---------------------------------------
     // As read at start-up, then the text style and print settings as the
     // user changes them. The register, tab and headline are remembered as
     // read: the window's own are written in their place.
-    Preferences Prefs;
+    const Preferences &prefs() const { return Prefs; }
+    void setPrintMargins(int upper, int left);
+    void setPageSetup(const QByteArray &setting);
     // The sizes the Text menu offers, from Decrease's floor to Increase's top.
     static constexpr int SmallestTextSize = 9;
     static constexpr int LargestTextSize = 18;
-
-    // --- print job ------------------------------------------------------
-    int PrintWhat = 0;
-    int LastPrinted = 0;
 
     // --- what the window is in the middle of ------------------------------
     // Browsing: cards and tabs are chosen. NewCard: a new card was asked
@@ -99,18 +99,24 @@ public:
     Mode mode() const { return m_mode; }
     void setMode(Mode mode) { m_mode = mode; }
 
-    // --- shared flags ---------------------------------------------------
-    QString SearchWord;
-    bool Selection = false;
-    QString Query;
-    bool OverTab = false;
-    int CurField = 0;
-    bool InTextArea = false;
-    bool JustBuilding = false;
-    bool RubOverride = false;
-    int LastTab = 0;
-    QString Importfil;
-    QString urlstr;
+    // Which of the card's fields has the keyboard.
+    enum class Field { None, Headline, Text };
+    Field focusedField() const { return CurField; }
+
+    // --- search results -------------------------------------------------
+    // Lists the cards found for a search word in the headline popup, the
+    // first one shown with the word selected; the all-cards marker lists
+    // every card.
+    void showFoundCards(const QString &word, const QList<int> &foundSlots);
+    // A search window closed without searching: the tab chosen before it
+    // is chosen again, if it is still there.
+    void returnToChosenTab();
+    // The word the shown cards were found by; empty when none was searched.
+    const QString &searchWord() const { return SearchWord; }
+    // Whether the headline popup lists found cards rather than a tab's.
+    bool listsFoundCards() const { return Selection; }
+    // The tab row chosen last by the user; -1 when it is gone.
+    int chosenTab() const { return LastTab; }
 
     // --- window lifecycle (mainwin.cpp) ---------------------------------
     void Event_Open();
@@ -247,7 +253,6 @@ signals:
     void menuStatesMayHaveChanged();
     void textStyleChanged();
 
-public:
 protected:
     void closeEvent(QCloseEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
@@ -328,4 +333,22 @@ private:
     void applyTextStyle();
     int m_shownSlot = 0;
     Mode m_mode = Mode::Browsing;
+
+    QString FilePath;
+    QString RegName;
+    Preferences Prefs;
+    CardIndex Sorter;
+    QString SearchWord;
+    bool Selection = false;
+    // The letters typed to find a headline, until Timer2 runs out.
+    QString Query;
+    bool OverTab = false;
+    Field CurField = Field::None;
+    bool InTextArea = false;
+    // The headline popup's row is being set by the window itself: the
+    // card must not be loaded (nor the user asked) for it.
+    bool JustBuilding = false;
+    // Likewise for the tab popup's row.
+    bool RubOverride = false;
+    int LastTab = 0;
 };

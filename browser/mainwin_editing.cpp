@@ -53,7 +53,7 @@ void MainWin::Textarea_TextChange()
 
 void MainWin::Rubrik_TextChange()
 {
-    if (CurField != 1)
+    if (CurField != Field::Headline)
         return;
     const QString headline = Rubrik->fieldText();
     const QString joined = headline + card::Delta + Textarea->fieldText();
@@ -107,26 +107,26 @@ bool MainWin::Rubrik_KeyDown(QChar key)
 
 void MainWin::Rubrik_GotFocus()
 {
-    CurField = 1;
+    CurField = Field::Headline;
     showFocusFrame(RoundRectangle1, true);
 }
 
 void MainWin::Rubrik_LostFocus()
 {
-    CurField = 0;
+    CurField = Field::None;
     showFocusFrame(RoundRectangle1, false);
 }
 
 void MainWin::Textarea_GotFocus()
 {
-    CurField = 2;
+    CurField = Field::Text;
     InTextArea = true;
     showFocusFrame(RoundRectangle2, true);
 }
 
 void MainWin::Textarea_LostFocus()
 {
-    CurField = 0;
+    CurField = Field::None;
     InTextArea = false;
     showFocusFrame(RoundRectangle2, false);
 }
@@ -258,8 +258,10 @@ void MainWin::discardChanges()
     markEditorClean();
     if (showsStoredCard()) {
         if (m_mode != Mode::NewCard) {
-            // The stored version of the card of the selected headline row.
-            const int slot = Sorter.slotAt(RubPop->listIndex());
+            // The stored version of the card on screen. Not the card behind
+            // the headline row: headlines equal but for case share a row,
+            // and the rows after theirs point at other cards.
+            const int slot = currentSlot();
             if (slot >= 1 && slot <= Store.Poster) {
                 Rubrik->setFieldText(card::headline(Store.Post[slot]));
                 Textarea->setFieldText(card::text(Store.Post[slot]));

@@ -78,6 +78,8 @@ void MainWin::createControls()
     setMinimumSize(420, 320);
     setMaximumSize(32000, 32000);
     setWindowTitle(QStringLiteral(" Pinafile "));
+    Timer2 = new Timer(1500, this);
+    Timer2->setObjectName(QStringLiteral("Timer2"));
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
 
     RoundRectangle2 = place(new Shape(Canvas, 8), "RoundRectangle2", {17, 85, 556, 483}, Left | Top | Right | Bottom);
@@ -194,7 +196,7 @@ void MainWin::wireHandlers()
     connect(RemoveButton, &QPushButton::clicked, this, &MainWin::RemoveButton_Action);
     connect(SearchButton, &QPushButton::clicked, this, &MainWin::SearchButton_Action);
 
-    connect(&Timer2, &Timer::action, this, &MainWin::Timer2_Action);
+    connect(Timer2, &Timer::action, this, &MainWin::Timer2_Action);
 }
 
 void MainWin::layoutControls()

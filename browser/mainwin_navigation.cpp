@@ -113,6 +113,43 @@ void MainWin::selectSearchWord(int slot)
     }
 }
 
+void MainWin::showFoundCards(const QString &word, const QList<int> &foundSlots)
+{
+    SearchWord = word;
+    RubPop->deleteAllRows();
+    Sorter.clear();
+    TabPop->setListIndex(-1);
+    for (const int slot : foundSlots)
+        Sorter.add(Store.headline(slot), slot);
+    Sorter.sort();
+    RubPop->addRows(distinctSortedHeadlines());
+    setWindowTitle(QStringLiteral(" %1 (%2 av %3) ").arg(RegName).arg(RubPop->rowCount()).arg(Store.PostCnt));
+    Selection = true;
+    if (RubPop->rowCount() == 0) {
+        RemoveButton->setEnabled(false);
+        RubPop->setEnabled(false);
+        Rubrik->setFieldText(QString());
+        Textarea->setFieldText(QString());
+        setShownSlot(0);
+    } else {
+        RubPop->setListIndex(0);
+    }
+}
+
+void MainWin::returnToChosenTab()
+{
+    SearchWord.clear();
+    // The tab chosen last may be gone (its last card removed); then
+    // nothing is to be selected, and nothing must wait for it.
+    if (showsStoredCard() && LastTab < TabPop->rowCount()) {
+        RubOverride = true;
+        TabPop->setListIndex(LastTab);
+    } else if (!showsStoredCard()) {
+        TabPop->setListIndex(-1);
+    }
+    Rubrik->setFocus(Qt::OtherFocusReason);
+}
+
 void MainWin::TabPop_MouseMove()
 {
     OverTab = true;

@@ -23,7 +23,7 @@ bool MainWin::Hiddenfield_KeyDown(QChar key)
         Rectangle1->setFillColor(FindingColor);
         StaticText1->setText(QStringLiteral("FIND: \"%1\"").arg(Query));
         if (Query.size() > 1) {
-            Timer2.setMode(Timer::Off);
+            Timer2->setMode(Timer::Off);
             for (int row = 0; row < RubPop->rowCount(); ++row) {
                 if (RubPop->rowText(row).left(Query.size()).compare(Query, Qt::CaseInsensitive) == 0) {
                     RubPop->setListIndex(row);
@@ -39,7 +39,7 @@ bool MainWin::Hiddenfield_KeyDown(QChar key)
                 }
             }
         }
-        Timer2.setMode(Timer::Single);
+        Timer2->setMode(Timer::Single);
     }
     return true;
 }
@@ -62,7 +62,7 @@ void MainWin::Timer2_Action()
 
 bool MainWin::StaticText1_MouseDown(int, int)
 {
-    Timer2.setMode(Timer::Single);
+    Timer2->setMode(Timer::Single);
     StaticText1->setText(QStringLiteral("FIND: \"\""));
     Rectangle1->setFillColor(FindingColor);
     return false;

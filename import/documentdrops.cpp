@@ -133,10 +133,12 @@ ImportWin *DocumentDrops::importWindow() const
 DocumentDrops::DocumentDrops(MainWin *main)
     : QObject(main)
     , m_main(main)
+    , Timer1(new Timer(150, this))
 {
+    Timer1->setObjectName(QStringLiteral("Timer1"));
     m_main->setAcceptDrops(true);
     new DragRouter(this, m_main);
-    connect(&m_main->Timer1, &Timer::action, this, &DocumentDrops::Timer1_Action);
+    connect(Timer1, &Timer::action, this, &DocumentDrops::Timer1_Action);
 }
 
 bool DocumentDrops::handleFileDrag(QEvent *event)
@@ -181,8 +183,8 @@ void DocumentDrops::Event_DropObject(const FileItem &item)
         return;
     }
     showImportWin();
-    m_main->Importfil = item.absolutePath();
-    m_main->Timer1.setMode(Timer::Single);
+    Importfil = item.absolutePath();
+    Timer1->setMode(Timer::Single);
 }
 
 void DocumentDrops::showImportWin()
@@ -197,7 +199,7 @@ void DocumentDrops::showImportWin()
 
 void DocumentDrops::Timer1_Action()
 {
-    WordImportFilter(m_main->Importfil);
+    WordImportFilter(Importfil);
 }
 
 void DocumentDrops::WordImportFilter(const QString &path)
@@ -218,7 +220,7 @@ void DocumentDrops::WordImportFilter(const QString &path)
         m_main->Rubrik->setFieldText(card.headline);
         m_main->Textarea->setInsertionPoint(0);
         m_main->Textarea->setFieldText(QString());
-        m_main->Textarea->setTextStyle(m_main->Prefs.TxtStil, m_main->Prefs.TxtSize);
+        m_main->Textarea->setTextStyle(m_main->prefs().TxtStil, m_main->prefs().TxtSize);
         m_main->Textarea->insertText(card.text);
     }
     m_main->Textarea->setFocus(Qt::OtherFocusReason);

@@ -37,4 +37,8 @@ private:
     // The file being dragged over the window, when it may be dropped.
     FileItem m_draggedFile;
     QPointer<ImportWin> m_importWin;
+    // The dropped document, read once the import window is on screen.
+    QString Importfil;
+    // A child named "Timer1".
+    Timer *Timer1;
 };

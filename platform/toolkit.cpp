@@ -10,7 +10,8 @@
 #include <QStyle>
 #include <cstdio>
 
-Timer::Timer(int periodMs)
+Timer::Timer(int periodMs, QObject *parent)
+    : QObject(parent)
 {
     m_timer.setSingleShot(true);
     m_timer.setInterval(periodMs);

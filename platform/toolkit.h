@@ -21,7 +21,7 @@ class Timer : public QObject
 public:
     enum Mode { Off, Single };
 
-    explicit Timer(int periodMs);
+    explicit Timer(int periodMs, QObject *parent = nullptr);
     void setPeriod(int periodMs) { m_timer.setInterval(periodMs); }
     int period() const { return m_timer.interval(); }
     void setMode(Mode mode);

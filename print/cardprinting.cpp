@@ -80,9 +80,11 @@ struct Printout {
 CardPrinting::CardPrinting(MainWin *main)
     : QObject(main)
     , m_main(main)
+    , PrintTimer(new Timer(250, this))
 {
+    PrintTimer->setObjectName(QStringLiteral("PrintTimer"));
     connect(m_main->PrintButton, &QPushButton::clicked, this, &CardPrinting::PrintButton_Action);
-    connect(&m_main->PrintTimer, &Timer::action, this, &CardPrinting::PrintHandler);
+    connect(PrintTimer, &Timer::action, this, &CardPrinting::PrintHandler);
 }
 
 void CardPrinting::PrintButton_Action()
@@ -96,9 +98,9 @@ void CardPrinting::PrintButton_Action()
     opening.headlineRows = m_main->RubPop->rowCount();
     opening.headlineSelected = m_main->RubPop->listIndex() >= 0;
     opening.PostCnt = m_main->Store.PostCnt;
-    opening.LastPrinted = m_main->LastPrinted;
-    opening.UpperMarg = m_main->Prefs.UpperMarg;
-    opening.LeftMarg = m_main->Prefs.LeftMarg;
+    opening.LastPrinted = LastPrinted;
+    opening.UpperMarg = m_main->prefs().UpperMarg;
+    opening.LeftMarg = m_main->prefs().LeftMarg;
     m_printWin = new PrintWin(m_main, opening);
     m_printWin->setAttribute(Qt::WA_DeleteOnClose);
     connect(m_printWin, &QDialog::finished, this,
@@ -112,28 +114,27 @@ void CardPrinting::PrintWin_Answer(const PrintWin &window, int answer)
     // The close box drops what was typed.
     if (answer != PrintWin::Print && answer != PrintWin::Cancel)
         return;
-    m_main->Prefs.UpperMarg = window.upperMargin();
-    m_main->Prefs.LeftMarg = window.leftMargin();
-    m_main->LastPrinted = window.PrintWhat();
+    m_main->setPrintMargins(window.upperMargin(), window.leftMargin());
+    LastPrinted = window.PrintWhat();
     if (answer == PrintWin::Print) {
-        m_main->PrintWhat = window.PrintWhat();
-        m_main->PrintTimer.setMode(Timer::Single);
+        PrintWhat = window.PrintWhat();
+        PrintTimer->setMode(Timer::Single);
     } else {
-        m_main->PrintWhat = 0;
+        PrintWhat = 0;
     }
 }
 
 void CardPrinting::_ArkivUtskrift_Action()
 {
     QPrinter printer(QPrinter::HighResolution);
-    pagesetup::apply(printer, m_main->Prefs.Psetting);
+    pagesetup::apply(printer, m_main->prefs().Psetting);
     QPageSetupDialog dialog(&printer, m_main);
     dialog.setObjectName(QStringLiteral("PageSetupDialog"));
     new MarginFieldsHidden(&dialog);
     const bool confirmed = dialog.exec() == QDialog::Accepted;
     dialoglayout::returnToParent(&dialog);
     if (confirmed)
-        m_main->Prefs.Psetting = pagesetup::capture(printer);
+        m_main->setPageSetup(pagesetup::capture(printer));
 }
 
 namespace {
@@ -189,14 +190,14 @@ Printout printoutFor(int choice, int shownSlot, const CardIndex &listed, const C
 
 void CardPrinting::PrintHandler()
 {
-    if (printoutFor(m_main->PrintWhat, m_main->currentSlot(), m_main->Sorter, m_main->Store).isEmpty()) {
+    if (printoutFor(PrintWhat, m_main->currentSlot(), m_main->index(), m_main->Store).isEmpty()) {
         tellNothingToPrint();
         return;
     }
     QPrinter printer(QPrinter::HighResolution);
-    prepare(printer, m_main->Prefs.Psetting);
+    prepare(printer, m_main->prefs().Psetting);
     // Offered as the PDF file's name.
-    printer.setDocName(m_main->RegName);
+    printer.setDocName(m_main->registerName());
     QPrintDialog dialog(&printer, m_main);
     dialog.setObjectName(QStringLiteral("PrintDialog"));
     new MarginFieldsHidden(&dialog);
@@ -210,8 +211,8 @@ void CardPrinting::PrintHandler()
 
 void CardPrinting::tellNothingToPrint()
 {
-    const QString why = m_main->Store.PostCnt == 0 ? MainWin::tr("“%1” holds no cards yet.").arg(m_main->RegName)
-                                           : MainWin::tr("The cards chosen are no longer in “%1”.").arg(m_main->RegName);
+    const QString why = m_main->Store.PostCnt == 0 ? MainWin::tr("“%1” holds no cards yet.").arg(m_main->registerName())
+                                           : MainWin::tr("The cards chosen are no longer in “%1”.").arg(m_main->registerName());
     toolkit::showProblem(m_main, MainWin::tr("There is nothing to print."), why);
 }
 
@@ -260,7 +261,12 @@ void printToQueue(CardPrinting &printing, QPrinter &printer, const Printout &pri
 
 void CardPrinting::printChosen(QPrinter &printer)
 {
-    const Printout printout = printoutFor(m_main->PrintWhat, m_main->currentSlot(), m_main->Sorter, m_main->Store);
+    printOn(printer, PrintWhat);
+}
+
+void CardPrinting::printOn(QPrinter &printer, int what)
+{
+    const Printout printout = printoutFor(what, m_main->currentSlot(), m_main->index(), m_main->Store);
     if (printout.isEmpty())
         return;
     // The paper the printer has now: the print dialog may have changed its
@@ -283,7 +289,7 @@ void CardPrinting::printChosen(QPrinter &printer)
         writer.setPageLayout(QPageLayout(page.pageSize(), page.orientation(), QMarginsF(0, 0, 0, 0)));
         writer.setResolution(SurfaceResolution);
         writer.setCreator(QStringLiteral("Pinafile"));
-        writer.setTitle(m_main->RegName);
+        writer.setTitle(m_main->registerName());
         if (!drawPrintout(*this, writer, printout, W, H)) {
             // A part-drawn file would pass for the whole printout: the file
             // on disk stays as it was.
@@ -300,12 +306,12 @@ void CardPrinting::printChosen(QPrinter &printer)
 
 bool CardPrinting::PrintPost(const QString &headline, const QString &text, const pagelayout::Surface &surface, int W, int H)
 {
-    return pagelayout::printCard(surface, {m_main->Prefs.TxtStil, m_main->Prefs.TxtSize, m_main->Prefs.LeftMarg, m_main->Prefs.UpperMarg}, headline,
+    return pagelayout::printCard(surface, {m_main->prefs().TxtStil, m_main->prefs().TxtSize, m_main->prefs().LeftMarg, m_main->prefs().UpperMarg}, headline,
                                  text, W, H);
 }
 
 bool CardPrinting::PrintList(const QStringList &headlines, const pagelayout::Surface &surface, int W, int H)
 {
-    return pagelayout::printList(surface, {m_main->Prefs.TxtStil, m_main->Prefs.TxtSize, m_main->Prefs.LeftMarg, m_main->Prefs.UpperMarg}, m_main->RegName,
+    return pagelayout::printList(surface, {m_main->prefs().TxtStil, m_main->prefs().TxtSize, m_main->prefs().LeftMarg, m_main->prefs().UpperMarg}, m_main->registerName(),
                                  headlines, W, H);
 }

@@ -5,6 +5,7 @@
 #include <QStringList>
 
 class MainWin;
+class Timer;
 class PrintWin;
 class QPrinter;
 namespace pagelayout {
@@ -25,6 +26,14 @@ public:
 
     MainWin *window() const { return m_main; }
 
+    // What the job prints, as the print options window numbers it: 0 while
+    // no job waits, else 1 the shown card, 2 the listed cards, 3 every
+    // card, 4 a list of headlines.
+    int printWhat() const { return PrintWhat; }
+    // The choice the print options window was last closed with; it opens
+    // with it again.
+    int lastPrinted() const { return LastPrinted; }
+
     // Shows the print options window, or brings it forward.
     void PrintButton_Action();
     // Printer Setup: the page setup dialog over the page setup kept in the
@@ -37,6 +46,8 @@ public:
     // says on the printer, or into its PDF file, laid out on the printer's
     // page as it is now.
     void printChosen(QPrinter &printer);
+    // The same for a choice of the print options window's numbering.
+    void printOn(QPrinter &printer, int what);
     [[nodiscard]] bool PrintPost(const QString &headline, const QString &text, const pagelayout::Surface &surface,
                                  int W, int H);
     [[nodiscard]] bool PrintList(const QStringList &headlines, const pagelayout::Surface &surface, int W, int H);
@@ -47,4 +58,9 @@ private:
 
     MainWin *m_main;
     QPointer<PrintWin> m_printWin;
+    int PrintWhat = 0;
+    int LastPrinted = 0;
+    // Starts the job once the print options window is gone. A child named
+    // "PrintTimer".
+    Timer *PrintTimer;
 };

@@ -22,8 +22,9 @@ public:
     // searchAnswered.
     void openSearchWindow();
     void searchAnswered(bool begin, const QString &text);
-    // Lists the cards holding the window's SearchWord in the headline popup.
-    void FunctionSearch();
+    // Lists the cards holding the word in the window's headline popup; the
+    // all-cards marker lists every card.
+    void FunctionSearch(const QString &word);
 
 private:
     MainWin *m_main;

@@ -121,7 +121,6 @@ void TestCommands::gotoUrlOpensTheWordAtTheCursor()
         QCOMPARE(toolkit::beepCount(), beeps + 1);
     } else {
         QCOMPARE(m_urls.opened, QList<QUrl>{QUrl(url)});
-        QCOMPARE(main->urlstr, url);
     }
     QCOMPARE(main->Textarea->selStart(), wordStart);
     QCOMPARE(main->Textarea->selLength(), wordLength);

@@ -50,7 +50,7 @@ int mainWindowCount()
 void verifyStillShowing(MainWin *main, const QString &path, const QString &title, const QString &lastCard)
 {
     QVERIFY(main->isVisible());
-    QCOMPARE(main->FilePath, path);
+    QCOMPARE(main->filePath(), path);
     QCOMPARE(main->windowTitle(), title);
     QCOMPARE(main->Store.Post[main->Store.Poster], lastCard);
 }
@@ -111,8 +111,8 @@ void TestDocuments::opensPathsAndUris()
 
     MainWin *main = start({argument});
     QCOMPARE(main->windowTitle(), QStringLiteral(" Recipes (12) "));
-    QCOMPARE(main->FilePath, path);
-    QCOMPARE(main->RegName, QStringLiteral("Recipes"));
+    QCOMPARE(main->filePath(), path);
+    QCOMPARE(main->registerName(), QStringLiteral("Recipes"));
     QCOMPARE(main->Store.Poster, 12);
     QCOMPARE(main->TabPop->selectedText(), QStringLiteral("R"));
     QCOMPARE(main->Rubrik->fieldText(), QStringLiteral("Recipe 1"));
@@ -130,7 +130,7 @@ void TestDocuments::twoFilesGiveOneWindowShowingTheSecond()
     MainWin *main = start({first, second});
     QCOMPARE(mainWindowCount(), 1);
     QCOMPARE(main->windowTitle(), QStringLiteral(" Second (2) "));
-    QCOMPARE(main->FilePath, second);
+    QCOMPARE(main->filePath(), second);
     QCOMPARE(main->Store.Poster, 2);
     QVERIFY(main->Store.Post[3].isEmpty());
     QCOMPARE(main->Rubrik->fieldText(), QStringLiteral("Beta 1"));
@@ -147,7 +147,7 @@ void TestDocuments::missingFileIsReported()
     QCOMPARE(pendingAnswers(), 0);
     QVERIFY(anyMessageMentions(QStringLiteral("Gone Away")));
     QVERIFY(main->isVisible());
-    QVERIFY(main->FilePath.isEmpty());
+    QVERIFY(main->filePath().isEmpty());
     QCOMPARE(main->Store.Poster, 0);
     QVERIFY(main->NewButt->isEnabled());
     closeMainWindow();
@@ -176,7 +176,7 @@ void TestDocuments::nameThatIsNotUtf8IsExplained()
     QCOMPARE(pendingAnswers(), 0);
     QVERIFY(anyMessageMentions(QStringLiteral("not valid UTF-8")));
     QVERIFY(!anyMessageMentions(QStringLiteral("There is no such file")));
-    QVERIFY(main->FilePath.isEmpty());
+    QVERIFY(main->filePath().isEmpty());
     ::unlink(bytesOfName.constData());
 }
 
@@ -202,7 +202,7 @@ void TestDocuments::otherFilesAreNamedInAMessage()
     QVERIFY(anyMessageMentions(QStringLiteral("“Other” is not a Pinafile register")));
     QVERIFY(anyMessageMentions(other));
     QVERIFY(main->isVisible());
-    QVERIFY(main->FilePath.isEmpty());
+    QVERIFY(main->filePath().isEmpty());
     QCOMPARE(main->Store.Poster, 0);
     closeMainWindow();
     clearUnexpectedMessages();
@@ -261,7 +261,7 @@ void TestDocuments::registersWithoutCardLines()
         QSKIP("this file system keeps no extended attributes");
 
     MainWin *main = start({path});
-    QCOMPARE(main->FilePath, path);
+    QCOMPARE(main->filePath(), path);
     QCOMPARE(main->windowTitle(), QStringLiteral(" Plain (%1) ").arg(cards.size()));
     QCOMPARE(main->Store.Poster, cards.size());
     for (int i = 0; i < cards.size(); ++i)
@@ -320,7 +320,7 @@ void TestDocuments::openingAnotherRegisterAsksAboutNewCards()
     QCOMPARE(pendingAnswers(), 0);
     QCOMPARE(readBytes(QDir::home().filePath(QStringLiteral("Documents/Teas"))), QByteArray("Tea\xC6green\r"));
     QCOMPARE(main->windowTitle(), QStringLiteral(" Second (1) "));
-    QCOMPARE(main->FilePath, second);
+    QCOMPARE(main->filePath(), second);
     // The card stays with the register it was typed for.
     QCOMPARE(main->Store.Poster, 1);
     QCOMPARE(main->Store.Post[1], QStringLiteral("Zebra∆z"));
@@ -351,7 +351,7 @@ void TestDocuments::fileHandedOverUnderAQuestionWaitsForTheAnswer()
             QTest::qWait(20);
         launch->wait();
         QTest::qWait(500); // several retries of a program waiting for the answer
-        shownUnderTheQuestion = main->FilePath;
+        shownUnderTheQuestion = main->filePath();
         if (question && question->isVisible())
             question->findChild<QPushButton *>(QStringLiteral("OKButton"))->click();
     });
@@ -361,7 +361,7 @@ void TestDocuments::fileHandedOverUnderAQuestionWaitsForTheAnswer()
     QCOMPARE(shownUnderTheQuestion, first);
 
     // The answer removed the card it asked about; then the file opened.
-    QTRY_COMPARE(main->FilePath, second);
+    QTRY_COMPARE(main->filePath(), second);
     QCOMPARE(main->windowTitle(), QStringLiteral(" Second (1) "));
     QCOMPARE(readCards(first), QStringList{QStringLiteral("Banana∆b")});
     QCOMPARE(readCards(second), QStringList{QStringLiteral("Zebra∆z")});

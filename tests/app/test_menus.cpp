@@ -310,7 +310,7 @@ void TestMenus::statesFollowEveryChange()
     MainWin *main = start({m_register});
     Menu *bar = menuOf(main);
     const auto enabled = [bar](const QString &name) { return bar->item(name)->isEnabled(); };
-    QCOMPARE(main->Prefs.TxtSize, 10);
+    QCOMPARE(main->prefs().TxtSize, 10);
     QTRY_VERIFY(enabled(u"Mindretext"_s) && enabled(u"Storretext"_s));
     QCOMPARE(checkedItems(bar->sizeItems()), QStringList{u"10 pt"_s});
     // "Geneva" is not installed here: no font carries the mark.
@@ -373,12 +373,12 @@ void TestMenus::enablingBeforeAShortcut()
     MainWin *main = startIn(state);
     const auto snapshot = [main, this] {
         return QStringList{main->Rubrik->fieldText(), main->Textarea->fieldText(), main->Rubrik->selectedText(),
-                           QString::number(main->Prefs.TxtSize), QString::number(main->SaveButton->isEnabled()),
+                           QString::number(main->prefs().TxtSize), QString::number(main->SaveButton->isEnabled()),
                            QString::number(m_urls.opened.size()), QString::fromLatin1(readBytes(m_register).toHex()),
                            QString::number(QApplication::topLevelWidgets().size())};
     };
     const QStringList before = snapshot();
-    const int size = main->Prefs.TxtSize;
+    const int size = main->prefs().TxtSize;
     if (effect == Effect::RemoveAsked)
         whenModalClick(u"RemoveWin"_s, u"Cancel"_s);
     makeEnablingStale(menuOf(main));
@@ -410,10 +410,10 @@ void TestMenus::enablingBeforeAShortcut()
         QCOMPARE(m_urls.opened, QList<QUrl>{QUrl(u"http://example.org"_s)});
         break;
     case Effect::Bigger:
-        QCOMPARE(main->Prefs.TxtSize, size + 1);
+        QCOMPARE(main->prefs().TxtSize, size + 1);
         break;
     case Effect::Smaller:
-        QCOMPARE(main->Prefs.TxtSize, size - 1);
+        QCOMPARE(main->prefs().TxtSize, size - 1);
         break;
     case Effect::HeadlineSelected:
         QCOMPARE(main->Rubrik->selectedText(), u"Apple"_s);

@@ -196,7 +196,7 @@ void TestSessionEnd::emptyUnnamedRegisterIsWrittenNowhere()
     QCOMPARE(filesUnder(dataFolder), dataBefore);
     const QString log = caught.text();
     QVERIFY2(!log.contains(QStringLiteral("written as")), qPrintable(log));
-    QVERIFY(main->FilePath.isEmpty());
+    QVERIFY(main->filePath().isEmpty());
     QVERIFY(main->reg().path().isEmpty());
     QVERIFY(shownMessages().isEmpty());
 }

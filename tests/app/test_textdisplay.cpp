@@ -55,7 +55,7 @@ void TestTextDisplay::sizeOutsideTheRangeStartsAtTen()
 {
     writePreferences(preferencesWithSize(u"25"_s, u"Geneva"_s));
     MainWin *main = start();
-    QCOMPARE(main->Prefs.TxtSize, 10);
+    QCOMPARE(main->prefs().TxtSize, 10);
     QCOMPARE(checked(menuOf(main)->sizeItems()), QStringList{u"10 pt"_s});
     QCOMPARE(main->Textarea->font().pointSize(), 10);
 }
@@ -65,29 +65,29 @@ void TestTextDisplay::increaseAndDecreaseStepAndStopAtTheEnds()
     MainWin *main = start();
     const QList<QAction *> &sizes = menuOf(main)->sizeItems();
     menudriver::choose(main, u"z12"_s);
-    QCOMPARE(main->Prefs.TxtSize, 12);
+    QCOMPARE(main->prefs().TxtSize, 12);
     QCOMPARE(checked(sizes), QStringList{u"12 pt"_s});
     menudriver::choose(main, u"Storretext"_s);
-    QCOMPARE(main->Prefs.TxtSize, 13);
+    QCOMPARE(main->prefs().TxtSize, 13);
     QCOMPARE(checked(sizes), QStringList());
     QCOMPARE(main->Textarea->font().pointSize(), 13);
     menudriver::choose(main, u"Storretext"_s);
-    QCOMPARE(main->Prefs.TxtSize, 14);
+    QCOMPARE(main->prefs().TxtSize, 14);
     QCOMPARE(checked(sizes), QStringList{u"14 pt"_s});
 
     // At the ends the item is disabled, and the handler itself stops too.
     menudriver::choose(main, u"z18"_s);
     menudriver::choose(main, u"Storretext"_s);
     main->findChild<MenuCommands *>()->Storretext_Action();
-    QCOMPARE(main->Prefs.TxtSize, 18);
+    QCOMPARE(main->prefs().TxtSize, 18);
     QCOMPARE(checked(sizes), QStringList{u"18 pt"_s});
     menudriver::choose(main, u"z9"_s);
     menudriver::choose(main, u"Mindretext"_s);
     main->findChild<MenuCommands *>()->Mindretext_Action();
-    QCOMPARE(main->Prefs.TxtSize, 9);
+    QCOMPARE(main->prefs().TxtSize, 9);
     QCOMPARE(checked(sizes), QStringList{u"\u00A09 pt"_s});
     menudriver::choose(main, u"Storretext"_s);
-    QCOMPARE(main->Prefs.TxtSize, 10);
+    QCOMPARE(main->prefs().TxtSize, 10);
 }
 
 void TestTextDisplay::fontAndSizeApplyAtOnceAndLast()
@@ -106,7 +106,7 @@ void TestTextDisplay::fontAndSizeApplyAtOnceAndLast()
     QMenu *fonts = menudriver::openTo(main, u"FontFontName"_s);
     QTest::mouseClick(fonts, Qt::LeftButton, {}, fonts->actionGeometry(fontItem).center());
     menudriver::closeMenus();
-    QCOMPARE(main->Prefs.TxtStil, family);
+    QCOMPARE(main->prefs().TxtStil, family);
     QCOMPARE(main->Textarea->font().family(), family);
     QCOMPARE(main->Textarea->font().pointSize(), 16);
     // The mark moves to the chosen font when a menu next opens.
@@ -123,8 +123,8 @@ void TestTextDisplay::fontAndSizeApplyAtOnceAndLast()
     QCOMPARE(preferenceLines().mid(7, 2), (QStringList{u"16"_s, family}));
 
     main = start();
-    QCOMPARE(main->Prefs.TxtSize, 16);
-    QCOMPARE(main->Prefs.TxtStil, family);
+    QCOMPARE(main->prefs().TxtSize, 16);
+    QCOMPARE(main->prefs().TxtStil, family);
     QCOMPARE(main->Textarea->font().family(), family);
     QCOMPARE(checked(menuOf(main)->sizeItems()), QStringList{u"16 pt"_s});
 }
@@ -133,14 +133,14 @@ void TestTextDisplay::fontThatIsNotInstalledStaysInForce()
 {
     writePreferences(preferencesWithSize(u"11"_s, u"No Such Font"_s));
     MainWin *main = start();
-    QCOMPARE(main->Prefs.TxtStil, u"No Such Font"_s);
+    QCOMPARE(main->prefs().TxtStil, u"No Such Font"_s);
     QCOMPARE(main->Textarea->font().family(), u"No Such Font"_s);
     menudriver::openTo(main, u"TextFont"_s);
     QCOMPARE(checked(menuOf(main)->fontItems()), QStringList());
     menudriver::closeMenus();
 
     // The name matches an installed font whatever its letter case.
-    main->Prefs.TxtStil = QFontDatabase::families().constFirst().toUpper();
+    main->setTextStyle(QFontDatabase::families().constFirst().toUpper(), main->prefs().TxtSize);
     menudriver::openTo(main, u"TextFont"_s);
     QCOMPARE(checked(menuOf(main)->fontItems()), QStringList{menuOf(main)->fontItems().constFirst()->text()});
 }

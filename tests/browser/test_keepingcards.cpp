@@ -145,6 +145,7 @@ private slots:
     void noBreakSpacesSurviveAnEdit();
     void preferencesProblemShownOnce();
     void removalAskedBeforeALoadIsDropped();
+    void dontSaveBringsBackTheShownCard();
 };
 
 void TestKeepingCards::init()
@@ -218,7 +219,7 @@ void TestKeepingCards::loadingLeavesConsistentWindow()
     const QByteArray otherBefore = readBytes(other);
 
     MainWin *main = start({first, other});
-    QCOMPARE(main->FilePath, other);
+    QCOMPARE(main->filePath(), other);
     QCOMPARE(main->Rubrik->fieldText(), shownHeadline);
     verifyConsistent(main);
 
@@ -396,7 +397,9 @@ void TestKeepingCards::tabChoiceAfterCancelledSearch()
     QCOMPARE(rows(main->RubPop), (QStringList{"banana", "bread"}));
     QCOMPARE(main->Rubrik->fieldText(), QStringLiteral("banana"));
     QCOMPARE(main->windowTitle(), QStringLiteral(" Register (3) "));
-    QVERIFY(!main->RubOverride);
+    // The next choice is the user's too: it shows its card.
+    chooseWithMouse(main->TabPop, 1);
+    QCOMPARE(main->Rubrik->fieldText(), QStringLiteral("apple"));
 }
 
 void TestKeepingCards::shownCardIsNoUndoStep()
@@ -488,7 +491,7 @@ void TestKeepingCards::noLoadWhileOpenRegisterIsUnsaved()
     app()->deliverDocuments({other});
     QCOMPARE(pendingAnswers(), 0);
     mend();
-    QCOMPARE(main->FilePath, path);
+    QCOMPARE(main->filePath(), path);
     QCOMPARE(main->Store.Post[1], QStringLiteral("Apple") + D + QStringLiteral("a!"));
     closeMainWindow();
     QCOMPARE(readCards(path), QStringList{QStringLiteral("Apple") + D + QStringLiteral("a!")});
@@ -592,6 +595,34 @@ void TestKeepingCards::preferencesProblemShownOnce()
     QCOMPARE(readCards(path), QStringList{QStringLiteral("Apple") + D + QStringLiteral("a!?")});
 }
 
+// Two headlines equal but for case make one row of the headline list, so
+// the list's rows and the cards behind them no longer line up.
+void TestKeepingCards::dontSaveBringsBackTheShownCard()
+{
+    QString path;
+    MainWin *main = openRegister({QStringLiteral("apple") + D + QStringLiteral("one"),
+                                  QStringLiteral("Apple") + D + QStringLiteral("two"),
+                                  QStringLiteral("avocado") + D + QStringLiteral("three")},
+                                 &path);
+    chooseWithMouse(main->RubPop, static_cast<int>(rows(main->RubPop).indexOf(QStringLiteral("avocado"))));
+    QCOMPARE(main->Textarea->fieldText(), QStringLiteral("three"));
+    editShownCard(main, QStringLiteral(" and more"));
+
+    // The session may go on after its questions, with the window open.
+    whenModalClick(QStringLiteral("SaveWin"), QStringLiteral("Don't save"));
+    main->askAndSaveBeforeSessionEnds();
+    QCOMPARE(pendingAnswers(), 0);
+    QCOMPARE(main->Rubrik->fieldText(), QStringLiteral("avocado"));
+    QCOMPARE(main->Textarea->fieldText(), QStringLiteral("three"));
+    QVERIFY(!main->editorHoldsUnsavedCard());
+
+    // Saving now must not put another card's words in its place.
+    click(main->SaveButton);
+    closeWithoutSaving();
+    QCOMPARE(readCards(path).size(), 3);
+    QVERIFY(readCards(path).contains(QStringLiteral("avocado") + D + QStringLiteral("three")));
+}
+
 void TestKeepingCards::removalAskedBeforeALoadIsDropped()
 {
     const QString folder = freshFolder();
@@ -604,7 +635,7 @@ void TestKeepingCards::removalAskedBeforeALoadIsDropped()
 
     // A file handed over by the desktop while the question is open.
     app()->deliverDocuments({second});
-    QCOMPARE(main->FilePath, second);
+    QCOMPARE(main->filePath(), second);
     if (RemoveWin *window = openWindow<RemoveWin>())
         click(window->OKButton);
     QCOMPARE(main->Store.PostCnt, 1);

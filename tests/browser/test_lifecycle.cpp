@@ -136,10 +136,10 @@ void TestLifecycle::startWithoutPreferences()
     for (QWidget *control : std::initializer_list<QWidget *>{main->SearchButton, main->RemoveButton, main->SaveButton,
                                                              main->PrintButton, main->TabPop, main->RubPop})
         QVERIFY2(!control->isEnabled(), qPrintable(control->objectName()));
-    QCOMPARE(main->Prefs.TxtSize, 10);
-    QCOMPARE(main->Prefs.TxtStil, QStringLiteral("Geneva"));
-    QCOMPARE(main->Prefs.UpperMarg, 45);
-    QCOMPARE(main->Prefs.LeftMarg, 65);
+    QCOMPARE(main->prefs().TxtSize, 10);
+    QCOMPARE(main->prefs().TxtStil, QStringLiteral("Geneva"));
+    QCOMPARE(main->prefs().UpperMarg, 45);
+    QCOMPARE(main->prefs().LeftMarg, 65);
 
     closeMainWindow();
     const QStringList lines = preferenceLines();
@@ -170,7 +170,7 @@ void TestLifecycle::textSizeFromPreferences()
     writePreferences(preferenceFile(QStringLiteral("40"), QStringLiteral("40"), QStringLiteral("600"),
                                  QStringLiteral("640"), stored));
     MainWin *main = start();
-    QCOMPARE(main->Prefs.TxtSize, used);
+    QCOMPARE(main->prefs().TxtSize, used);
     QCOMPARE(main->size(), QSize(600, 640));
     closeMainWindow();
     QCOMPARE(preferenceLines().value(7), QString::number(used));
@@ -428,7 +428,7 @@ void TestLifecycle::registerThatCannotBeWritten()
     QVERIFY2(asked, "no message about the failed save");
     QVERIFY(anyMessageMentions(QStringLiteral("Reg")));
     QCOMPARE(readBytes(path), before);
-    QCOMPARE(main->FilePath, path);
+    QCOMPARE(main->filePath(), path);
     QCOMPARE(main->windowTitle(), QStringLiteral(" Reg (2) "));
     QCOMPARE(main->Store.Post[1], QStringLiteral("Apple∆a!"));
     QCOMPARE(main->Store.Post[2], QStringLiteral("Banana∆b"));
@@ -467,7 +467,7 @@ void TestLifecycle::registerThatCannotBeRead()
     app()->deliverDocuments({bad});
     QCOMPARE(pendingAnswers(), 0);
     QVERIFY(anyMessageMentions(QStringLiteral("Locked")));
-    QCOMPARE(main->FilePath, good);
+    QCOMPARE(main->filePath(), good);
     QCOMPARE(main->windowTitle(), QStringLiteral(" Good (2) "));
     QCOMPARE(main->Store.Poster, 2);
     QCOMPARE(main->Store.Post[2], QStringLiteral("Banana∆b"));
@@ -501,7 +501,7 @@ void TestLifecycle::garbagePreferences()
     MainWin *main = start();
     QVERIFY(main->isVisible());
     QCOMPARE(main->windowTitle(), QStringLiteral(" New file (0) "));
-    QVERIFY(main->Prefs.TxtSize >= 9 && main->Prefs.TxtSize <= 18);
+    QVERIFY(main->prefs().TxtSize >= 9 && main->prefs().TxtSize <= 18);
     QVERIFY(main->width() >= 420 && main->height() >= 320);
     QVERIFY(onSomeScreen(main->geometry()));
     QVERIFY(unexpectedMessages().isEmpty());

@@ -11,8 +11,8 @@ namespace {
 QStringList sorterColumn(const MainWin *main, int column)
 {
     QStringList cells;
-    for (int row = 0; row < main->Sorter.size(); ++row)
-        cells << (column == 0 ? main->Sorter.textAt(row) : QString::number(main->Sorter.slotAt(row)));
+    for (int row = 0; row < main->index().size(); ++row)
+        cells << (column == 0 ? main->index().textAt(row) : QString::number(main->index().slotAt(row)));
     return cells;
 }
 
@@ -133,8 +133,8 @@ void TestLists::tabsAndHeadlines()
     QCOMPARE(main->RubPop->listIndex(), 0);
     QCOMPARE(main->Rubrik->fieldText(), headlines.first());
     // Column 1 names the card each row came from.
-    for (int row = 0; row < main->Sorter.size(); ++row) {
-        const int slot = main->Sorter.slotAt(row);
+    for (int row = 0; row < main->index().size(); ++row) {
+        const int slot = main->index().slotAt(row);
         QCOMPARE(card::headline(main->Store.Post[slot]), headlines.at(row));
     }
     QVERIFY(unexpectedMessages().isEmpty());
@@ -147,11 +147,11 @@ void TestLists::equalHeadlinesShareOneRow()
                                   QStringLiteral("tea") + d + QStringLiteral("black")});
     QCOMPARE(main->TabPop->selectedText(), QStringLiteral("T"));
     QCOMPARE(main->RubPop->rowCount(), 2);
-    QCOMPARE(main->Sorter.size(), 3);
+    QCOMPARE(main->index().size(), 3);
     // The shared row carries the text of the first of the run in the sort.
-    QCOMPARE(main->RubPop->rowText(0), main->Sorter.textAt(0));
+    QCOMPARE(main->RubPop->rowText(0), main->index().textAt(0));
     QCOMPARE(main->RubPop->rowText(0).toLower(), QStringLiteral("tea"));
-    QCOMPARE(main->Sorter.textAt(1).toLower(), QStringLiteral("tea"));
+    QCOMPARE(main->index().textAt(1).toLower(), QStringLiteral("tea"));
     QCOMPARE(main->RubPop->rowText(1), QStringLiteral("Toast"));
 }
 

@@ -75,7 +75,7 @@ void TestNavigation::choosingATabShowsItsFirstCard()
     QVERIFY(!main->RubPop->isEnabled());
 
     chooseTab(main, QStringLiteral("B"));
-    QCOMPARE(main->LastTab, 2);
+    QCOMPARE(main->chosenTab(), 2);
     QCOMPARE(rows(main->RubPop), QStringList({QStringLiteral("banana"), QStringLiteral("Blueberry")}));
     QCOMPARE(main->RubPop->listIndex(), 0);
     QCOMPARE(fieldsOf(main), (Fields{QStringLiteral("banana"), QStringLiteral("c"), QStringLiteral("3")}));
@@ -125,12 +125,12 @@ void TestNavigation::choosingATabEndsASearchList()
     openWindow<SearchWin>()->Begin->click();
     QTRY_VERIFY(!openWindow<SearchWin>());
     QCOMPARE(main->windowTitle(), QStringLiteral(" Register (2 av 3) "));
-    QCOMPARE(main->SearchWord, QStringLiteral("pie"));
+    QCOMPARE(main->searchWord(), QStringLiteral("pie"));
 
     chooseTab(main, QStringLiteral("B"));
     QCOMPARE(main->windowTitle(), QStringLiteral(" Register (3) "));
-    QVERIFY(!main->Selection);
-    QVERIFY(main->SearchWord.isEmpty());
+    QVERIFY(!main->listsFoundCards());
+    QVERIFY(main->searchWord().isEmpty());
     QCOMPARE(main->Rubrik->fieldText(), QStringLiteral("banana"));
     QCOMPARE(QApplication::focusWidget(), main->Hiddenfield);
 }
@@ -143,7 +143,7 @@ void TestNavigation::caseTwinsLoadTheLowestSlot()
                                   QStringLiteral("Tea") + D + QStringLiteral("nine")});
     chooseTab(main, QStringLiteral("T"));
     QCOMPARE(main->RubPop->rowCount(), 1);
-    QCOMPARE(main->Sorter.size(), 2);
+    QCOMPARE(main->index().size(), 2);
     QCOMPARE(main->info->text(), QStringLiteral("4"));
     QCOMPARE(main->Textarea->fieldText(), QStringLiteral("four"));
 }

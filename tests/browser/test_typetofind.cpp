@@ -15,6 +15,16 @@ QString findText(const QString &query)
     return QStringLiteral("FIND: \"%1\"").arg(query);
 }
 
+// The letters typed so far, as the finder's caption shows them; empty
+// while it shows no search.
+QString typedToFind(const MainWin *main)
+{
+    const QString caption = main->StaticText1->text();
+    if (!caption.startsWith(findText(QString()).chopped(1)))
+        return QString();
+    return caption.mid(7).chopped(1);
+}
+
 // Tab K holds, in list order: kaffe, KALE soup, Kalmar, Kiwi.
 const QStringList Cards = {
     QStringLiteral("Apple∆red fruit"),      QStringLiteral("Kiwi∆green fruit"), QStringLiteral("kaffe∆brown drink"),
@@ -91,10 +101,10 @@ void TestTypeToFind::typingChoosesTabThenHeadline()
 
     QCOMPARE(main->TabPop->selectedText(), tab);
     QCOMPARE(main->Rubrik->fieldText(), headline);
-    QCOMPARE(main->Query, typed.toUpper());
+    QCOMPARE(typedToFind(main), typed.toUpper());
     QCOMPARE(main->StaticText1->text(), findText(typed.toUpper()));
     QCOMPARE(main->Rectangle1->fillColor(), Finding);
-    QCOMPARE(main->Timer2.mode(), Timer::Single);
+    QCOMPARE(main->Timer2->mode(), Timer::Single);
     QCOMPARE(QApplication::focusWidget(), main->Hiddenfield);
     QVERIFY(main->Hiddenfield->text().isEmpty());
     QVERIFY(!main->SaveButton->isEnabled());
@@ -103,17 +113,17 @@ void TestTypeToFind::typingChoosesTabThenHeadline()
 void TestTypeToFind::pauseStartsNewEpisode()
 {
     MainWin *main = open();
-    main->Timer2.setPeriod(30);
+    main->Timer2->setPeriod(30);
     type(main, QStringLiteral("k"));
     QCOMPARE(main->TabPop->selectedText(), QStringLiteral("K"));
 
     QTRY_COMPARE(main->StaticText1->text(), Caption);
     QCOMPARE(main->Rectangle1->fillColor(), Idle);
-    QVERIFY(main->Query.isEmpty());
-    QCOMPARE(main->Timer2.mode(), Timer::Off);
+    QVERIFY(typedToFind(main).isEmpty());
+    QCOMPARE(main->Timer2->mode(), Timer::Off);
 
     // The next letter chooses a tab again instead of finding "ka".
-    main->Timer2.setPeriod(1500);
+    main->Timer2->setPeriod(1500);
     type(main, QStringLiteral("a"));
     QCOMPARE(main->TabPop->selectedText(), QStringLiteral("A"));
     QCOMPARE(main->Rubrik->fieldText(), QStringLiteral("Apple"));
@@ -142,7 +152,7 @@ void TestTypeToFind::arrowKeysStepThroughHeadlines()
         QCOMPARE(QApplication::focusWidget(), main->Hiddenfield);
     }
     // Arrows neither lengthen the typed text nor show it.
-    QCOMPARE(main->Query, QStringLiteral("K"));
+    QCOMPARE(typedToFind(main), QStringLiteral("K"));
     QCOMPARE(main->StaticText1->text(), findText(QStringLiteral("K")));
     QVERIFY(unexpectedMessages().isEmpty());
 }
@@ -159,7 +169,7 @@ void TestTypeToFind::arrowKeyWithoutHeadlineListIsTyped()
     press(main, Qt::Key_Down);
 
     const QString typed = QString(QChar(30)) + QChar(31);
-    QCOMPARE(main->Query, typed);
+    QCOMPARE(typedToFind(main), typed);
     QCOMPARE(main->StaticText1->text(), findText(typed));
     QCOMPARE(main->Rectangle1->fillColor(), Finding);
     QCOMPARE(main->TabPop->listIndex(), -1);
@@ -181,7 +191,7 @@ void TestTypeToFind::keypadEnterWithoutChangesStartsNewCard()
     QVERIFY(main->Textarea->fieldText().isEmpty());
     QVERIFY(main->info->text().isEmpty());
     QCOMPARE(QApplication::focusWidget(), main->Rubrik);
-    QVERIFY(main->Query.isEmpty());
+    QVERIFY(typedToFind(main).isEmpty());
     QCOMPARE(readBytes(m_path), before);
 }
 
@@ -203,7 +213,7 @@ void TestTypeToFind::keypadEnterWithChangesSaves()
     QVERIFY(readCards(m_path).contains(QStringLiteral("Apple∆red fruit and sweet")));
     QCOMPARE(readCards(m_path).size(), Cards.size());
     QVERIFY(main->Rubrik->fieldText().isEmpty());
-    QVERIFY(main->Query.isEmpty());
+    QVERIFY(typedToFind(main).isEmpty());
 }
 
 void TestTypeToFind::returnAndTabEnterHeadline_data()
@@ -225,7 +235,7 @@ void TestTypeToFind::returnAndTabEnterHeadline()
     type(main, QStringLiteral("k"));
     QCOMPARE(main->Rubrik->fieldText(), QStringLiteral("Applek"));
     QCOMPARE(main->TabPop->selectedText(), QStringLiteral("A"));
-    QVERIFY(main->Query.isEmpty());
+    QVERIFY(typedToFind(main).isEmpty());
     QCOMPARE(main->StaticText1->text(), Caption);
     QVERIFY(main->SaveButton->isEnabled());
 
@@ -237,10 +247,10 @@ void TestTypeToFind::questionMarkChoosesQuestionRow()
 {
     MainWin *main = open({QStringLiteral("Apple∆red"), QStringLiteral("?Mystery∆unknown"),
                           QStringLiteral("Banana∆yellow"), QStringLiteral("?Other∆more")});
-    main->Timer2.setPeriod(30);
+    main->Timer2->setPeriod(30);
     type(main, QStringLiteral("a"));
     QCOMPARE(main->Rubrik->fieldText(), QStringLiteral("Apple"));
-    QTRY_VERIFY(main->Query.isEmpty());
+    QTRY_VERIFY(typedToFind(main).isEmpty());
 
     type(main, QStringLiteral("?"));
 
@@ -263,20 +273,20 @@ void TestTypeToFind::clickOnStatusTextTintsWithoutTouchingQuery()
     click(main->StaticText1);
     QCOMPARE(main->StaticText1->text(), findText(QString()));
     QCOMPARE(main->Rectangle1->fillColor(), Finding);
-    QCOMPARE(main->Query, QStringLiteral("K"));
     QCOMPARE(QApplication::focusWidget(), main->Hiddenfield);
-    QCOMPARE(main->Timer2.mode(), Timer::Single);
+    QCOMPARE(main->Timer2->mode(), Timer::Single);
 
-    // The episode goes on where it was.
+    // The caption shows no letters, but the episode goes on where it was:
+    // "K" is still typed.
     type(main, QStringLiteral("al"));
     QCOMPARE(main->Rubrik->fieldText(), QStringLiteral("KALE soup"));
 
     // From idle, the tint lasts one countdown and starts no episode.
-    main->Timer2.setPeriod(30);
-    QTRY_VERIFY(main->Query.isEmpty());
+    main->Timer2->setPeriod(30);
+    QTRY_VERIFY(typedToFind(main).isEmpty());
     click(main->StaticText1);
     QCOMPARE(main->StaticText1->text(), findText(QString()));
-    QVERIFY(main->Query.isEmpty());
+    QVERIFY(typedToFind(main).isEmpty());
     QTRY_COMPARE(main->StaticText1->text(), Caption);
     QCOMPARE(main->Rectangle1->fillColor(), Idle);
 }
@@ -323,8 +333,8 @@ void TestTypeToFind::losingFocusResetsOnlyColour()
     QCOMPARE(QApplication::focusWidget(), main->Rubrik);
     QCOMPARE(main->Rectangle1->fillColor(), Idle);
     QCOMPARE(main->StaticText1->text(), findText(QStringLiteral("K")));
-    QCOMPARE(main->Query, QStringLiteral("K"));
-    QCOMPARE(main->Timer2.mode(), Timer::Single);
+    QCOMPARE(typedToFind(main), QStringLiteral("K"));
+    QCOMPARE(main->Timer2->mode(), Timer::Single);
 }
 
 PINAFILE_SCENARIO_MAIN(TestTypeToFind)

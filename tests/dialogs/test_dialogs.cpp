@@ -101,7 +101,7 @@ QString stateOf(const MainWin *main)
 {
     return QStringList{main->Rubrik->fieldText(), main->Textarea->fieldText(), main->info->text(),
                        QString::number(main->TabPop->listIndex()), QString::number(main->RubPop->listIndex()),
-                       QString::number(main->LastTab)}
+                       QString::number(main->chosenTab())}
         .join(QLatin1Char('|'));
 }
 } // namespace

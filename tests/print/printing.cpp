@@ -18,6 +18,25 @@ PrintWin *openPrintWin(MainWin *main)
     return main->findChild<PrintWin *>();
 }
 
+void rememberChoice(MainWin *main, int choice)
+{
+    PrintWin *window = openPrintWin(main);
+    QVERIFY(window);
+    choose(window, choice);
+    scenario::click(window->CancelButton);
+    QTRY_VERIFY(!main->findChild<PrintWin *>());
+}
+
+CardPrinting *printingOf(MainWin *main)
+{
+    return main->findChild<CardPrinting *>();
+}
+
+Timer *printTimer(MainWin *main)
+{
+    return main->findChild<Timer *>(QStringLiteral("PrintTimer"));
+}
+
 void choose(PrintWin *window, int choice)
 {
     QRadioButton *buttons[] = {window->RadioPost, window->RadioRubriker, window->RadioAll, window->RadioLista};
@@ -65,7 +84,7 @@ void whenPrintDialogCancels()
 
 bool waitForJob(MainWin *main)
 {
-    return QTest::qWaitFor([main] { return main->PrintTimer.mode() == Timer::Off && scenario::pendingAnswers() == 0; },
+    return QTest::qWaitFor([main] { return printTimer(main)->mode() == Timer::Off && scenario::pendingAnswers() == 0; },
                            10000);
 }
 

@@ -2,6 +2,7 @@
 
 // Shared steps of the printing tests: open the print options window as
 // the Print button does, answer the print dialog, read a PDF back.
+#include "print/cardprinting.h"
 #include "print/printwin.h"
 #include "support/scenario.h"
 
@@ -13,6 +14,12 @@ namespace printing {
 PrintWin *openPrintWin(MainWin *main);
 // Chooses a choice by number (1..4) with the mouse.
 void choose(PrintWin *window, int choice);
+// Opens the print options window, chooses, and cancels: the window opens
+// with that choice next time.
+void rememberChoice(MainWin *main, int choice);
+// The window's printing part, and the timer that starts its job.
+CardPrinting *printingOf(MainWin *main);
+Timer *printTimer(MainWin *main);
 // The print dialog's choice that writes a PDF file instead of printing.
 inline const QString PrintToFile = QStringLiteral("Print to File (PDF)");
 // Chooses a printer, or PrintToFile, in the print dialog's printer list;

@@ -151,15 +151,14 @@ void TestPrintJob::selectedCardsOfATab()
     QVERIFY(pages[1].contains(QStringLiteral("Apricot line 1\n")));
     QVERIFY(pages[2].contains(QStringLiteral("Apricot line 90")));
     QVERIFY(!pages[3].contains(QStringLiteral("Apricot line")));
-    QCOMPARE(main->PrintWhat, 2);
-    QCOMPARE(main->LastPrinted, 2);
+    QCOMPARE(printingOf(main)->printWhat(), 2);
+    QCOMPARE(printingOf(main)->lastPrinted(), 2);
 }
 
 void TestPrintJob::selectedCardsAfterSearch()
 {
     MainWin *main = start({registerWithCards()});
-    main->SearchWord = QStringLiteral("GARLIC");
-    main->findChild<CardSearch *>()->FunctionSearch();
+    main->findChild<CardSearch *>()->FunctionSearch(QStringLiteral("GARLIC"));
     const QString pdf = pdfIn(freshFolder());
     QVERIFY(printToFile(main, 2, pdf));
     QCOMPARE(headersOf(pdfPages(pdf)), QStringList({header(QStringLiteral("Apple"), 1), header(QStringLiteral("Avocado"), 1),
@@ -236,7 +235,7 @@ void TestPrintJob::cancelledDialogPrintsNothing()
     click(window->PrintButton);
     QVERIFY(waitForJob(main));
     QCOMPARE(QDir(folder).entryList(QDir::Files), QStringList());
-    QCOMPARE(main->PrintWhat, choice);
+    QCOMPARE(printingOf(main)->printWhat(), choice);
 
     // The program goes on as before: the next job prints.
     const QString pdf = pdfIn(folder);
@@ -277,13 +276,13 @@ void TestPrintJob::pageSetupSurvivesRestart()
 {
     const QString path = registerWithCards();
     MainWin *main = start({path});
-    QVERIFY(main->Prefs.Psetting.isEmpty());
+    QVERIFY(main->prefs().Psetting.isEmpty());
     whenModal(QStringLiteral("PageSetupDialog"), [](QDialog *dialog) {
         choosePageSetup(dialog, QStringLiteral("A4"), "landscape");
         dialog->accept();
     });
     main->findChild<CardPrinting *>()->_ArkivUtskrift_Action();
-    const QByteArray setting = main->Prefs.Psetting;
+    const QByteArray setting = main->prefs().Psetting;
     QVERIFY(setting.contains("size A4"));
     QVERIFY(setting.contains("orientation landscape"));
 
@@ -293,7 +292,7 @@ void TestPrintJob::pageSetupSurvivesRestart()
         dialog->reject();
     });
     main->findChild<CardPrinting *>()->_ArkivUtskrift_Action();
-    QCOMPARE(main->Prefs.Psetting, setting);
+    QCOMPARE(main->prefs().Psetting, setting);
 
     // One preferences line per byte after the eleven fixed ones.
     closeMainWindow();
@@ -305,7 +304,7 @@ void TestPrintJob::pageSetupSurvivesRestart()
     QCOMPARE(stored, setting);
 
     main = start({path});
-    QCOMPARE(main->Prefs.Psetting, setting);
+    QCOMPARE(main->prefs().Psetting, setting);
     const QString pdf = pdfIn(freshFolder());
     QVERIFY(printToFile(main, 1, pdf));
     QCOMPARE(pdfPageSize(pdf), QStringLiteral("842 x 595"));

@@ -109,9 +109,10 @@ void TestPrintWin::opening()
     QFETCH(QString, allCaption);
 
     MainWin *main = state == QStringLiteral("empty") ? start() : start({registerWithCards()});
+    if (lastPrinted > 0)
+        rememberChoice(main, lastPrinted);
     if (state == QStringLiteral("new card"))
         click(main->NewButt);
-    main->LastPrinted = lastPrinted;
     PrintWin *opened = openPrintWin(main);
     QVERIFY(opened);
     QVERIFY(opened->isVisible());
@@ -164,11 +165,11 @@ void TestPrintWin::cancelKeepsMargins()
     typeMargin(opened->leftmargfield, QStringLiteral("x1"));
     click(opened->CancelButton);
     QTRY_VERIFY(!window(main));
-    QCOMPARE(main->Prefs.UpperMarg, 12);
-    QCOMPARE(main->Prefs.LeftMarg, 0);
-    QCOMPARE(main->LastPrinted, 4);
-    QCOMPARE(main->PrintWhat, 0);
-    QCOMPARE(main->PrintTimer.mode(), Timer::Off);
+    QCOMPARE(main->prefs().UpperMarg, 12);
+    QCOMPARE(main->prefs().LeftMarg, 0);
+    QCOMPARE(printingOf(main)->lastPrinted(), 4);
+    QCOMPARE(printingOf(main)->printWhat(), 0);
+    QCOMPARE(printTimer(main)->mode(), Timer::Off);
 
     opened = openPrintWin(main);
     QCOMPARE(opened->upmargfield->text(), QStringLiteral("12"));
@@ -180,21 +181,21 @@ void TestPrintWin::cancelKeepsMargins()
     typeMargin(opened->upmargfield, QStringLiteral("-5"));
     QTest::keyClick(opened, Qt::Key_Escape);
     QTRY_VERIFY(!window(main));
-    QCOMPARE(main->Prefs.UpperMarg, -5);
+    QCOMPARE(main->prefs().UpperMarg, -5);
 }
 
 void TestPrintWin::closeBoxDropsMargins()
 {
     MainWin *main = start({registerWithCards()});
-    main->LastPrinted = 2;
+    rememberChoice(main, 2);
     PrintWin *opened = openPrintWin(main);
     click(opened->RadioAll);
     typeMargin(opened->upmargfield, QStringLiteral("30"));
     opened->close();
     QTRY_VERIFY(!window(main));
-    QCOMPARE(main->Prefs.UpperMarg, 45);
-    QCOMPARE(main->LastPrinted, 2);
-    QCOMPARE(main->PrintTimer.mode(), Timer::Off);
+    QCOMPARE(main->prefs().UpperMarg, 45);
+    QCOMPARE(printingOf(main)->lastPrinted(), 2);
+    QCOMPARE(printTimer(main)->mode(), Timer::Off);
 
     opened = openPrintWin(main);
     QCOMPARE(opened->upmargfield->text(), QStringLiteral("45"));
@@ -210,12 +211,12 @@ void TestPrintWin::printStartsTheJobLater()
     whenPrintDialogCancels();
     click(opened->PrintButton);
     QTRY_VERIFY(!window(main));
-    QCOMPARE(main->Prefs.LeftMarg, 20);
-    QCOMPARE(main->PrintWhat, 2);
-    QCOMPARE(main->LastPrinted, 2);
+    QCOMPARE(main->prefs().LeftMarg, 20);
+    QCOMPARE(printingOf(main)->printWhat(), 2);
+    QCOMPARE(printingOf(main)->lastPrinted(), 2);
     // The job waits for the timer, so the window is gone before its dialog comes.
-    QCOMPARE(main->PrintTimer.mode(), Timer::Single);
-    QCOMPARE(main->PrintTimer.period(), 250);
+    QCOMPARE(printTimer(main)->mode(), Timer::Single);
+    QCOMPARE(printTimer(main)->period(), 250);
     QCOMPARE(pendingAnswers(), 1);
     QVERIFY(waitForJob(main));
 }

@@ -27,8 +27,8 @@ QStringList rubPopRows(const MainWin *main)
 QStringList sorterRows(const MainWin *main)
 {
     QStringList rows;
-    for (int row = 0; row < main->Sorter.size(); ++row)
-        rows << main->Sorter.textAt(row) + QLatin1Char('|') + QString::number(main->Sorter.slotAt(row));
+    for (int row = 0; row < main->index().size(); ++row)
+        rows << main->index().textAt(row) + QLatin1Char('|') + QString::number(main->index().slotAt(row));
     return rows;
 }
 
@@ -187,8 +187,8 @@ void TestSearch::hitsAreListed()
     QCOMPARE(rubPopRows(main), listed);
     QCOMPARE(sorterRows(main), sorted);
     QCOMPARE(main->windowTitle(), title(listed.size(), cards.size()));
-    QCOMPARE(main->SearchWord, word.isEmpty() ? QString(card::AllCards) : word);
-    QVERIFY(main->Selection);
+    QCOMPARE(main->searchWord(), word.isEmpty() ? QString(card::AllCards) : word);
+    QVERIFY(main->listsFoundCards());
     QCOMPARE(main->mode(), MainWin::Mode::Browsing);
     QCOMPARE(main->TabPop->listIndex(), -1);
     QCOMPARE(main->RubPop->listIndex(), 0);
@@ -246,7 +246,7 @@ void TestSearch::removedCardsAreNeverFound()
     QVERIFY(search(main, word));
 
     QCOMPARE(rubPopRows(main), listed);
-    QCOMPARE(main->Sorter.size(), listed.size());
+    QCOMPARE(main->index().size(), listed.size());
     QCOMPARE(main->windowTitle(), title(listed.size(), 2));
 }
 
@@ -264,7 +264,7 @@ void TestSearch::noHitLeavesNothingShown()
     QVERIFY(main->Rubrik->fieldText().isEmpty());
     QVERIFY(main->Textarea->fieldText().isEmpty());
     QVERIFY(main->info->text().isEmpty());
-    QVERIFY(main->Selection);
+    QVERIFY(main->listsFoundCards());
 }
 
 // A search text longer than a line field holds by default is searched
@@ -318,7 +318,7 @@ void TestSearch::cancelKeepsShownCard()
 
     QVERIFY(!openWindow<SearchWin>());
     QCOMPARE(main->mode(), MainWin::Mode::Browsing);
-    QVERIFY(main->SearchWord.isEmpty());
+    QVERIFY(main->searchWord().isEmpty());
     QCOMPARE(main->TabPop->listIndex(), tabK);
     QCOMPARE(rubPopRows(main), (QStringList{"kaffe", "Kiwi"}));
     QCOMPARE(main->RubPop->listIndex(), 1);
@@ -339,8 +339,8 @@ void TestSearch::choosingTabEndsSearchMode()
     SearchWin *window = openSearch(main);
     QVERIFY(window);
     click(window->Avbryt);
-    QVERIFY(main->SearchWord.isEmpty());
-    QVERIFY(main->Selection);
+    QVERIFY(main->searchWord().isEmpty());
+    QVERIFY(main->listsFoundCards());
     QCOMPARE(main->windowTitle(), title(2, 3));
     QCOMPARE(rubPopRows(main), (QStringList{"Apple", "Kiwi"}));
 
@@ -348,8 +348,8 @@ void TestSearch::choosingTabEndsSearchMode()
     chooseWithMouse(main->TabPop, tabL);
 
     QCOMPARE(main->windowTitle(), QStringLiteral(" Work (3) "));
-    QVERIFY(!main->Selection);
-    QVERIFY(main->SearchWord.isEmpty());
+    QVERIFY(!main->listsFoundCards());
+    QVERIFY(main->searchWord().isEmpty());
     QCOMPARE(rubPopRows(main), QStringList{"Lime"});
     QCOMPARE(main->Rubrik->fieldText(), QStringLiteral("Lime"));
     QCOMPARE(main->focusWidget(), main->Hiddenfield);

@@ -175,7 +175,7 @@ void closeWithoutSaving()
     if (MainWin *main = MainWin::instance()) {
         if (main->editorHoldsUnsavedCard())
             whenModalClick(QStringLiteral("SaveWin"), QStringLiteral("Don't save"));
-        if (main->FilePath.isEmpty() && main->Store.PostCnt > 0)
+        if (main->filePath().isEmpty() && main->Store.PostCnt > 0)
             whenModalClick(QStringLiteral("NameWIn"), QStringLiteral("Don't save"));
     }
     QPointer<MainWin> main = MainWin::instance();
