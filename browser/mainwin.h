@@ -273,6 +273,10 @@ private:
     Control *place(Control *control, const char *name, QRect design, int anchors);
     void layoutControls();
     void loadCardIntoFields(int slot);
+    // Set a popup's row as the window's own doing: no card is loaded and
+    // nobody is asked, as no choice of the user's was made.
+    void setTabRowQuietly(int row);
+    void setHeadlineRowQuietly(int row);
     void selectSearchWord(int slot);
     void blankEditor();
     void showCapacityMessage();
@@ -345,10 +349,9 @@ private:
     bool OverTab = false;
     Field CurField = Field::None;
     bool InTextArea = false;
-    // The headline popup's row is being set by the window itself: the
-    // card must not be loaded (nor the user asked) for it.
+    // The headline or the tab popup's row is being set by the window
+    // itself, while these are set (setTabRowQuietly, setHeadlineRowQuietly).
     bool JustBuilding = false;
-    // Likewise for the tab popup's row.
     bool RubOverride = false;
     int LastTab = 0;
 };

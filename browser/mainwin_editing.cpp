@@ -4,6 +4,8 @@
 #include "dialogs/savewin.h"
 #include "store/cardstring.h"
 
+#include <QScopedValueRollback>
+
 namespace {
 const QColor FocusBorder(100, 155, 255);
 const QColor PlainBorder(127, 127, 127);
@@ -189,21 +191,23 @@ void MainWin::FunctionSave()
         showUnsavedIndication();
         return;
     }
-    JustBuilding = true;
-    storeEditorCard();
-    BuildTabPop();
-    TabPop->setListIndex(-1);
-    RubPop->setEnabled(false);
-    setShownSlot(0);
-    Rubrik->setFieldText(QString());
-    Textarea->setFieldText(QString());
-    Rubrik->setFocus(Qt::OtherFocusReason);
-    RubPop->setListIndex(-1);
-    PrintButton->setEnabled(true);
-    markEditorClean();
-    SaveArrow->setVisible(false);
-    NewArrow->setVisible(true);
-    JustBuilding = false;
+    {
+        // The lists are rebuilt and the editor emptied: no card is chosen.
+        const QScopedValueRollback building(JustBuilding, true);
+        storeEditorCard();
+        BuildTabPop();
+        TabPop->setListIndex(-1);
+        RubPop->setEnabled(false);
+        setShownSlot(0);
+        Rubrik->setFieldText(QString());
+        Textarea->setFieldText(QString());
+        Rubrik->setFocus(Qt::OtherFocusReason);
+        RubPop->setListIndex(-1);
+        PrintButton->setEnabled(true);
+        markEditorClean();
+        SaveArrow->setVisible(false);
+        NewArrow->setVisible(true);
+    }
     // A register that could not be written has been reported; the card is
     // stored in the open register, which stays unsaved until a write holds it.
     (void)SaveSettings();

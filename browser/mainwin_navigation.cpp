@@ -2,6 +2,8 @@
 #include "browser/mainwin.h"
 #include "store/cardstring.h"
 
+#include <QScopedValueRollback>
+
 void MainWin::TabPop_Change()
 {
     const bool pointerOverTab = OverTab;
@@ -11,8 +13,7 @@ void MainWin::TabPop_Change()
         if (!askToSaveChanges()) {
             // The refused card stays, and so does the empty tab choice.
             setMode(Mode::Browsing);
-            RubOverride = true;
-            TabPop->setListIndex(-1);
+            setTabRowQuietly(-1);
             return;
         }
         if (m_mode == Mode::Searching) {
@@ -36,7 +37,6 @@ void MainWin::TabPop_Change()
             }
         }
     }
-    RubOverride = false;
     Textarea->scrollToTop();
 }
 
@@ -47,9 +47,7 @@ void MainWin::RubPop_Change()
             RubPop->setEnabled(false);
         } else {
             if (!askToSaveChanges()) {
-                JustBuilding = true;
-                RubPop->setListIndex(-1);
-                JustBuilding = false;
+                setHeadlineRowQuietly(-1);
                 return;
             }
             const QString wanted = RubPop->selectedText();
@@ -142,12 +140,23 @@ void MainWin::returnToChosenTab()
     // The tab chosen last may be gone (its last card removed); then
     // nothing is to be selected, and nothing must wait for it.
     if (showsStoredCard() && LastTab < TabPop->rowCount()) {
-        RubOverride = true;
-        TabPop->setListIndex(LastTab);
+        setTabRowQuietly(LastTab);
     } else if (!showsStoredCard()) {
         TabPop->setListIndex(-1);
     }
     Rubrik->setFocus(Qt::OtherFocusReason);
+}
+
+void MainWin::setTabRowQuietly(int row)
+{
+    const QScopedValueRollback quiet(RubOverride, true);
+    TabPop->setListIndex(row);
+}
+
+void MainWin::setHeadlineRowQuietly(int row)
+{
+    const QScopedValueRollback quiet(JustBuilding, true);
+    RubPop->setListIndex(row);
 }
 
 void MainWin::TabPop_MouseMove()
