@@ -110,9 +110,9 @@ void TestCommands::gotoUrlOpensTheWordAtTheCursor()
     QFETCH(int, wordLength);
 
     MainWin *main = start();
-    main->Textarea->setFocus();
-    main->Textarea->setFieldText(text);
-    main->Textarea->select(selStart, selLength);
+    ui(main).Textarea->setFocus();
+    ui(main).Textarea->setFieldText(text);
+    ui(main).Textarea->select(selStart, selLength);
     const int beeps = toolkit::beepCount();
     menudriver::choose(main, u"GotoURL"_s);
 
@@ -122,16 +122,16 @@ void TestCommands::gotoUrlOpensTheWordAtTheCursor()
     } else {
         QCOMPARE(m_urls.opened, QList<QUrl>{QUrl(url)});
     }
-    QCOMPARE(main->Textarea->selStart(), wordStart);
-    QCOMPARE(main->Textarea->selLength(), wordLength);
+    QCOMPARE(ui(main).Textarea->selStart(), wordStart);
+    QCOMPARE(ui(main).Textarea->selLength(), wordLength);
 }
 
 void TestCommands::gotoUrlExplainsAWordThatIsNoAddress()
 {
     MainWin *main = start();
-    main->Textarea->setFocus();
-    main->Textarea->setFieldText(u"pipe a|b.org here"_s);
-    main->Textarea->select(7, 0);
+    ui(main).Textarea->setFocus();
+    ui(main).Textarea->setFieldText(u"pipe a|b.org here"_s);
+    ui(main).Textarea->select(7, 0);
     expectProblem();
     menudriver::choose(main, u"GotoURL"_s);
     QTRY_COMPARE(pendingAnswers(), 0);
@@ -193,7 +193,7 @@ void TestCommands::aboutSitsOverTheWindowAndClosesOnAClick()
 
         // The main window takes no keys while it is open.
         press(main, Qt::Key_X);
-        QVERIFY(main->Rubrik->fieldText().isEmpty());
+        QVERIFY(ui(main).Rubrik->fieldText().isEmpty());
 
         QTest::mouseClick(about->windowHandle(), Qt::LeftButton, {}, QPoint(200, 40));
         QTRY_VERIFY(about.isNull());

@@ -114,9 +114,9 @@ void TestDocuments::opensPathsAndUris()
     QCOMPARE(main->filePath(), path);
     QCOMPARE(main->registerName(), QStringLiteral("Recipes"));
     QCOMPARE(main->Store.Poster, 12);
-    QCOMPARE(main->TabPop->selectedText(), QStringLiteral("R"));
-    QCOMPARE(main->Rubrik->fieldText(), QStringLiteral("Recipe 1"));
-    QVERIFY(main->PrintButton->isEnabled());
+    QCOMPARE(ui(main).TabPop->selectedText(), QStringLiteral("R"));
+    QCOMPARE(ui(main).Rubrik->fieldText(), QStringLiteral("Recipe 1"));
+    QVERIFY(ui(main).PrintButton->isEnabled());
     QVERIFY(shownMessages().isEmpty());
 }
 
@@ -133,7 +133,7 @@ void TestDocuments::twoFilesGiveOneWindowShowingTheSecond()
     QCOMPARE(main->filePath(), second);
     QCOMPARE(main->Store.Poster, 2);
     QVERIFY(main->Store.Post[3].isEmpty());
-    QCOMPARE(main->Rubrik->fieldText(), QStringLiteral("Beta 1"));
+    QCOMPARE(ui(main).Rubrik->fieldText(), QStringLiteral("Beta 1"));
     QCOMPARE(readBytes(first), firstBytes);
     QVERIFY(shownMessages().isEmpty());
 }
@@ -149,7 +149,7 @@ void TestDocuments::missingFileIsReported()
     QVERIFY(main->isVisible());
     QVERIFY(main->filePath().isEmpty());
     QCOMPARE(main->Store.Poster, 0);
-    QVERIFY(main->NewButt->isEnabled());
+    QVERIFY(ui(main).NewButt->isEnabled());
     closeMainWindow();
 
     // A register given after the missing file still opens.
@@ -228,7 +228,7 @@ void TestDocuments::registerWithTooManyCardsIsRefused()
     QCOMPARE(pendingAnswers(), 0);
     QVERIFY(anyMessageMentions(QStringLiteral("Huge")));
     verifyStillShowing(main, good, QStringLiteral(" Good (2) "), QStringLiteral("Card 2∆text 2"));
-    QCOMPARE(main->Rubrik->fieldText(), QStringLiteral("Card 1"));
+    QCOMPARE(ui(main).Rubrik->fieldText(), QStringLiteral("Card 1"));
     QVERIFY(main->Store.Post[3].isEmpty());
     QCOMPARE(readBytes(big), bigBytes);
 
@@ -266,12 +266,12 @@ void TestDocuments::registersWithoutCardLines()
     QCOMPARE(main->Store.Poster, cards.size());
     for (int i = 0; i < cards.size(); ++i)
         QCOMPARE(main->Store.Post[i + 1], cards.at(i));
-    QVERIFY(main->PrintButton->isEnabled());
-    QCOMPARE(main->TabPop->isEnabled(), !cards.isEmpty());
-    QCOMPARE(main->SearchButton->isEnabled(), !cards.isEmpty());
+    QVERIFY(ui(main).PrintButton->isEnabled());
+    QCOMPARE(ui(main).TabPop->isEnabled(), !cards.isEmpty());
+    QCOMPARE(ui(main).SearchButton->isEnabled(), !cards.isEmpty());
     if (cards.isEmpty()) {
-        QCOMPARE(main->TabPop->rowCount(), 0);
-        QVERIFY(!main->RubPop->isEnabled());
+        QCOMPARE(ui(main).TabPop->rowCount(), 0);
+        QVERIFY(!ui(main).RubPop->isEnabled());
     }
     QVERIFY(shownMessages().isEmpty());
     closeMainWindow();
@@ -286,7 +286,7 @@ void TestDocuments::openingAnotherRegisterSavesTheOpenOneFirst()
     const QString second = writeRegister(QDir(folder).filePath(QStringLiteral("Second")), {QStringLiteral("Zebra∆z")});
     MainWin *main = start({first});
     whenModalClick(QStringLiteral("RemoveWin"), QStringLiteral("Remove"));
-    click(main->RemoveButton);
+    click(ui(main).RemoveButton);
     QTRY_COMPARE(main->Store.PostCnt, 2);
 
     app()->deliverDocuments({second});
@@ -306,7 +306,7 @@ void TestDocuments::openingAnotherRegisterAsksAboutNewCards()
     type(main, QStringLiteral("Tea"));
     press(main, Qt::Key_Return);
     type(main, QStringLiteral("green"));
-    QVERIFY(main->SaveButton->isEnabled());
+    QVERIFY(ui(main).SaveButton->isEnabled());
 
     // The open card is saved, the new register named and written, and
     // only then is the other register read.
@@ -324,7 +324,7 @@ void TestDocuments::openingAnotherRegisterAsksAboutNewCards()
     // The card stays with the register it was typed for.
     QCOMPARE(main->Store.Poster, 1);
     QCOMPARE(main->Store.Post[1], QStringLiteral("Zebra∆z"));
-    QVERIFY(!main->SaveButton->isEnabled());
+    QVERIFY(!ui(main).SaveButton->isEnabled());
 }
 
 void TestDocuments::fileHandedOverUnderAQuestionWaitsForTheAnswer()
@@ -355,7 +355,7 @@ void TestDocuments::fileHandedOverUnderAQuestionWaitsForTheAnswer()
         if (question && question->isVisible())
             question->findChild<QPushButton *>(QStringLiteral("OKButton"))->click();
     });
-    click(main->RemoveButton);
+    click(ui(main).RemoveButton);
     QTRY_COMPARE(pendingAnswers(), 0);
     QVERIFY(handedOver);
     QCOMPARE(shownUnderTheQuestion, first);

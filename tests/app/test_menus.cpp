@@ -131,18 +131,18 @@ MainWin *TestMenus::startIn(State state)
 {
     const bool withCards = state == State::HeadlineFocused || state == State::TextFocused || state == State::Unsaved;
     MainWin *main = withCards ? start({m_register}) : start();
-    if (withCards && main->Rubrik->fieldText() != u"Apple"_s)
+    if (withCards && ui(main).Rubrik->fieldText() != u"Apple"_s)
         qWarning("the first card is not shown");
     switch (state) {
-    case State::NoCard: main->Rubrik->setFocus(); break;
-    case State::HeadlineFocused: main->Rubrik->setFocus(); break;
+    case State::NoCard: ui(main).Rubrik->setFocus(); break;
+    case State::HeadlineFocused: ui(main).Rubrik->setFocus(); break;
     case State::TextFocused:
-        main->Textarea->setFocus();
-        main->Textarea->setInsertionPoint(6);
+        ui(main).Textarea->setFocus();
+        ui(main).Textarea->setInsertionPoint(6);
         break;
     case State::Unsaved:
-        main->Textarea->setFocus();
-        main->Textarea->setInsertionPoint(int(main->Textarea->fieldText().size()));
+        ui(main).Textarea->setFocus();
+        ui(main).Textarea->setInsertionPoint(int(ui(main).Textarea->fieldText().size()));
         type(main, u"!"_s);
         break;
     case State::Size9: main->findChild<MenuCommands *>()->TextStorlek_Action(9); break;
@@ -317,11 +317,11 @@ void TestMenus::statesFollowEveryChange()
     QCOMPARE(checkedItems(bar->fontItems()), QStringList());
     QVERIFY(enabled(u"ArkivTabortpost"_s) && enabled(u"ArkivSkrivut"_s) && !enabled(u"ArkivSparapost"_s));
 
-    main->Textarea->setFocus();
-    main->Textarea->insertText(u"more "_s);
+    ui(main).Textarea->setFocus();
+    ui(main).Textarea->insertText(u"more "_s);
     QTRY_VERIFY(enabled(u"ArkivSparapost"_s) && !enabled(u"ArkivTabortpost"_s) && enabled(u"GotoURL"_s));
     // Saving blanks the editor: nothing to save, no card to remove.
-    click(main->SaveButton);
+    click(ui(main).SaveButton);
     QTRY_VERIFY(!enabled(u"ArkivSparapost"_s) && !enabled(u"ArkivTabortpost"_s) && enabled(u"ArkivSkrivut"_s));
 
     QAction *lastFont = bar->fontItems().constLast();
@@ -372,8 +372,8 @@ void TestMenus::enablingBeforeAShortcut()
 
     MainWin *main = startIn(state);
     const auto snapshot = [main, this] {
-        return QStringList{main->Rubrik->fieldText(), main->Textarea->fieldText(), main->Rubrik->selectedText(),
-                           QString::number(main->prefs().TxtSize), QString::number(main->SaveButton->isEnabled()),
+        return QStringList{ui(main).Rubrik->fieldText(), ui(main).Textarea->fieldText(), ui(main).Rubrik->selectedText(),
+                           QString::number(main->prefs().TxtSize), QString::number(ui(main).SaveButton->isEnabled()),
                            QString::number(m_urls.opened.size()), QString::fromLatin1(readBytes(m_register).toHex()),
                            QString::number(QApplication::topLevelWidgets().size())};
     };
@@ -393,12 +393,12 @@ void TestMenus::enablingBeforeAShortcut()
         QCOMPARE(main->Store.PostCnt, 2);
         break;
     case Effect::Saved:
-        QVERIFY(!main->SaveButton->isEnabled());
+        QVERIFY(!ui(main).SaveButton->isEnabled());
         QVERIFY(readCards(m_register).contains(u"Apple∆see example.org now!"_s));
         break;
     case Effect::Blanked:
-        QVERIFY(main->Rubrik->fieldText().isEmpty());
-        QVERIFY(main->Textarea->fieldText().isEmpty());
+        QVERIFY(ui(main).Rubrik->fieldText().isEmpty());
+        QVERIFY(ui(main).Textarea->fieldText().isEmpty());
         break;
     case Effect::SearchShown: {
         QWidget *search = nullptr;
@@ -416,7 +416,7 @@ void TestMenus::enablingBeforeAShortcut()
         QCOMPARE(main->prefs().TxtSize, size - 1);
         break;
     case Effect::HeadlineSelected:
-        QCOMPARE(main->Rubrik->selectedText(), u"Apple"_s);
+        QCOMPARE(ui(main).Rubrik->selectedText(), u"Apple"_s);
         break;
     }
 }
@@ -424,7 +424,7 @@ void TestMenus::enablingBeforeAShortcut()
 void TestMenus::editItemsReachTheFocusedField()
 {
     MainWin *main = startIn(State::TextFocused);
-    TextArea *text = main->Textarea;
+    TextArea *text = ui(main).Textarea;
     const QString original = text->fieldText();
     QClipboard *clipboard = QGuiApplication::clipboard();
 
@@ -440,8 +440,8 @@ void TestMenus::editItemsReachTheFocusedField()
     QCOMPARE(toolkit::beepCount(), beeps + 1);
     press(main, Qt::Key_Z, Qt::ControlModifier);
     QCOMPARE(text->fieldText(), original);
-    main->Rubrik->setFocus();
-    main->Rubrik->select(0, 2);
+    ui(main).Rubrik->setFocus();
+    ui(main).Rubrik->select(0, 2);
     press(main, Qt::Key_C, Qt::ControlModifier);
     QCOMPARE(clipboard->text(), u"Ap"_s);
 
@@ -455,7 +455,7 @@ void TestMenus::editItemsReachTheFocusedField()
     QCOMPARE(clipboard->text(), original);
     menudriver::choose(main, u"EditClear"_s);
     QVERIFY(text->fieldText().isEmpty());
-    QVERIFY(main->SaveButton->isEnabled());
+    QVERIFY(ui(main).SaveButton->isEnabled());
     menudriver::choose(main, u"EditUndo"_s);
     QCOMPARE(text->fieldText(), original);
     text->setInsertionPoint(int(original.size()));

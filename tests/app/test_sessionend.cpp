@@ -58,11 +58,11 @@ private:
 // A new card typed into the blank editor and left unsaved.
 void typeUnsavedCard(MainWin *main, const QString &headline, const QString &text)
 {
-    click(main->NewButt);
+    click(ui(main).NewButt);
     type(main, headline);
     press(main, Qt::Key_Return);
     type(main, text);
-    QVERIFY(main->SaveButton->isEnabled());
+    QVERIFY(ui(main).SaveButton->isEnabled());
 }
 
 // Every file under the folder, with its size.
@@ -178,10 +178,10 @@ void TestSessionEnd::emptyUnnamedRegisterIsWrittenNowhere()
     MainWin *main = start();
     if (cardStoredAndRemoved) {
         type(main, QStringLiteral("Plum"));
-        click(main->SaveButton);
+        click(ui(main).SaveButton);
         QCOMPARE(main->Store.PostCnt, 1);
-        main->TabPop->setListIndex(1);
-        QCOMPARE(main->Rubrik->fieldText(), QStringLiteral("Plum"));
+        ui(main).TabPop->setListIndex(1);
+        QCOMPARE(ui(main).Rubrik->fieldText(), QStringLiteral("Plum"));
         removeShownCard(main);
         QCOMPARE(main->Store.PostCnt, 0);
     }
@@ -206,11 +206,11 @@ void TestSessionEnd::logoutWithoutInteractionSavesEverything()
     const QString path = writeRegister(QDir(freshFolder()).filePath(QStringLiteral("Books")),
                                        {QStringLiteral("Dune∆desert")});
     MainWin *main = start({path});
-    QCOMPARE(main->Rubrik->fieldText(), QStringLiteral("Dune"));
-    main->Textarea->setFocus(Qt::OtherFocusReason);
-    main->Textarea->moveCursor(QTextCursor::End);
+    QCOMPARE(ui(main).Rubrik->fieldText(), QStringLiteral("Dune"));
+    ui(main).Textarea->setFocus(Qt::OtherFocusReason);
+    ui(main).Textarea->moveCursor(QTextCursor::End);
     type(main, QStringLiteral(" planet"));
-    QVERIFY(main->SaveButton->isEnabled());
+    QVERIFY(ui(main).SaveButton->isEnabled());
 
     // As Qt does when the session manager asks; offscreen allows no interaction.
     QGuiApplicationPrivate::instance()->commitData();
@@ -343,7 +343,7 @@ void TestSessionEnd::stopWhileAQuestionIsOpenKeepsTheCard()
     });
     CaughtStderr caught;
     if (question == QStringLiteral("ChangedOnDisk"))
-        click(main->SaveButton);
+        click(ui(main).SaveButton);
     else
         main->close();
     QTRY_VERIFY(m_quitStatus != -1);

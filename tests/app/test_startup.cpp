@@ -32,8 +32,8 @@ void TestStartup::openingARegisterShowsItsNameAndCount()
     const QByteArray before = readBytes(path);
     MainWin *main = start({path});
     QCOMPARE(main->windowTitle(), QStringLiteral(" Recipes (12) "));
-    QCOMPARE(main->TabPop->selectedText(), QStringLiteral("R"));
-    QCOMPARE(main->Rubrik->fieldText(), QStringLiteral("Recipe 0"));
+    QCOMPARE(ui(main).TabPop->selectedText(), QStringLiteral("R"));
+    QCOMPARE(ui(main).Rubrik->fieldText(), QStringLiteral("Recipe 0"));
     closeMainWindow();
     QCOMPARE(readBytes(path), before);
     QCOMPARE(preferenceLines().size(), 11);
@@ -46,11 +46,11 @@ void TestStartup::startingWithoutDocumentsGivesANewFile()
     removePreferences();
     MainWin *main = start();
     QCOMPARE(main->windowTitle(), QStringLiteral(" New file (0) "));
-    QCOMPARE(QApplication::focusWidget(), main->Rubrik);
+    QCOMPARE(QApplication::focusWidget(), ui(main).Rubrik);
     QCOMPARE(main->size(), QSize(592, 633));
-    QVERIFY(main->NewButt->isEnabled());
-    QVERIFY(!main->SaveButton->isEnabled());
-    QVERIFY(!main->TabPop->isEnabled());
+    QVERIFY(ui(main).NewButt->isEnabled());
+    QVERIFY(!ui(main).SaveButton->isEnabled());
+    QVERIFY(!ui(main).TabPop->isEnabled());
 }
 
 void TestStartup::closingTheWindowEndsTheProgram()

@@ -57,7 +57,7 @@ void TestTextDisplay::sizeOutsideTheRangeStartsAtTen()
     MainWin *main = start();
     QCOMPARE(main->prefs().TxtSize, 10);
     QCOMPARE(checked(menuOf(main)->sizeItems()), QStringList{u"10 pt"_s});
-    QCOMPARE(main->Textarea->font().pointSize(), 10);
+    QCOMPARE(ui(main).Textarea->font().pointSize(), 10);
 }
 
 void TestTextDisplay::increaseAndDecreaseStepAndStopAtTheEnds()
@@ -70,7 +70,7 @@ void TestTextDisplay::increaseAndDecreaseStepAndStopAtTheEnds()
     menudriver::choose(main, u"Storretext"_s);
     QCOMPARE(main->prefs().TxtSize, 13);
     QCOMPARE(checked(sizes), QStringList());
-    QCOMPARE(main->Textarea->font().pointSize(), 13);
+    QCOMPARE(ui(main).Textarea->font().pointSize(), 13);
     menudriver::choose(main, u"Storretext"_s);
     QCOMPARE(main->prefs().TxtSize, 14);
     QCOMPARE(checked(sizes), QStringList{u"14 pt"_s});
@@ -98,34 +98,34 @@ void TestTextDisplay::fontAndSizeApplyAtOnceAndLast()
     const QString family = families.at(index);
 
     MainWin *main = start({path});
-    QCOMPARE(main->Rubrik->fieldText(), u"Apple"_s);
+    QCOMPARE(ui(main).Rubrik->fieldText(), u"Apple"_s);
     menudriver::choose(main, u"z16"_s);
-    QCOMPARE(main->Textarea->font().pointSize(), 16);
+    QCOMPARE(ui(main).Textarea->font().pointSize(), 16);
 
     QAction *fontItem = menuOf(main)->fontItems().at(index);
     QMenu *fonts = menudriver::openTo(main, u"FontFontName"_s);
     QTest::mouseClick(fonts, Qt::LeftButton, {}, fonts->actionGeometry(fontItem).center());
     menudriver::closeMenus();
     QCOMPARE(main->prefs().TxtStil, family);
-    QCOMPARE(main->Textarea->font().family(), family);
-    QCOMPARE(main->Textarea->font().pointSize(), 16);
+    QCOMPARE(ui(main).Textarea->font().family(), family);
+    QCOMPARE(ui(main).Textarea->font().pointSize(), 16);
     // The mark moves to the chosen font when a menu next opens.
     menudriver::openTo(main, u"TextFont"_s);
     QCOMPARE(checked(menuOf(main)->fontItems()), QStringList{fontItem->text()});
     menudriver::closeMenus();
 
     // Every card shown afterwards, and the next run, keep both.
-    main->RubPop->setListIndex(1);
-    QCOMPARE(main->Rubrik->fieldText(), u"Avocado"_s);
-    QCOMPARE(main->Textarea->font().family(), family);
-    QCOMPARE(main->Textarea->font().pointSize(), 16);
+    ui(main).RubPop->setListIndex(1);
+    QCOMPARE(ui(main).Rubrik->fieldText(), u"Avocado"_s);
+    QCOMPARE(ui(main).Textarea->font().family(), family);
+    QCOMPARE(ui(main).Textarea->font().pointSize(), 16);
     closeMainWindow();
     QCOMPARE(preferenceLines().mid(7, 2), (QStringList{u"16"_s, family}));
 
     main = start();
     QCOMPARE(main->prefs().TxtSize, 16);
     QCOMPARE(main->prefs().TxtStil, family);
-    QCOMPARE(main->Textarea->font().family(), family);
+    QCOMPARE(ui(main).Textarea->font().family(), family);
     QCOMPARE(checked(menuOf(main)->sizeItems()), QStringList{u"16 pt"_s});
 }
 
@@ -134,7 +134,7 @@ void TestTextDisplay::fontThatIsNotInstalledStaysInForce()
     writePreferences(preferencesWithSize(u"11"_s, u"No Such Font"_s));
     MainWin *main = start();
     QCOMPARE(main->prefs().TxtStil, u"No Such Font"_s);
-    QCOMPARE(main->Textarea->font().family(), u"No Such Font"_s);
+    QCOMPARE(ui(main).Textarea->font().family(), u"No Such Font"_s);
     menudriver::openTo(main, u"TextFont"_s);
     QCOMPARE(checked(menuOf(main)->fontItems()), QStringList());
     menudriver::closeMenus();

@@ -22,15 +22,15 @@ QString registerIn(const QString &name, const QStringList &cards)
 
 void focusRubrik(MainWin *main)
 {
-    click(main->Rubrik);
-    QTRY_COMPARE(QApplication::focusWidget(), main->Rubrik);
+    click(ui(main).Rubrik);
+    QTRY_COMPARE(QApplication::focusWidget(), ui(main).Rubrik);
 }
 
 // A new card typed into the blank editor: headline, Return, text.
 void typeNewCard(MainWin *main, const QString &headline, const QString &text)
 {
-    click(main->NewButt);
-    QCOMPARE(QApplication::focusWidget(), main->Rubrik);
+    click(ui(main).NewButt);
+    QCOMPARE(QApplication::focusWidget(), ui(main).Rubrik);
     type(main, headline);
     press(main, Qt::Key_Return);
     type(main, text);
@@ -38,29 +38,29 @@ void typeNewCard(MainWin *main, const QString &headline, const QString &text)
 
 bool unsavedIndication(MainWin *main)
 {
-    return main->SaveButton->isEnabled() && !main->RemoveButton->isEnabled() && main->SaveArrow->isVisible()
-        && !main->NewArrow->isVisible();
+    return ui(main).SaveButton->isEnabled() && !ui(main).RemoveButton->isEnabled() && ui(main).SaveArrow->isVisible()
+        && !ui(main).NewArrow->isVisible();
 }
 
 bool savedIndication(MainWin *main)
 {
-    return !main->SaveButton->isEnabled() && main->RemoveButton->isEnabled() && !main->SaveArrow->isVisible()
-        && main->NewArrow->isVisible();
+    return !ui(main).SaveButton->isEnabled() && ui(main).RemoveButton->isEnabled() && !ui(main).SaveArrow->isVisible()
+        && ui(main).NewArrow->isVisible();
 }
 
 // The window after a save: blank and ready for the next new card.
 void verifyBlankAfterSave(MainWin *main)
 {
-    QCOMPARE(main->TabPop->listIndex(), -1);
-    QCOMPARE(main->RubPop->listIndex(), -1);
-    QVERIFY(main->Rubrik->fieldText().isEmpty());
-    QVERIFY(main->Textarea->fieldText().isEmpty());
-    QVERIFY(main->info->text().isEmpty());
-    QCOMPARE(QApplication::focusWidget(), main->Rubrik);
-    QVERIFY(main->PrintButton->isEnabled());
-    QVERIFY(!main->SaveButton->isEnabled());
-    QVERIFY(main->NewArrow->isVisible());
-    QVERIFY(!main->SaveArrow->isVisible());
+    QCOMPARE(ui(main).TabPop->listIndex(), -1);
+    QCOMPARE(ui(main).RubPop->listIndex(), -1);
+    QVERIFY(ui(main).Rubrik->fieldText().isEmpty());
+    QVERIFY(ui(main).Textarea->fieldText().isEmpty());
+    QVERIFY(ui(main).info->text().isEmpty());
+    QCOMPARE(QApplication::focusWidget(), ui(main).Rubrik);
+    QVERIFY(ui(main).PrintButton->isEnabled());
+    QVERIFY(!ui(main).SaveButton->isEnabled());
+    QVERIFY(ui(main).NewArrow->isVisible());
+    QVERIFY(!ui(main).SaveArrow->isVisible());
 }
 } // namespace
 
@@ -110,10 +110,10 @@ void TestEditing::textWithoutHeadlineIsNotUnsaved()
     MainWin *main = start();
     focusTextarea(main);
     type(main, QStringLiteral("some notes"));
-    QCOMPARE(main->Textarea->fieldText(), QStringLiteral("some notes"));
-    QVERIFY(!main->SaveButton->isEnabled());
-    QVERIFY(main->NewArrow->isVisible());
-    QVERIFY(!main->SaveArrow->isVisible());
+    QCOMPARE(ui(main).Textarea->fieldText(), QStringLiteral("some notes"));
+    QVERIFY(!ui(main).SaveButton->isEnabled());
+    QVERIFY(ui(main).NewArrow->isVisible());
+    QVERIFY(!ui(main).SaveArrow->isVisible());
 
     focusRubrik(main);
     type(main, QStringLiteral("H"));
@@ -123,10 +123,10 @@ void TestEditing::textWithoutHeadlineIsNotUnsaved()
     // Emptying the headline again shows the saved indication, even for a
     // card that was never stored; removing it then removes nothing.
     press(main, Qt::Key_Backspace);
-    QVERIFY(main->Rubrik->fieldText().isEmpty());
+    QVERIFY(ui(main).Rubrik->fieldText().isEmpty());
     QVERIFY(savedIndication(main));
     whenModalClick(QStringLiteral("RemoveWin"), QStringLiteral("Remove"));
-    click(main->RemoveButton);
+    click(ui(main).RemoveButton);
     QTRY_VERIFY(!openWindow<RemoveWin>());
     QCOMPARE(main->Store.Poster, 0);
     QCOMPARE(main->Store.PostCnt, 0);
@@ -136,18 +136,18 @@ void TestEditing::textWithoutHeadlineIsNotUnsaved()
 void TestEditing::caseChangeInTextCountsAndChangingBackUndoesIt()
 {
     MainWin *main = start({registerIn(QStringLiteral("Reg"), {QStringLiteral("Apple∆red fruit")})});
-    QCOMPARE(main->Rubrik->fieldText(), QStringLiteral("Apple"));
+    QCOMPARE(ui(main).Rubrik->fieldText(), QStringLiteral("Apple"));
     focusTextarea(main);
     press(main, Qt::Key_Home, Qt::ControlModifier);
     press(main, Qt::Key_Right, Qt::ShiftModifier);
     type(main, QStringLiteral("R"));
-    QCOMPARE(main->Textarea->fieldText(), QStringLiteral("Red fruit"));
+    QCOMPARE(ui(main).Textarea->fieldText(), QStringLiteral("Red fruit"));
     QVERIFY(unsavedIndication(main));
 
     press(main, Qt::Key_Home, Qt::ControlModifier);
     press(main, Qt::Key_Right, Qt::ShiftModifier);
     type(main, QStringLiteral("r"));
-    QCOMPARE(main->Textarea->fieldText(), QStringLiteral("red fruit"));
+    QCOMPARE(ui(main).Textarea->fieldText(), QStringLiteral("red fruit"));
     QVERIFY(savedIndication(main));
 }
 
@@ -161,7 +161,7 @@ void TestEditing::restoredHeadlineStaysUnsaved()
     type(main, QStringLiteral("x"));
     QVERIFY(unsavedIndication(main));
     press(main, Qt::Key_Backspace);
-    QCOMPARE(main->Rubrik->fieldText(), QStringLiteral("Apple"));
+    QCOMPARE(ui(main).Rubrik->fieldText(), QStringLiteral("Apple"));
     QVERIFY(unsavedIndication(main));
 
     whenModalClick(QStringLiteral("SaveWin"), QStringLiteral("Don't save"));
@@ -189,20 +189,20 @@ void TestEditing::keypadEnterInHeadline()
     if (edit) {
         press(main, Qt::Key_End);
         type(main, QStringLiteral("s"));
-        QVERIFY(main->SaveButton->isEnabled());
+        QVERIFY(ui(main).SaveButton->isEnabled());
     }
     pressKeypadEnter(main);
 
     QCOMPARE(main->Store.Post[1], storedAfter);
     QCOMPARE(main->Store.Poster, 1);
-    QVERIFY(main->Rubrik->fieldText().isEmpty());
-    QVERIFY(main->Textarea->fieldText().isEmpty());
-    QVERIFY(main->info->text().isEmpty());
-    QCOMPARE(main->TabPop->listIndex(), -1);
-    QVERIFY(!main->SaveButton->isEnabled());
-    QCOMPARE(QApplication::focusWidget(), main->Rubrik);
+    QVERIFY(ui(main).Rubrik->fieldText().isEmpty());
+    QVERIFY(ui(main).Textarea->fieldText().isEmpty());
+    QVERIFY(ui(main).info->text().isEmpty());
+    QCOMPARE(ui(main).TabPop->listIndex(), -1);
+    QVERIFY(!ui(main).SaveButton->isEnabled());
+    QCOMPARE(QApplication::focusWidget(), ui(main).Rubrik);
     if (!edit)
-        QVERIFY(!main->RemoveButton->isEnabled());
+        QVERIFY(!ui(main).RemoveButton->isEnabled());
     if (edit)
         QCOMPARE(readCards(path), QStringList{storedAfter});
     else
@@ -214,13 +214,13 @@ void TestEditing::keypadEnterInTextLeavesNextCardClean()
     MainWin *main = start();
     type(main, QStringLiteral("Tea"));
     press(main, Qt::Key_Return);
-    QCOMPARE(QApplication::focusWidget(), main->Textarea);
+    QCOMPARE(QApplication::focusWidget(), ui(main).Textarea);
     type(main, QStringLiteral("green"));
     pressKeypadEnter(main);
     QCOMPARE(main->Store.Post[1], QStringLiteral("Tea∆green"));
-    QVERIFY(main->Textarea->fieldText().isEmpty());
-    QVERIFY(main->Textarea->toPlainText().isEmpty());
-    QCOMPARE(QApplication::focusWidget(), main->Rubrik);
+    QVERIFY(ui(main).Textarea->fieldText().isEmpty());
+    QVERIFY(ui(main).Textarea->toPlainText().isEmpty());
+    QCOMPARE(QApplication::focusWidget(), ui(main).Rubrik);
 
     // The next card starts where the user left off: no stray line break.
     type(main, QStringLiteral("Coffee"));
@@ -229,7 +229,7 @@ void TestEditing::keypadEnterInTextLeavesNextCardClean()
     pressKeypadEnter(main);
     QCOMPARE(main->Store.Post[2], QStringLiteral("Coffee∆black"));
     QCOMPARE(main->Store.PostCnt, 2);
-    QVERIFY(main->Textarea->fieldText().isEmpty());
+    QVERIFY(ui(main).Textarea->fieldText().isEmpty());
     QCOMPARE(main->windowTitle(), QStringLiteral(" New file (2) "));
 }
 
@@ -238,12 +238,12 @@ void TestEditing::keypadEnterInUnchangedTextStartsBlank()
     MainWin *main = start({registerIn(QStringLiteral("Reg"), {QStringLiteral("Apple∆red")})});
     focusTextarea(main);
     pressKeypadEnter(main);
-    QVERIFY(main->Textarea->toPlainText().isEmpty());
-    QVERIFY(main->Rubrik->fieldText().isEmpty());
-    QCOMPARE(main->TabPop->listIndex(), -1);
-    QCOMPARE(QApplication::focusWidget(), main->Rubrik);
+    QVERIFY(ui(main).Textarea->toPlainText().isEmpty());
+    QVERIFY(ui(main).Rubrik->fieldText().isEmpty());
+    QCOMPARE(ui(main).TabPop->listIndex(), -1);
+    QCOMPARE(QApplication::focusWidget(), ui(main).Rubrik);
     QCOMPARE(main->Store.Post[1], QStringLiteral("Apple∆red"));
-    QVERIFY(!main->SaveButton->isEnabled());
+    QVERIFY(!ui(main).SaveButton->isEnabled());
 }
 
 void TestEditing::keysMoveFocus_data()
@@ -270,9 +270,9 @@ void TestEditing::keysMoveFocus()
     QVERIFY(QApplication::focusWidget());
     QCOMPARE(QApplication::focusWidget()->objectName(), to);
     // The key only moves the focus; neither field takes it as text.
-    QCOMPARE(main->Rubrik->fieldText(), QStringLiteral("Apple"));
-    QCOMPARE(main->Textarea->fieldText(), QStringLiteral("red"));
-    QVERIFY(!main->SaveButton->isEnabled());
+    QCOMPARE(ui(main).Rubrik->fieldText(), QStringLiteral("Apple"));
+    QCOMPARE(ui(main).Textarea->fieldText(), QStringLiteral("red"));
+    QVERIFY(!ui(main).SaveButton->isEnabled());
 }
 
 void TestEditing::pastedLinesSplitIntoHeadlineAndText_data()
@@ -295,10 +295,10 @@ void TestEditing::pastedLinesSplitIntoHeadlineAndText()
     press(main, Qt::Key_A, Qt::ControlModifier);
     press(main, Qt::Key_V, Qt::ControlModifier);
 
-    QCOMPARE(main->Rubrik->fieldText(), QStringLiteral("Pear"));
-    QCOMPARE(main->Textarea->fieldText(), QStringLiteral("second line\rthird line"));
+    QCOMPARE(ui(main).Rubrik->fieldText(), QStringLiteral("Pear"));
+    QCOMPARE(ui(main).Textarea->fieldText(), QStringLiteral("second line\rthird line"));
     QVERIFY(unsavedIndication(main));
-    click(main->SaveButton);
+    click(ui(main).SaveButton);
     QCOMPARE(main->Store.Post[1], QStringLiteral("Pear∆second line\rthird line"));
     QCOMPARE(readBytes(path), QByteArray("Pear\xC6second line\rthird line\r"));
 }
@@ -310,16 +310,16 @@ void TestEditing::newCardTakesSlotAfterRemovedOnes()
                                      QStringLiteral("Date∆d"), QStringLiteral("Elder∆e"), QStringLiteral("Fig∆f"),
                                      QStringLiteral("Grape∆g")});
     MainWin *main = start({path});
-    QCOMPARE(main->Rubrik->fieldText(), QStringLiteral("Apple"));
+    QCOMPARE(ui(main).Rubrik->fieldText(), QStringLiteral("Apple"));
     removeShownCard(main);
-    chooseWithMouse(main->TabPop, 1);
-    QCOMPARE(main->Rubrik->fieldText(), QStringLiteral("Banana"));
+    chooseWithMouse(ui(main).TabPop, 1);
+    QCOMPARE(ui(main).Rubrik->fieldText(), QStringLiteral("Banana"));
     removeShownCard(main);
     QCOMPARE(main->Store.Poster, 7);
     QCOMPARE(main->Store.PostCnt, 5);
 
     typeNewCard(main, QStringLiteral("Kiwi"), QStringLiteral("green"));
-    click(main->SaveButton);
+    click(ui(main).SaveButton);
     QCOMPARE(main->Store.Post[8], QStringLiteral("Kiwi∆green"));
     QCOMPARE(main->Store.Poster, 8);
     QCOMPARE(main->Store.PostCnt, 6);
@@ -346,13 +346,13 @@ void TestEditing::editedCardKeepsItsSlot()
     const QString path = registerIn(QStringLiteral("Reg"),
                                     {QStringLiteral("Apple∆a"), QStringLiteral("Banana∆b"), QStringLiteral("Cherry∆c")});
     MainWin *main = start({path});
-    chooseWithMouse(main->TabPop, 2);
-    QCOMPARE(main->Rubrik->fieldText(), QStringLiteral("Banana"));
-    QCOMPARE(main->info->text(), QStringLiteral("2"));
+    chooseWithMouse(ui(main).TabPop, 2);
+    QCOMPARE(ui(main).Rubrik->fieldText(), QStringLiteral("Banana"));
+    QCOMPARE(ui(main).info->text(), QStringLiteral("2"));
     focusTextarea(main);
     press(main, Qt::Key_End, Qt::ControlModifier);
     type(main, QStringLiteral("!"));
-    click(main->SaveButton);
+    click(ui(main).SaveButton);
 
     QCOMPARE(main->Store.Post[2], QStringLiteral("Banana∆b!"));
     QCOMPARE(main->Store.Poster, 3);
@@ -372,23 +372,23 @@ void TestEditing::removingMarksSlotsAndLastRemovalDisablesPrint()
     QCOMPARE(main->Store.Poster, 2);
     QCOMPARE(main->Store.PostCnt, 1);
     QCOMPARE(main->windowTitle(), QStringLiteral(" Reg (1) "));
-    QVERIFY(main->PrintButton->isEnabled());
-    QVERIFY(main->Rubrik->fieldText().isEmpty());
-    QVERIFY(main->info->text().isEmpty());
+    QVERIFY(ui(main).PrintButton->isEnabled());
+    QVERIFY(ui(main).Rubrik->fieldText().isEmpty());
+    QVERIFY(ui(main).info->text().isEmpty());
     // The A tab had only this card.
-    QCOMPARE(main->TabPop->rowCount(), 2);
-    QCOMPARE(main->TabPop->rowText(1), QStringLiteral("B"));
+    QCOMPARE(ui(main).TabPop->rowCount(), 2);
+    QCOMPARE(ui(main).TabPop->rowText(1), QStringLiteral("B"));
 
-    chooseWithMouse(main->TabPop, 1);
-    QCOMPARE(main->info->text(), QStringLiteral("2"));
+    chooseWithMouse(ui(main).TabPop, 1);
+    QCOMPARE(ui(main).info->text(), QStringLiteral("2"));
     removeShownCard(main);
     QCOMPARE(main->Store.Post[2], Delta);
     QCOMPARE(main->Store.Poster, 2);
     QCOMPARE(main->Store.PostCnt, 0);
     QCOMPARE(main->windowTitle(), QStringLiteral(" Reg (0) "));
-    QVERIFY(!main->PrintButton->isEnabled());
-    QCOMPARE(main->TabPop->rowCount(), 0);
-    QVERIFY(!main->TabPop->isEnabled());
+    QVERIFY(!ui(main).PrintButton->isEnabled());
+    QCOMPARE(ui(main).TabPop->rowCount(), 0);
+    QVERIFY(!ui(main).TabPop->isEnabled());
 
     // A removal alone writes nothing; closing writes the register without
     // the removed cards.
@@ -403,19 +403,19 @@ void TestEditing::headlinesDifferingInCaseAreTwoCards()
     const QString path = registerIn(QStringLiteral("Reg"), {QStringLiteral("Apple∆one")});
     MainWin *main = start({path});
     typeNewCard(main, QStringLiteral("apple"), QStringLiteral("two"));
-    QVERIFY(main->SaveButton->isEnabled());
-    click(main->SaveButton);
+    QVERIFY(ui(main).SaveButton->isEnabled());
+    click(ui(main).SaveButton);
     QCOMPARE(main->Store.Post[1], QStringLiteral("Apple∆one"));
     QCOMPARE(main->Store.Post[2], QStringLiteral("apple∆two"));
     QCOMPARE(main->windowTitle(), QStringLiteral(" Reg (2) "));
     QCOMPARE(readBytes(path), QByteArray("Apple\xC6one\rapple\xC6two\r"));
 
     // One tab and one headline row; it shows the card in the lower slot.
-    QCOMPARE(main->TabPop->rowCount(), 2);
-    chooseWithMouse(main->TabPop, 1);
-    QCOMPARE(main->RubPop->rowCount(), 1);
-    QCOMPARE(main->Rubrik->fieldText(), QStringLiteral("Apple"));
-    QCOMPARE(main->Textarea->fieldText(), QStringLiteral("one"));
+    QCOMPARE(ui(main).TabPop->rowCount(), 2);
+    chooseWithMouse(ui(main).TabPop, 1);
+    QCOMPARE(ui(main).RubPop->rowCount(), 1);
+    QCOMPARE(ui(main).Rubrik->fieldText(), QStringLiteral("Apple"));
+    QCOMPARE(ui(main).Textarea->fieldText(), QStringLiteral("one"));
     QVERIFY(savedIndication(main));
 }
 
@@ -424,22 +424,22 @@ void TestEditing::ampersandInHeadline()
     const QString path = registerIn(QStringLiteral("Reg"), {QStringLiteral("Bread∆b")});
     MainWin *main = start({path});
     typeNewCard(main, QStringLiteral("Salt & Pepper"), QStringLiteral("spices"));
-    click(main->SaveButton);
+    click(ui(main).SaveButton);
     QCOMPARE(main->Store.Post[2], QStringLiteral("Salt & Pepper∆spices"));
     QCOMPARE(readBytes(path), QByteArray("Bread\xC6" "b\rSalt & Pepper\xC6spices\r"));
 
-    chooseWithMouse(main->TabPop, 2);
-    QCOMPARE(main->RubPop->selectedText(), QStringLiteral("Salt & Pepper"));
-    QCOMPARE(main->Rubrik->fieldText(), QStringLiteral("Salt & Pepper"));
-    QCOMPARE(main->Textarea->fieldText(), QStringLiteral("spices"));
-    QCOMPARE(main->info->text(), QStringLiteral("2"));
+    chooseWithMouse(ui(main).TabPop, 2);
+    QCOMPARE(ui(main).RubPop->selectedText(), QStringLiteral("Salt & Pepper"));
+    QCOMPARE(ui(main).Rubrik->fieldText(), QStringLiteral("Salt & Pepper"));
+    QCOMPARE(ui(main).Textarea->fieldText(), QStringLiteral("spices"));
+    QCOMPARE(ui(main).info->text(), QStringLiteral("2"));
     QVERIFY(savedIndication(main));
 
     // Saved again unchanged in the headline, the card keeps its single "&".
     focusTextarea(main);
     press(main, Qt::Key_End, Qt::ControlModifier);
     type(main, QStringLiteral("!"));
-    click(main->SaveButton);
+    click(ui(main).SaveButton);
     QCOMPARE(main->Store.Post[2], QStringLiteral("Salt & Pepper∆spices!"));
 }
 
@@ -467,14 +467,14 @@ void TestEditing::thousandthCardIsRefused()
 
     typeNewCard(main, QStringLiteral("Extra"), QStringLiteral("one too many"));
     expectProblem();
-    click(main->SaveButton);
+    click(ui(main).SaveButton);
     QCOMPARE(pendingAnswers(), 0);
     QVERIFY(!shownMessages().isEmpty());
 
     QVERIFY(unsavedIndication(main));
-    QCOMPARE(main->Rubrik->fieldText(), QStringLiteral("Extra"));
-    QCOMPARE(main->Textarea->fieldText(), QStringLiteral("one too many"));
-    QVERIFY(main->info->text().isEmpty());
+    QCOMPARE(ui(main).Rubrik->fieldText(), QStringLiteral("Extra"));
+    QCOMPARE(ui(main).Textarea->fieldText(), QStringLiteral("one too many"));
+    QVERIFY(ui(main).info->text().isEmpty());
     QCOMPARE(main->Store.Poster, 999);
     QCOMPARE(main->Store.PostCnt, count);
     QCOMPARE(main->Store.Post[999], QStringLiteral("Card 999∆x"));
@@ -497,7 +497,7 @@ void TestEditing::charactersOutsideMacRomanAreReported()
     MainWin *main = start({path});
     typeNewCard(main, QStringLiteral("Arrow →"), QStringLiteral("漢 and é"));
     expectProblem();
-    click(main->SaveButton);
+    click(ui(main).SaveButton);
     QCOMPARE(pendingAnswers(), 0);
     QCOMPARE(shownMessages().size(), 1);
     QVERIFY2(shownMessages().first().contains(QStringLiteral("Arrow →")), qPrintable(shownMessages().first()));

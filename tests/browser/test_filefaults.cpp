@@ -32,11 +32,11 @@ void typeNewCard(MainWin *main, const QString &headline, const QString &text)
     // A message box just closed may have left no window active.
     main->activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(main));
-    click(main->NewButt);
+    click(ui(main).NewButt);
     type(main, headline);
     press(main, Qt::Key_Tab);
     type(main, text);
-    QVERIFY(main->SaveButton->isEnabled());
+    QVERIFY(ui(main).SaveButton->isEnabled());
 }
 
 void answerChangedOnDisk(const QString &button)
@@ -115,7 +115,7 @@ void TestFileFaults::failingDiskReported()
     expectProblem();
     {
         const FailingCall failingCall(failing);
-        click(main->SaveButton);
+        click(ui(main).SaveButton);
     }
     QCOMPARE(pendingAnswers(), 0);
     QVERIFY(anyMessageMentions(QStringLiteral("“Reg” could not be saved")));
@@ -126,7 +126,7 @@ void TestFileFaults::failingDiskReported()
 
     // The cards are still open, and the next save, on a sound disk, keeps them.
     typeNewCard(main, QStringLiteral("Cherry"), QStringLiteral("c"));
-    click(main->SaveButton);
+    click(ui(main).SaveButton);
     QCOMPARE(readCards(path), (QStringList{QStringLiteral("Apple∆a!"), QStringLiteral("Banana∆b"),
                                            QStringLiteral("Cherry∆c")}));
 }
@@ -141,7 +141,7 @@ void TestFileFaults::vanishedFolderIsAWriteFailure()
 
     editShownCard(main, QStringLiteral("!"));
     expectProblem();
-    click(main->SaveButton);
+    click(ui(main).SaveButton);
     QCOMPARE(pendingAnswers(), 0);
     QVERIFY(anyMessageMentions(QStringLiteral("is no longer there")));
     QVERIFY(!QFileInfo::exists(folder));
@@ -171,13 +171,13 @@ void TestFileFaults::changedOnDiskAsks()
     MainWin *main = start({path});
     // A first save of ours: what is recorded then is what counts.
     editShownCard(main, QStringLiteral("!"));
-    click(main->SaveButton);
+    click(ui(main).SaveButton);
     QCOMPARE(readCards(path), QStringList{QStringLiteral("Apple∆a!")});
     writeRegister(path, {QStringLiteral("Apple∆a"), QStringLiteral("Cherry∆from elsewhere")});
 
     typeNewCard(main, QStringLiteral("Date"), QStringLiteral("typed here"));
     answerChangedOnDisk(answer);
-    click(main->SaveButton);
+    click(ui(main).SaveButton);
     QCOMPARE(pendingAnswers(), 0);
     QCOMPARE(readCards(path), onDisk);
     QStringList live;
@@ -190,14 +190,14 @@ void TestFileFaults::changedOnDiskAsks()
         return;
     // The typed card is still in the editor, unsaved; saved now, it goes
     // into the file as it is on disk, without a second question.
-    QCOMPARE(main->Rubrik->fieldText(), QStringLiteral("Date"));
-    QCOMPARE(main->Textarea->fieldText(), QStringLiteral("typed here"));
-    QVERIFY(main->SaveButton->isEnabled());
+    QCOMPARE(ui(main).Rubrik->fieldText(), QStringLiteral("Date"));
+    QCOMPARE(ui(main).Textarea->fieldText(), QStringLiteral("typed here"));
+    QVERIFY(ui(main).SaveButton->isEnabled());
     if (answer == QStringLiteral("Cancel"))
         answerChangedOnDisk(QStringLiteral("Reload"));
-    click(main->SaveButton);
+    click(ui(main).SaveButton);
     if (answer == QStringLiteral("Cancel"))
-        click(main->SaveButton);
+        click(ui(main).SaveButton);
     QCOMPARE(readCards(path), (QStringList{QStringLiteral("Apple∆a"), QStringLiteral("Cherry∆from elsewhere"),
                                            QStringLiteral("Date∆typed here")}));
     QVERIFY(unexpectedMessages().isEmpty());
@@ -225,14 +225,14 @@ void TestFileFaults::unmappablePreferencesReportedOnce()
     MainWin *main = start({path});
     expectProblem();
     editShownCard(main, QStringLiteral("!"));
-    click(main->SaveButton);
+    click(ui(main).SaveButton);
     QCOMPARE(pendingAnswers(), 0);
     QVERIFY(anyMessageMentions(QStringLiteral("preferences")));
     QVERIFY2(anyMessageMentions(QStringLiteral("Журнал")), qPrintable(shownMessages().join(u'\n')));
 
     // Not again at the next save, nor at closing.
     typeNewCard(main, QStringLiteral("Cherry"), QStringLiteral("c"));
-    click(main->SaveButton);
+    click(ui(main).SaveButton);
     closeMainWindow();
     QVERIFY2(unexpectedMessages().isEmpty(), qPrintable(unexpectedMessages().join(u'\n')));
     QCOMPARE(readCards(path), (QStringList{QStringLiteral("Apple∆a!"), QStringLiteral("Cherry∆c")}));
@@ -244,7 +244,7 @@ void TestFileFaults::nameWindowRefusesAFolder()
     QVERIFY(QDir().mkpath(QDir(documents).filePath(QStringLiteral("Archive"))));
     MainWin *main = start();
     typeNewCard(main, QStringLiteral("Apple"), QStringLiteral("a"));
-    click(main->SaveButton);
+    click(ui(main).SaveButton);
 
     // The folder's name is refused with a message, and the window stays
     // until a usable name is given.
@@ -276,14 +276,14 @@ void TestFileFaults::longUnbrokenRunWrapsAnywhere()
                                        {QStringLiteral("Blob∆start ") + blob + QStringLiteral(" end"),
                                         QStringLiteral("Prose∆") + prose});
     MainWin *main = start({path});
-    QCOMPARE(main->Rubrik->fieldText(), QStringLiteral("Blob"));
-    QCOMPARE(main->Textarea->wordWrapMode(), QTextOption::WrapAnywhere);
-    QCOMPARE(main->Textarea->fieldText(), QStringLiteral("start ") + blob + QStringLiteral(" end"));
+    QCOMPARE(ui(main).Rubrik->fieldText(), QStringLiteral("Blob"));
+    QCOMPARE(ui(main).Textarea->wordWrapMode(), QTextOption::WrapAnywhere);
+    QCOMPARE(ui(main).Textarea->fieldText(), QStringLiteral("start ") + blob + QStringLiteral(" end"));
 
-    chooseWithMouse(main->TabPop, 2);
-    QCOMPARE(main->Rubrik->fieldText(), QStringLiteral("Prose"));
-    QCOMPARE(main->Textarea->wordWrapMode(), QTextOption::WrapAtWordBoundaryOrAnywhere);
-    QCOMPARE(main->Textarea->fieldText(), prose);
+    chooseWithMouse(ui(main).TabPop, 2);
+    QCOMPARE(ui(main).Rubrik->fieldText(), QStringLiteral("Prose"));
+    QCOMPARE(ui(main).Textarea->wordWrapMode(), QTextOption::WrapAtWordBoundaryOrAnywhere);
+    QCOMPARE(ui(main).Textarea->fieldText(), prose);
 }
 
 PINAFILE_SCENARIO_MAIN(TestFileFaults)

@@ -35,13 +35,13 @@ QString registerIn(const QString &folder, const QString &name, const QStringList
 // editor with info cleared; never a card that the slot does not hold.
 void verifyConsistent(MainWin *main)
 {
-    const QString slot = main->info->text();
-    const QString shown = card::compose(main->Rubrik->fieldText(), main->Textarea->fieldText());
+    const QString slot = ui(main).info->text();
+    const QString shown = card::compose(ui(main).Rubrik->fieldText(), ui(main).Textarea->fieldText());
     if (slot.isEmpty()) {
         QCOMPARE(shown, D);
     } else {
         QCOMPARE(shown, main->Store.slot(slot.toInt()));
-        QVERIFY(!main->SaveButton->isEnabled());
+        QVERIFY(!ui(main).SaveButton->isEnabled());
     }
 }
 
@@ -171,9 +171,9 @@ void TestKeepingCards::searchWindowHoldsMainWindow()
                                   QStringLiteral("Banana") + D + QStringLiteral("split")},
                                  &path);
     const QByteArray before = readBytes(path);
-    QCOMPARE(main->Rubrik->fieldText(), QStringLiteral("Apple"));
+    QCOMPARE(ui(main).Rubrik->fieldText(), QStringLiteral("Apple"));
 
-    click(main->SearchButton);
+    click(ui(main).SearchButton);
     QVERIFY(openWindow<SearchWin>());
     SearchWin *search = openWindow<SearchWin>();
     QCOMPARE(search->windowModality(), Qt::WindowModal);
@@ -181,14 +181,14 @@ void TestKeepingCards::searchWindowHoldsMainWindow()
 
     // New, "Kiwi", Save in the main window while the search is open: all
     // of it must go nowhere.
-    const QPoint newButt = main->NewButt->mapTo(main, main->NewButt->rect().center());
+    const QPoint newButt = ui(main).NewButt->mapTo(main, ui(main).NewButt->rect().center());
     QTest::mouseClick(main->windowHandle(), Qt::LeftButton, Qt::NoModifier, newButt);
     for (const Qt::Key key : {Qt::Key_K, Qt::Key_I, Qt::Key_W, Qt::Key_I})
         QTest::keyClick(main->windowHandle(), key);
-    const QPoint save = main->SaveButton->mapTo(main, main->SaveButton->rect().center());
+    const QPoint save = ui(main).SaveButton->mapTo(main, ui(main).SaveButton->rect().center());
     QTest::mouseClick(main->windowHandle(), Qt::LeftButton, Qt::NoModifier, save);
-    QCOMPARE(main->Rubrik->fieldText(), QStringLiteral("Apple"));
-    QCOMPARE(main->info->text(), QStringLiteral("1"));
+    QCOMPARE(ui(main).Rubrik->fieldText(), QStringLiteral("Apple"));
+    QCOMPARE(ui(main).info->text(), QStringLiteral("1"));
 
     click(search->Avbryt);
     QVERIFY(!openWindow<SearchWin>());
@@ -220,14 +220,14 @@ void TestKeepingCards::loadingLeavesConsistentWindow()
 
     MainWin *main = start({first, other});
     QCOMPARE(main->filePath(), other);
-    QCOMPARE(main->Rubrik->fieldText(), shownHeadline);
+    QCOMPARE(ui(main).Rubrik->fieldText(), shownHeadline);
     verifyConsistent(main);
 
     // Neither Remove nor an edit saved with Enter reaches a card the
     // window does not show.
-    if (!main->info->text().isEmpty()) {
+    if (!ui(main).info->text().isEmpty()) {
         whenModalClick(QStringLiteral("RemoveWin"), QStringLiteral("Cancel"));
-        click(main->RemoveButton);
+        click(ui(main).RemoveButton);
         QTRY_COMPARE(pendingAnswers(), 0);
     }
     closeMainWindow();
@@ -255,7 +255,7 @@ void TestKeepingCards::closingAfterFailedWrite()
 
     editShownCard(main, QStringLiteral("!"));
     expectProblem();
-    click(main->SaveButton);
+    click(ui(main).SaveButton);
     QCOMPARE(pendingAnswers(), 0);
     QCOMPARE(main->Store.Post[1], QStringLiteral("Apple") + D + QStringLiteral("a!"));
 
@@ -330,7 +330,7 @@ void TestKeepingCards::writableFileInReadOnlyFolder()
         AsNobody nobody;
         if (!nobody.works())
             QSKIP("cannot run as another user here");
-        click(main->SaveButton);
+        click(ui(main).SaveButton);
     }
     QCOMPARE(readCards(path), QStringList{QStringLiteral("Apple") + D + QStringLiteral("a!")});
     QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("Reg")});
@@ -357,17 +357,17 @@ void TestKeepingCards::refusedSaveStopsTheCommand()
         cards << QStringLiteral("Card %1").arg(i, 3, 10, QLatin1Char('0')) + D;
     QString path;
     MainWin *main = openRegister(cards, &path);
-    click(main->NewButt);
+    click(ui(main).NewButt);
     type(main, QStringLiteral("Kiwi"));
-    QVERIFY(main->SaveButton->isEnabled());
+    QVERIFY(ui(main).SaveButton->isEnabled());
 
     whenModalClick(QStringLiteral("SaveWin"), QStringLiteral("Save"));
     expectProblem();
-    click(main->NewButt);
+    click(ui(main).NewButt);
     QCOMPARE(pendingAnswers(), 0);
-    QCOMPARE(main->Rubrik->fieldText(), QStringLiteral("Kiwi"));
-    QVERIFY(main->SaveButton->isEnabled());
-    QVERIFY(main->info->text().isEmpty());
+    QCOMPARE(ui(main).Rubrik->fieldText(), QStringLiteral("Kiwi"));
+    QVERIFY(ui(main).SaveButton->isEnabled());
+    QVERIFY(ui(main).info->text().isEmpty());
     QCOMPARE(main->Store.Poster, 999);
 }
 
@@ -377,43 +377,43 @@ void TestKeepingCards::tabChoiceAfterCancelledSearch()
                                   QStringLiteral("banana") + D + QStringLiteral("b"),
                                   QStringLiteral("bread") + D + QStringLiteral("c"),
                                   QStringLiteral("cake") + D + QStringLiteral("d")});
-    chooseWithMouse(main->TabPop, static_cast<int>(rows(main->TabPop).indexOf(QStringLiteral("C"))));
-    QCOMPARE(main->Rubrik->fieldText(), QStringLiteral("cake"));
+    chooseWithMouse(ui(main).TabPop, static_cast<int>(rows(ui(main).TabPop).indexOf(QStringLiteral("C"))));
+    QCOMPARE(ui(main).Rubrik->fieldText(), QStringLiteral("cake"));
     removeShownCard(main);
-    QCOMPARE(rows(main->TabPop), (QStringList{"?", "A", "B"}));
+    QCOMPARE(rows(ui(main).TabPop), (QStringList{"?", "A", "B"}));
 
-    click(main->SearchButton);
+    click(ui(main).SearchButton);
     typeInto(openWindow<SearchWin>()->EditField1, QStringLiteral("a"));
     click(openWindow<SearchWin>()->Begin);
-    QVERIFY(!main->info->text().isEmpty());
-    click(main->SearchButton);
+    QVERIFY(!ui(main).info->text().isEmpty());
+    click(ui(main).SearchButton);
     click(openWindow<SearchWin>()->Avbryt);
     QVERIFY(!openWindow<SearchWin>());
     main->activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(main));
 
-    chooseWithMouse(main->TabPop, 2);
-    QCOMPARE(main->TabPop->listIndex(), 2);
-    QCOMPARE(rows(main->RubPop), (QStringList{"banana", "bread"}));
-    QCOMPARE(main->Rubrik->fieldText(), QStringLiteral("banana"));
+    chooseWithMouse(ui(main).TabPop, 2);
+    QCOMPARE(ui(main).TabPop->listIndex(), 2);
+    QCOMPARE(rows(ui(main).RubPop), (QStringList{"banana", "bread"}));
+    QCOMPARE(ui(main).Rubrik->fieldText(), QStringLiteral("banana"));
     QCOMPARE(main->windowTitle(), QStringLiteral(" Register (3) "));
     // The next choice is the user's too: it shows its card.
-    chooseWithMouse(main->TabPop, 1);
-    QCOMPARE(main->Rubrik->fieldText(), QStringLiteral("apple"));
+    chooseWithMouse(ui(main).TabPop, 1);
+    QCOMPARE(ui(main).Rubrik->fieldText(), QStringLiteral("apple"));
 }
 
 void TestKeepingCards::shownCardIsNoUndoStep()
 {
     MainWin *main = openRegister({QStringLiteral("Apple") + D + QStringLiteral("a"),
                                   QStringLiteral("Avocado") + D + QStringLiteral("b")});
-    chooseWithMouse(main->RubPop, 1);
-    QCOMPARE(main->Rubrik->fieldText(), QStringLiteral("Avocado"));
-    for (QWidget *field : {static_cast<QWidget *>(main->Textarea->viewport()), static_cast<QWidget *>(main->Rubrik)}) {
+    chooseWithMouse(ui(main).RubPop, 1);
+    QCOMPARE(ui(main).Rubrik->fieldText(), QStringLiteral("Avocado"));
+    for (QWidget *field : {static_cast<QWidget *>(ui(main).Textarea->viewport()), static_cast<QWidget *>(ui(main).Rubrik)}) {
         click(field);
         press(main, Qt::Key_Z, Qt::ControlModifier);
-        QCOMPARE(main->Rubrik->fieldText(), QStringLiteral("Avocado"));
-        QCOMPARE(main->Textarea->fieldText(), QStringLiteral("b"));
-        QVERIFY(!main->SaveButton->isEnabled());
+        QCOMPARE(ui(main).Rubrik->fieldText(), QStringLiteral("Avocado"));
+        QCOMPARE(ui(main).Textarea->fieldText(), QStringLiteral("b"));
+        QVERIFY(!ui(main).SaveButton->isEnabled());
     }
 }
 
@@ -421,15 +421,15 @@ void TestKeepingCards::wheelLeavesPopupsAlone()
 {
     MainWin *main = openRegister({QStringLiteral("apple") + D, QStringLiteral("apricot") + D,
                                   QStringLiteral("banana") + D});
-    QCOMPARE(main->TabPop->listIndex(), 1);
-    QCOMPARE(main->RubPop->listIndex(), 0);
+    QCOMPARE(ui(main).TabPop->listIndex(), 1);
+    QCOMPARE(ui(main).RubPop->listIndex(), 0);
     for (const int delta : {-120, 120, 120}) {
-        sendWheel(main->RubPop, delta);
-        sendWheel(main->TabPop, delta);
+        sendWheel(ui(main).RubPop, delta);
+        sendWheel(ui(main).TabPop, delta);
     }
-    QCOMPARE(main->TabPop->listIndex(), 1);
-    QCOMPARE(main->RubPop->listIndex(), 0);
-    QCOMPARE(main->Rubrik->fieldText(), QStringLiteral("apple"));
+    QCOMPARE(ui(main).TabPop->listIndex(), 1);
+    QCOMPARE(ui(main).RubPop->listIndex(), 0);
+    QCOMPARE(ui(main).Rubrik->fieldText(), QStringLiteral("apple"));
     QVERIFY(!openWindow<SearchWin>());
 }
 
@@ -467,7 +467,7 @@ void TestKeepingCards::savedRegisterCarriesItsCodes()
     if (!attributesWork(QFileInfo(path).absolutePath()))
         QSKIP("this file system keeps no extended attributes");
     editShownCard(main, QStringLiteral("!"));
-    click(main->SaveButton);
+    click(ui(main).SaveButton);
     QCOMPARE(attribute(path, "user.pinafile.type"), QByteArray("DATA"));
     QCOMPARE(attribute(path, "user.pinafile.creator"), QByteArray("PnFl"));
     QCOMPARE(attribute(preferencesPath(), "user.pinafile.creator"), QByteArray("PnFl"));
@@ -484,7 +484,7 @@ void TestKeepingCards::noLoadWhileOpenRegisterIsUnsaved()
     const std::function<void()> mend = breakFolder(folder);
     editShownCard(main, QStringLiteral("!"));
     expectProblem();
-    click(main->SaveButton);
+    click(ui(main).SaveButton);
 
     // Opening another register must not drop the cards that are not on disk.
     expectProblem();
@@ -505,7 +505,7 @@ void TestKeepingCards::unmappableCharactersReportedOncePerCard()
                                  &path);
     editShownCard(main, QStringLiteral(" →"));
     expectProblem();
-    click(main->SaveButton);
+    click(ui(main).SaveButton);
     QCOMPARE(pendingAnswers(), 0);
     QCOMPARE(shownMessages().size(), 1);
 
@@ -516,13 +516,13 @@ void TestKeepingCards::unmappableCharactersReportedOncePerCard()
         // A window manager activates the main window again after a message.
         main->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(main));
-        chooseWithMouse(main->TabPop, 1);
+        chooseWithMouse(ui(main).TabPop, 1);
         press(main, Qt::Key_Down);
-        QCOMPARE(main->Rubrik->fieldText(), QStringLiteral("Arrow"));
+        QCOMPARE(ui(main).Rubrik->fieldText(), QStringLiteral("Arrow"));
         editShownCard(main, more);
         if (more != QStringLiteral("!"))
             expectProblem();
-        click(main->SaveButton);
+        click(ui(main).SaveButton);
         QCOMPARE(pendingAnswers(), 0);
     }
     QCOMPARE(shownMessages().size(), 1);
@@ -536,7 +536,7 @@ void TestKeepingCards::invisibleCharactersAreNamedByCode()
     MainWin *main = openRegister({QStringLiteral("Apple") + D + QStringLiteral("a")});
     editShownCard(main, QStringLiteral(" thin\u2009space, zero\u200Bwidth →"));
     expectProblem();
-    click(main->SaveButton);
+    click(ui(main).SaveButton);
     QCOMPARE(pendingAnswers(), 0);
     QCOMPARE(shownMessages().size(), 1);
     const QString message = shownMessages().first();
@@ -553,10 +553,10 @@ void TestKeepingCards::longHeadlineOpensAndSavesWhole()
     const QString headline = QStringLiteral("Long ") + QString(40000, u'h');
     QString path;
     MainWin *main = openRegister({headline + D + QStringLiteral("a")}, &path);
-    QCOMPARE(main->Rubrik->fieldText(), headline);
-    QVERIFY(!main->SaveButton->isEnabled());
+    QCOMPARE(ui(main).Rubrik->fieldText(), headline);
+    QVERIFY(!ui(main).SaveButton->isEnabled());
     editShownCard(main, QStringLiteral("b"));
-    click(main->SaveButton);
+    click(ui(main).SaveButton);
     QCOMPARE(readCards(path), QStringList{headline + D + QStringLiteral("ab")});
 }
 
@@ -565,7 +565,7 @@ void TestKeepingCards::noBreakSpacesSurviveAnEdit()
     QString path;
     MainWin *main = openRegister({QStringLiteral("Apple") + D + QStringLiteral("10\u00A0kg")}, &path);
     editShownCard(main, QStringLiteral("!"));
-    click(main->SaveButton);
+    click(ui(main).SaveButton);
     QCOMPARE(readBytes(path), QByteArray("Apple\xC6" "10\xCAkg!\r"));
 }
 
@@ -583,9 +583,9 @@ void TestKeepingCards::preferencesProblemShownOnce()
     // The preferences of an opening register are written once its card is painted.
     QTRY_COMPARE(unexpectedMessages().size(), 1);
     for (const QString &more : {QStringLiteral("!"), QStringLiteral("?")}) {
-        chooseWithMouse(main->TabPop, 1);
+        chooseWithMouse(ui(main).TabPop, 1);
         editShownCard(main, more);
-        click(main->SaveButton);
+        click(ui(main).SaveButton);
     }
     closeMainWindow();
     QFile::remove(config);
@@ -604,20 +604,20 @@ void TestKeepingCards::dontSaveBringsBackTheShownCard()
                                   QStringLiteral("Apple") + D + QStringLiteral("two"),
                                   QStringLiteral("avocado") + D + QStringLiteral("three")},
                                  &path);
-    chooseWithMouse(main->RubPop, static_cast<int>(rows(main->RubPop).indexOf(QStringLiteral("avocado"))));
-    QCOMPARE(main->Textarea->fieldText(), QStringLiteral("three"));
+    chooseWithMouse(ui(main).RubPop, static_cast<int>(rows(ui(main).RubPop).indexOf(QStringLiteral("avocado"))));
+    QCOMPARE(ui(main).Textarea->fieldText(), QStringLiteral("three"));
     editShownCard(main, QStringLiteral(" and more"));
 
     // The session may go on after its questions, with the window open.
     whenModalClick(QStringLiteral("SaveWin"), QStringLiteral("Don't save"));
     main->askAndSaveBeforeSessionEnds();
     QCOMPARE(pendingAnswers(), 0);
-    QCOMPARE(main->Rubrik->fieldText(), QStringLiteral("avocado"));
-    QCOMPARE(main->Textarea->fieldText(), QStringLiteral("three"));
+    QCOMPARE(ui(main).Rubrik->fieldText(), QStringLiteral("avocado"));
+    QCOMPARE(ui(main).Textarea->fieldText(), QStringLiteral("three"));
     QVERIFY(!main->editorHoldsUnsavedCard());
 
     // Saving now must not put another card's words in its place.
-    click(main->SaveButton);
+    click(ui(main).SaveButton);
     closeWithoutSaving();
     QCOMPARE(readCards(path).size(), 3);
     QVERIFY(readCards(path).contains(QStringLiteral("avocado") + D + QStringLiteral("three")));
@@ -630,7 +630,7 @@ void TestKeepingCards::removalAskedBeforeALoadIsDropped()
     const QString second = registerIn(folder, QStringLiteral("Second"), {QStringLiteral("Kiwi") + D + QStringLiteral("k")});
     const QByteArray before = readBytes(second);
     MainWin *main = start({first});
-    click(main->RemoveButton);
+    click(ui(main).RemoveButton);
     QVERIFY(openWindow<RemoveWin>());
 
     // A file handed over by the desktop while the question is open.

@@ -17,7 +17,7 @@ struct Design {
 
 // Every visible or focusable control of the main window at 592 × 633, in
 // creation order (later ones are drawn over earlier ones).
-const Design Controls[] = {
+const Design DesignedControls[] = {
     {"RoundRectangle2", {17, 85, 556, 483}, L | T | R | B},
     {"Textarea", {22, 90, 546, 474}, L | T | R | B},
     {"RoundRectangle1", {17, 52, 556, 25}, L | T | R},
@@ -122,22 +122,22 @@ void TestLayout::controlsSitAtTheirDesignPlaces()
     // The menu bar sits in the window above the controls.
     const int menu = main->menuBar()->height();
     QVERIFY(menu > 0);
-    QCOMPARE(main->Canvas->geometry(), QRect(0, menu, 592, 633 - menu));
+    QCOMPARE(ui(main).Canvas->geometry(), QRect(0, menu, 592, 633 - menu));
     const Qt::WindowFlags flags = main->windowFlags();
     QVERIFY(flags & Qt::WindowCloseButtonHint);
     QVERIFY(!(flags & Qt::WindowMinimizeButtonHint));
     QVERIFY(!(flags & Qt::WindowMaximizeButtonHint));
 
     QStringList stacking;
-    for (const Design &d : Controls) {
+    for (const Design &d : DesignedControls) {
         QWidget *widget = control(main, d.name);
         QVERIFY2(widget, d.name);
-        QCOMPARE(widget->parentWidget(), main->Canvas);
+        QCOMPARE(widget->parentWidget(), ui(main).Canvas);
         QCOMPARE(widget->geometry(), anchored(d, 0, -menu));
         stacking << QString::fromLatin1(d.name);
     }
     QStringList children;
-    for (const QObject *child : main->Canvas->children()) {
+    for (const QObject *child : ui(main).Canvas->children()) {
         if (stacking.contains(child->objectName()))
             children << child->objectName();
     }
@@ -151,11 +151,11 @@ void TestLayout::controlsLookAsDesigned()
         QPushButton *button;
         const char *caption;
         bool enabled;
-    } buttons[] = {{main->NewButt, "New", true},
-                   {main->SearchButton, "Search", false},
-                   {main->RemoveButton, "Remove", false},
-                   {main->SaveButton, "Save", false},
-                   {main->PrintButton, "Print", false}};
+    } buttons[] = {{ui(main).NewButt, "New", true},
+                   {ui(main).SearchButton, "Search", false},
+                   {ui(main).RemoveButton, "Remove", false},
+                   {ui(main).SaveButton, "Save", false},
+                   {ui(main).PrintButton, "Print", false}};
     for (const auto &b : buttons) {
         QCOMPARE(b.button->text(), QString::fromLatin1(b.caption));
         QCOMPARE(b.button->isEnabled(), b.enabled);
@@ -165,38 +165,38 @@ void TestLayout::controlsLookAsDesigned()
     const struct {
         Shape *shape;
         QColor fill, border;
-    } shapes[] = {{main->RoundRectangle2, QColor(0xFF, 0xFF, 0xF8), QColor(0x7F, 0x7F, 0x7F)},
-                  {main->Rectangle1, QColor(0xD8, 0xD8, 0xD0), QColor(0x66, 0x66, 0x66)},
-                  {main->Rectangle2, QColor(0xD8, 0xD8, 0xD0), QColor(0xBF, 0xBF, 0xBF)}};
+    } shapes[] = {{ui(main).RoundRectangle2, QColor(0xFF, 0xFF, 0xF8), QColor(0x7F, 0x7F, 0x7F)},
+                  {ui(main).Rectangle1, QColor(0xD8, 0xD8, 0xD0), QColor(0x66, 0x66, 0x66)},
+                  {ui(main).Rectangle2, QColor(0xD8, 0xD8, 0xD0), QColor(0xBF, 0xBF, 0xBF)}};
     for (const auto &s : shapes) {
         QCOMPARE(s.shape->fillColor(), s.fill);
         QCOMPARE(s.shape->borderColor(), s.border);
     }
     // The headline frame has the focus at start, which its border shows.
-    QCOMPARE(QApplication::focusWidget(), main->Rubrik);
-    QCOMPARE(main->RoundRectangle1->fillColor(), QColor(0xD8, 0xD8, 0xD0));
+    QCOMPARE(QApplication::focusWidget(), ui(main).Rubrik);
+    QCOMPARE(ui(main).RoundRectangle1->fillColor(), QColor(0xD8, 0xD8, 0xD0));
 
-    QCOMPARE(main->StaticText1->text(), QStringLiteral("Pinafile Multi-purpose Organizer"));
-    QCOMPARE(main->StaticText2->text(), QStringLiteral("Version 1.36"));
-    QVERIFY(main->StaticText2->alignment() & Qt::AlignRight);
-    QVERIFY(main->Hiddenfield->isReadOnly());
-    QVERIFY(!main->info->isVisible());
-    QVERIFY(main->NewArrow->isVisible());
-    for (const QWidget *hidden : {static_cast<QWidget *>(main->SaveArrow), static_cast<QWidget *>(main->UpArrow),
-                                  static_cast<QWidget *>(main->DownArrow)})
+    QCOMPARE(ui(main).StaticText1->text(), QStringLiteral("Pinafile Multi-purpose Organizer"));
+    QCOMPARE(ui(main).StaticText2->text(), QStringLiteral("Version 1.36"));
+    QVERIFY(ui(main).StaticText2->alignment() & Qt::AlignRight);
+    QVERIFY(ui(main).Hiddenfield->isReadOnly());
+    QVERIFY(!ui(main).info->isVisible());
+    QVERIFY(ui(main).NewArrow->isVisible());
+    for (const QWidget *hidden : {static_cast<QWidget *>(ui(main).SaveArrow), static_cast<QWidget *>(ui(main).UpArrow),
+                                  static_cast<QWidget *>(ui(main).DownArrow)})
         QVERIFY(!hidden->isVisible());
-    QVERIFY(!main->TabPop->isEnabled());
-    QVERIFY(!main->RubPop->isEnabled());
+    QVERIFY(!ui(main).TabPop->isEnabled());
+    QVERIFY(!ui(main).RubPop->isEnabled());
 }
 
 void TestLayout::controlsCarryAccessibleNames()
 {
     MainWin *main = start();
     const std::pair<QWidget *, QString> named[] = {
-        {main->NewButt, QStringLiteral("New")},       {main->SearchButton, QStringLiteral("Search")},
-        {main->RemoveButton, QStringLiteral("Remove")}, {main->SaveButton, QStringLiteral("Save")},
-        {main->PrintButton, QStringLiteral("Print")},  {main->Rubrik, QStringLiteral("Headline")},
-        {main->Textarea, QStringLiteral("Card text")},
+        {ui(main).NewButt, QStringLiteral("New")},       {ui(main).SearchButton, QStringLiteral("Search")},
+        {ui(main).RemoveButton, QStringLiteral("Remove")}, {ui(main).SaveButton, QStringLiteral("Save")},
+        {ui(main).PrintButton, QStringLiteral("Print")},  {ui(main).Rubrik, QStringLiteral("Headline")},
+        {ui(main).Textarea, QStringLiteral("Card text")},
     };
     for (const auto &[widget, name] : named) {
         QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(widget);
@@ -222,13 +222,13 @@ void TestLayout::resizingFollowsTheAnchors()
     const int menu = main->menuBar()->height();
     const int dx = size.width() - 592;
     const int dy = size.height() - 633 - menu;
-    for (const Design &d : Controls)
+    for (const Design &d : DesignedControls)
         QCOMPARE(control(main, d.name)->geometry(), anchored(d, dx, dy));
 
     // Back to the design size, everything is where it started.
     main->resize(592, 633);
     QTRY_COMPARE(main->size(), QSize(592, 633));
-    for (const Design &d : Controls)
+    for (const Design &d : DesignedControls)
         QCOMPARE(control(main, d.name)->geometry(), anchored(d, 0, -menu));
 }
 
@@ -244,10 +244,10 @@ void TestLayout::windowCannotShrinkBelowItsMinimum()
 void TestLayout::arrowsFaceTheRightWay()
 {
     MainWin *main = start();
-    QCOMPARE(main->NewArrow->facing(), Arrow::Down);
-    QCOMPARE(main->SaveArrow->facing(), Arrow::Down);
-    QCOMPARE(main->UpArrow->facing(), Arrow::Up);
-    QCOMPARE(main->DownArrow->facing(), Arrow::Down);
+    QCOMPARE(ui(main).NewArrow->facing(), Arrow::Down);
+    QCOMPARE(ui(main).SaveArrow->facing(), Arrow::Down);
+    QCOMPARE(ui(main).UpArrow->facing(), Arrow::Up);
+    QCOMPARE(ui(main).DownArrow->facing(), Arrow::Down);
 
     // A downward arrow has its broad side at the top, an upward one at
     // the bottom.

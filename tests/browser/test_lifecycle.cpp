@@ -131,10 +131,10 @@ void TestLifecycle::startWithoutPreferences()
     MainWin *main = start();
     QCOMPARE(main->size(), QSize(592, 633));
     QCOMPARE(main->windowTitle(), QStringLiteral(" New file (0) "));
-    QCOMPARE(QApplication::focusWidget(), main->Rubrik);
-    QVERIFY(main->NewButt->isEnabled());
-    for (QWidget *control : std::initializer_list<QWidget *>{main->SearchButton, main->RemoveButton, main->SaveButton,
-                                                             main->PrintButton, main->TabPop, main->RubPop})
+    QCOMPARE(QApplication::focusWidget(), ui(main).Rubrik);
+    QVERIFY(ui(main).NewButt->isEnabled());
+    for (QWidget *control : std::initializer_list<QWidget *>{ui(main).SearchButton, ui(main).RemoveButton, ui(main).SaveButton,
+                                                             ui(main).PrintButton, ui(main).TabPop, ui(main).RubPop})
         QVERIFY2(!control->isEnabled(), qPrintable(control->objectName()));
     QCOMPARE(main->prefs().TxtSize, 10);
     QCOMPARE(main->prefs().TxtStil, QStringLiteral("Geneva"));
@@ -183,8 +183,8 @@ void TestLifecycle::closingWithoutChangeLeavesRegisterAlone()
     const QByteArray before = readBytes(path);
     const ino_t inode = inodeOf(path);
     MainWin *main = start({path});
-    chooseWithMouse(main->TabPop, 2);
-    QCOMPARE(main->Rubrik->fieldText(), QStringLiteral("Banana"));
+    chooseWithMouse(ui(main).TabPop, 2);
+    QCOMPARE(ui(main).Rubrik->fieldText(), QStringLiteral("Banana"));
     closeMainWindow();
 
     QCOMPARE(readBytes(path), before);
@@ -241,7 +241,7 @@ void TestLifecycle::closingNewRegisterAsksForName()
     type(main, QStringLiteral("Tea"));
     press(main, Qt::Key_Return);
     type(main, QStringLiteral("green"));
-    click(main->SaveButton);
+    click(ui(main).SaveButton);
     QCOMPARE(main->Store.PostCnt, 1);
     QVERIFY(filesIn(documentsFolder()).isEmpty());
 
@@ -265,7 +265,7 @@ void TestLifecycle::closingAsksAboutCardBeforeName()
     type(main, QStringLiteral("Tea"));
     press(main, Qt::Key_Return);
     type(main, QStringLiteral("green"));
-    QVERIFY(main->SaveButton->isEnabled());
+    QVERIFY(ui(main).SaveButton->isEnabled());
     QCOMPARE(main->Store.PostCnt, 0);
 
     whenModalClick(QStringLiteral("SaveWin"), QStringLiteral("Save"));
@@ -296,7 +296,7 @@ void TestLifecycle::nameOfExistingFileAsksFirst()
     type(main, QStringLiteral("Tea"));
     press(main, Qt::Key_Return);
     type(main, QStringLiteral("green"));
-    click(main->SaveButton);
+    click(ui(main).SaveButton);
 
     answerNameWindow(QStringLiteral("Taken"), QStringLiteral("Save"));
     whenModalClick(QStringLiteral("Problem"), choice);
@@ -362,11 +362,11 @@ void TestLifecycle::rememberedCardIsSelected()
 
     MainWin *main = start(otherOpenedFirst ? QStringList{other, path} : QStringList{path});
     QCOMPARE(main->windowTitle(), QStringLiteral(" Fruit (5) "));
-    QCOMPARE(main->TabPop->listIndex(), tab);
-    QCOMPARE(main->Rubrik->fieldText(), headline);
+    QCOMPARE(ui(main).TabPop->listIndex(), tab);
+    QCOMPARE(ui(main).Rubrik->fieldText(), headline);
     if (!headline.isEmpty())
-        QCOMPARE(main->RubPop->selectedText(), headline);
-    QVERIFY(!main->SaveButton->isEnabled());
+        QCOMPARE(ui(main).RubPop->selectedText(), headline);
+    QVERIFY(!ui(main).SaveButton->isEnabled());
 }
 
 void TestLifecycle::savingClearsRememberedRows()
@@ -374,7 +374,7 @@ void TestLifecycle::savingClearsRememberedRows()
     const QString path = registerIn(freshFolder(), QStringLiteral("Reg"), {QStringLiteral("Apple∆a")});
     MainWin *main = start({path});
     editShownCard(main, QStringLiteral("!"));
-    click(main->SaveButton);
+    click(ui(main).SaveButton);
     const QStringList lines = preferenceLines();
     QCOMPARE(lines.size(), 11);
     QCOMPARE(lines.at(4), QStringLiteral("-1"));
@@ -422,7 +422,7 @@ void TestLifecycle::registerThatCannotBeWritten()
 
     editShownCard(main, QStringLiteral("!"));
     expectProblem();
-    click(main->SaveButton);
+    click(ui(main).SaveButton);
     const bool asked = pendingAnswers() == 0;
     mend();
     QVERIFY2(asked, "no message about the failed save");
@@ -460,8 +460,8 @@ void TestLifecycle::registerThatCannotBeRead()
         QVERIFY(QFile::setPermissions(bad, QFileDevice::Permissions()));
     }
     MainWin *main = start({good});
-    chooseWithMouse(main->TabPop, 2);
-    QCOMPARE(main->Rubrik->fieldText(), QStringLiteral("Banana"));
+    chooseWithMouse(ui(main).TabPop, 2);
+    QCOMPARE(ui(main).Rubrik->fieldText(), QStringLiteral("Banana"));
 
     expectProblem();
     app()->deliverDocuments({bad});
@@ -471,7 +471,7 @@ void TestLifecycle::registerThatCannotBeRead()
     QCOMPARE(main->windowTitle(), QStringLiteral(" Good (2) "));
     QCOMPARE(main->Store.Poster, 2);
     QCOMPARE(main->Store.Post[2], QStringLiteral("Banana∆b"));
-    QCOMPARE(main->Rubrik->fieldText(), QStringLiteral("Banana"));
+    QCOMPARE(ui(main).Rubrik->fieldText(), QStringLiteral("Banana"));
     QCOMPARE(MainWin::instance(), main);
     QFile::setPermissions(bad, QFile::ReadOwner | QFile::WriteOwner);
 }
@@ -509,8 +509,8 @@ void TestLifecycle::garbagePreferences()
     // The program still works: a card can be typed and the file is
     // rewritten in its proper form at the end.
     type(main, QStringLiteral("Tea"));
-    QVERIFY(main->SaveButton->isEnabled());
-    click(main->SaveButton);
+    QVERIFY(ui(main).SaveButton->isEnabled());
+    click(ui(main).SaveButton);
     QCOMPARE(main->Store.Post[1], QStringLiteral("Tea∆"));
     answerNameWindow(QString(), QStringLiteral("Don't save"));
     closeMainWindow();

@@ -54,24 +54,24 @@ void TestLists::cleanup()
 void TestLists::emptyStoreHasNoTabs()
 {
     MainWin *main = start();
-    QCOMPARE(main->TabPop->rowCount(), 0);
-    QVERIFY(!main->TabPop->isEnabled());
-    QVERIFY(!main->RubPop->isEnabled());
-    QVERIFY(!main->SearchButton->isEnabled());
+    QCOMPARE(ui(main).TabPop->rowCount(), 0);
+    QVERIFY(!ui(main).TabPop->isEnabled());
+    QVERIFY(!ui(main).RubPop->isEnabled());
+    QVERIFY(!ui(main).SearchButton->isEnabled());
 
     // Saving a first card brings the tabs; removing it takes them away again.
     type(main, QStringLiteral("Only"));
-    click(main->SaveButton);
-    QCOMPARE(rows(main->TabPop), QStringList({QStringLiteral("?"), QStringLiteral("O")}));
-    QVERIFY(main->TabPop->isEnabled());
-    QVERIFY(main->SearchButton->isEnabled());
-    main->TabPop->setListIndex(1);
-    QCOMPARE(main->Rubrik->fieldText(), QStringLiteral("Only"));
+    click(ui(main).SaveButton);
+    QCOMPARE(rows(ui(main).TabPop), QStringList({QStringLiteral("?"), QStringLiteral("O")}));
+    QVERIFY(ui(main).TabPop->isEnabled());
+    QVERIFY(ui(main).SearchButton->isEnabled());
+    ui(main).TabPop->setListIndex(1);
+    QCOMPARE(ui(main).Rubrik->fieldText(), QStringLiteral("Only"));
     removeShownCard(main);
-    QCOMPARE(main->TabPop->rowCount(), 0);
-    QVERIFY(!main->TabPop->isEnabled());
-    QVERIFY(!main->RubPop->isEnabled());
-    QVERIFY(!main->SearchButton->isEnabled());
+    QCOMPARE(ui(main).TabPop->rowCount(), 0);
+    QVERIFY(!ui(main).TabPop->isEnabled());
+    QVERIFY(!ui(main).RubPop->isEnabled());
+    QVERIFY(!ui(main).SearchButton->isEnabled());
     QVERIFY(unexpectedMessages().isEmpty());
 }
 
@@ -122,16 +122,16 @@ void TestLists::tabsAndHeadlines()
     QFETCH(QStringList, headlines);
 
     MainWin *main = openRegister(cards);
-    QCOMPARE(rows(main->TabPop), tabs);
+    QCOMPARE(rows(ui(main).TabPop), tabs);
     // Below the search row, so a leading "?" tab is found in its own place.
     const int tabRow = static_cast<int>(tabs.indexOf(tab, 1));
     QVERIFY(tabRow >= 1);
     // By code: a "?" row chosen with the mouse would start a search.
-    main->TabPop->setListIndex(tabRow);
-    QCOMPARE(rows(main->RubPop), headlines);
+    ui(main).TabPop->setListIndex(tabRow);
+    QCOMPARE(rows(ui(main).RubPop), headlines);
     QCOMPARE(sorterColumn(main, 0), headlines);
-    QCOMPARE(main->RubPop->listIndex(), 0);
-    QCOMPARE(main->Rubrik->fieldText(), headlines.first());
+    QCOMPARE(ui(main).RubPop->listIndex(), 0);
+    QCOMPARE(ui(main).Rubrik->fieldText(), headlines.first());
     // Column 1 names the card each row came from.
     for (int row = 0; row < main->index().size(); ++row) {
         const int slot = main->index().slotAt(row);
@@ -145,14 +145,14 @@ void TestLists::equalHeadlinesShareOneRow()
     const QString d(card::Delta);
     MainWin *main = openRegister({QStringLiteral("Toast") + d, QStringLiteral("Tea") + d + QStringLiteral("green"),
                                   QStringLiteral("tea") + d + QStringLiteral("black")});
-    QCOMPARE(main->TabPop->selectedText(), QStringLiteral("T"));
-    QCOMPARE(main->RubPop->rowCount(), 2);
+    QCOMPARE(ui(main).TabPop->selectedText(), QStringLiteral("T"));
+    QCOMPARE(ui(main).RubPop->rowCount(), 2);
     QCOMPARE(main->index().size(), 3);
     // The shared row carries the text of the first of the run in the sort.
-    QCOMPARE(main->RubPop->rowText(0), main->index().textAt(0));
-    QCOMPARE(main->RubPop->rowText(0).toLower(), QStringLiteral("tea"));
+    QCOMPARE(ui(main).RubPop->rowText(0), main->index().textAt(0));
+    QCOMPARE(ui(main).RubPop->rowText(0).toLower(), QStringLiteral("tea"));
     QCOMPARE(main->index().textAt(1).toLower(), QStringLiteral("tea"));
-    QCOMPARE(main->RubPop->rowText(1), QStringLiteral("Toast"));
+    QCOMPARE(ui(main).RubPop->rowText(1), QStringLiteral("Toast"));
 }
 
 void TestLists::ampersandsRoundTrip_data()
@@ -169,16 +169,16 @@ void TestLists::ampersandsRoundTrip()
     const QString d(card::Delta);
     MainWin *main = openRegister({QStringLiteral("Sage") + d + QStringLiteral("herb"), headline + d + QStringLiteral("x"),
                                   QStringLiteral("Sa") + d});
-    QCOMPARE(main->TabPop->selectedText(), QStringLiteral("S"));
-    const int row = rowOf(main->RubPop, headline);
-    QVERIFY2(row >= 0, qPrintable(rows(main->RubPop).join(QLatin1Char('|'))));
-    QCOMPARE(main->RubPop->itemText(row), headline);
-    chooseWithMouse(main->RubPop, row);
-    QTRY_COMPARE(main->RubPop->listIndex(), row);
-    QCOMPARE(main->RubPop->selectedText(), headline);
-    QCOMPARE(main->Rubrik->fieldText(), headline);
-    QCOMPARE(main->Textarea->fieldText(), QStringLiteral("x"));
-    QCOMPARE(main->info->text(), QStringLiteral("2"));
+    QCOMPARE(ui(main).TabPop->selectedText(), QStringLiteral("S"));
+    const int row = rowOf(ui(main).RubPop, headline);
+    QVERIFY2(row >= 0, qPrintable(rows(ui(main).RubPop).join(QLatin1Char('|'))));
+    QCOMPARE(ui(main).RubPop->itemText(row), headline);
+    chooseWithMouse(ui(main).RubPop, row);
+    QTRY_COMPARE(ui(main).RubPop->listIndex(), row);
+    QCOMPARE(ui(main).RubPop->selectedText(), headline);
+    QCOMPARE(ui(main).Rubrik->fieldText(), headline);
+    QCOMPARE(ui(main).Textarea->fieldText(), QStringLiteral("x"));
+    QCOMPARE(ui(main).info->text(), QStringLiteral("2"));
 }
 
 void TestLists::removedCardIsListedNowhere()
@@ -188,19 +188,19 @@ void TestLists::removedCardIsListedNowhere()
     MainWin *main = openRegister({QStringLiteral("apple") + d, QStringLiteral("banana") + d,
                                   QStringLiteral("Avocado") + d},
                                  &path);
-    chooseWithMouse(main->TabPop, 2);
-    QTRY_COMPARE(main->Rubrik->fieldText(), QStringLiteral("banana"));
+    chooseWithMouse(ui(main).TabPop, 2);
+    QTRY_COMPARE(ui(main).Rubrik->fieldText(), QStringLiteral("banana"));
     removeShownCard(main);
     QCOMPARE(main->Store.Post[2], card::removedMarker());
-    QCOMPARE(rows(main->TabPop), QStringList({QStringLiteral("?"), QStringLiteral("A")}));
+    QCOMPARE(rows(ui(main).TabPop), QStringList({QStringLiteral("?"), QStringLiteral("A")}));
 
-    chooseWithMouse(main->TabPop, 1);
-    QTRY_COMPARE(main->Rubrik->fieldText(), QStringLiteral("apple"));
+    chooseWithMouse(ui(main).TabPop, 1);
+    QTRY_COMPARE(ui(main).Rubrik->fieldText(), QStringLiteral("apple"));
     removeShownCard(main);
-    QCOMPARE(rows(main->TabPop), QStringList({QStringLiteral("?"), QStringLiteral("A")}));
-    chooseWithMouse(main->TabPop, 1);
-    QTRY_COMPARE(main->Rubrik->fieldText(), QStringLiteral("Avocado"));
-    QCOMPARE(rows(main->RubPop), QStringList{QStringLiteral("Avocado")});
+    QCOMPARE(rows(ui(main).TabPop), QStringList({QStringLiteral("?"), QStringLiteral("A")}));
+    chooseWithMouse(ui(main).TabPop, 1);
+    QTRY_COMPARE(ui(main).Rubrik->fieldText(), QStringLiteral("Avocado"));
+    QCOMPARE(rows(ui(main).RubPop), QStringList{QStringLiteral("Avocado")});
     QCOMPARE(sorterColumn(main, 1), QStringList{QStringLiteral("3")});
     QCOMPARE(main->windowTitle(), QStringLiteral(" Register (1) "));
 }
@@ -215,10 +215,10 @@ void TestLists::accentedLettersSortBesideTheirBaseLetter()
     MainWin *main = openRegister({QStringLiteral("cage") + d, QStringLiteral("Zebra") + d,
                                   QStringLiteral("Cafeteria") + d, QStringLiteral("café") + d,
                                   QStringLiteral("Éclair") + d, QStringLiteral("cafe") + d, QStringLiteral("egg") + d});
-    QCOMPARE(rows(main->TabPop), QStringList({QStringLiteral("?"), QStringLiteral("C"), QStringLiteral("E"),
+    QCOMPARE(rows(ui(main).TabPop), QStringList({QStringLiteral("?"), QStringLiteral("C"), QStringLiteral("E"),
                                               QStringLiteral("É"), QStringLiteral("Z")}));
-    QCOMPARE(main->TabPop->selectedText(), QStringLiteral("C"));
-    QCOMPARE(rows(main->RubPop), QStringList({QStringLiteral("cafe"), QStringLiteral("café"),
+    QCOMPARE(ui(main).TabPop->selectedText(), QStringLiteral("C"));
+    QCOMPARE(rows(ui(main).RubPop), QStringList({QStringLiteral("cafe"), QStringLiteral("café"),
                                               QStringLiteral("Cafeteria"), QStringLiteral("cage")}));
 }
 

@@ -28,11 +28,11 @@ void replaceElsewhere(const QString &path, const QStringList &cards)
 
 void addCard(MainWin *main, const QString &headline, const QString &text)
 {
-    click(main->NewButt);
+    click(ui(main).NewButt);
     type(main, headline);
     press(main, Qt::Key_Return);
     type(main, text);
-    click(main->SaveButton);
+    click(ui(main).SaveButton);
 }
 
 QStringList versionCards(MainWin *main)
@@ -150,7 +150,7 @@ void TestLossPaths::reloadKeepsCardsOnlyInMemory()
     QVERIFY(!versionCards(main).contains(QStringLiteral("Apple") + D + QStringLiteral("red"))
             || readCards(path).contains(QStringLiteral("Apple") + D + QStringLiteral("red")));
     QVERIFY(anyMessageMentions(QStringLiteral("Previous Versions")));
-    QCOMPARE(main->Rubrik->fieldText(), QStringLiteral("Kiwi"));
+    QCOMPARE(ui(main).Rubrik->fieldText(), QStringLiteral("Kiwi"));
 }
 
 void TestLossPaths::previousVersionOpensAsACopy()
@@ -172,7 +172,7 @@ void TestLossPaths::previousVersionOpensAsACopy()
     item->trigger();
     QCOMPARE(pendingAnswers(), 0);
     QCOMPARE(main->Store.PostCnt, 1);
-    QCOMPARE(main->Rubrik->fieldText(), QStringLiteral("Apple"));
+    QCOMPARE(ui(main).Rubrik->fieldText(), QStringLiteral("Apple"));
     QVERIFY(main->windowTitle().contains(QStringLiteral("as of")));
     QVERIFY(main->reg().path().isEmpty());
     // The register itself stays as it was.

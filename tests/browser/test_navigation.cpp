@@ -12,10 +12,10 @@ const QString D(card::Delta);
 
 void chooseTab(MainWin *main, const QString &tab)
 {
-    const int row = static_cast<int>(rows(main->TabPop).indexOf(tab, 1));
+    const int row = static_cast<int>(rows(ui(main).TabPop).indexOf(tab, 1));
     QVERIFY2(row >= 1, qPrintable(tab));
-    chooseWithMouse(main->TabPop, row);
-    QTRY_COMPARE(main->TabPop->listIndex(), row);
+    chooseWithMouse(ui(main).TabPop, row);
+    QTRY_COMPARE(ui(main).TabPop->listIndex(), row);
 }
 
 struct Fields {
@@ -25,7 +25,7 @@ struct Fields {
 
 Fields fieldsOf(const MainWin *main)
 {
-    return {main->Rubrik->fieldText(), main->Textarea->fieldText(), main->info->text()};
+    return {ui(main).Rubrik->fieldText(), ui(main).Textarea->fieldText(), ui(main).info->text()};
 }
 
 char *toString(const Fields &f)
@@ -70,22 +70,22 @@ void TestNavigation::choosingATabShowsItsFirstCard()
     MainWin *main = openRegister({QStringLiteral("apple") + D + QStringLiteral("a"), QStringLiteral("Avocado") + D,
                                   QStringLiteral("banana") + D + QStringLiteral("c"),
                                   QStringLiteral("Blueberry") + D + QStringLiteral("d")});
-    click(main->NewButt);
-    QVERIFY(!main->RemoveButton->isEnabled());
-    QVERIFY(!main->RubPop->isEnabled());
+    click(ui(main).NewButt);
+    QVERIFY(!ui(main).RemoveButton->isEnabled());
+    QVERIFY(!ui(main).RubPop->isEnabled());
 
     chooseTab(main, QStringLiteral("B"));
     QCOMPARE(main->chosenTab(), 2);
-    QCOMPARE(rows(main->RubPop), QStringList({QStringLiteral("banana"), QStringLiteral("Blueberry")}));
-    QCOMPARE(main->RubPop->listIndex(), 0);
+    QCOMPARE(rows(ui(main).RubPop), QStringList({QStringLiteral("banana"), QStringLiteral("Blueberry")}));
+    QCOMPARE(ui(main).RubPop->listIndex(), 0);
     QCOMPARE(fieldsOf(main), (Fields{QStringLiteral("banana"), QStringLiteral("c"), QStringLiteral("3")}));
-    QCOMPARE(QApplication::focusWidget(), main->Hiddenfield);
-    QVERIFY(main->RubPop->isEnabled());
-    QVERIFY(main->RemoveButton->isEnabled());
-    QVERIFY(main->PrintButton->isEnabled());
-    QVERIFY(!main->SaveButton->isEnabled());
-    QVERIFY(main->NewArrow->isVisible());
-    QVERIFY(!main->SaveArrow->isVisible());
+    QCOMPARE(QApplication::focusWidget(), ui(main).Hiddenfield);
+    QVERIFY(ui(main).RubPop->isEnabled());
+    QVERIFY(ui(main).RemoveButton->isEnabled());
+    QVERIFY(ui(main).PrintButton->isEnabled());
+    QVERIFY(!ui(main).SaveButton->isEnabled());
+    QVERIFY(ui(main).NewArrow->isVisible());
+    QVERIFY(!ui(main).SaveArrow->isVisible());
     QVERIFY(unexpectedMessages().isEmpty());
 }
 
@@ -93,24 +93,24 @@ void TestNavigation::questionRowWithMouseOpensSearch()
 {
     MainWin *main = openRegister({QStringLiteral("apple") + D + QStringLiteral("a"), QStringLiteral("Avocado") + D,
                                   QStringLiteral("banana") + D});
-    const QStringList headlines = rows(main->RubPop);
+    const QStringList headlines = rows(ui(main).RubPop);
     const Fields shown = fieldsOf(main);
     QCOMPARE(shown.headline, QStringLiteral("apple"));
 
-    chooseWithMouse(main->TabPop, 0);
+    chooseWithMouse(ui(main).TabPop, 0);
     QTRY_VERIFY(openWindow<SearchWin>());
     QVERIFY(openWindow<SearchWin>()->isVisible());
     QCOMPARE(main->mode(), MainWin::Mode::Searching);
-    QCOMPARE(rows(main->RubPop), headlines);
-    QCOMPARE(main->RubPop->listIndex(), 0);
+    QCOMPARE(rows(ui(main).RubPop), headlines);
+    QCOMPARE(ui(main).RubPop->listIndex(), 0);
     QCOMPARE(fieldsOf(main), shown);
 
     QPointer<SearchWin> window = openWindow<SearchWin>();
     window->Avbryt->click();
     QTRY_VERIFY(window.isNull());
     QCOMPARE(main->mode(), MainWin::Mode::Browsing);
-    QCOMPARE(main->TabPop->listIndex(), 1);
-    QCOMPARE(rows(main->RubPop), headlines);
+    QCOMPARE(ui(main).TabPop->listIndex(), 1);
+    QCOMPARE(rows(ui(main).RubPop), headlines);
     QCOMPARE(fieldsOf(main), shown);
 }
 
@@ -119,7 +119,7 @@ void TestNavigation::choosingATabEndsASearchList()
     MainWin *main = openRegister({QStringLiteral("apple") + D + QStringLiteral("pie"),
                                   QStringLiteral("banana") + D + QStringLiteral("split"),
                                   QStringLiteral("cherry") + D + QStringLiteral("pie")});
-    chooseWithMouse(main->TabPop, 0);
+    chooseWithMouse(ui(main).TabPop, 0);
     QTRY_VERIFY(openWindow<SearchWin>());
     openWindow<SearchWin>()->EditField1->setText(QStringLiteral("pie"));
     openWindow<SearchWin>()->Begin->click();
@@ -131,8 +131,8 @@ void TestNavigation::choosingATabEndsASearchList()
     QCOMPARE(main->windowTitle(), QStringLiteral(" Register (3) "));
     QVERIFY(!main->listsFoundCards());
     QVERIFY(main->searchWord().isEmpty());
-    QCOMPARE(main->Rubrik->fieldText(), QStringLiteral("banana"));
-    QCOMPARE(QApplication::focusWidget(), main->Hiddenfield);
+    QCOMPARE(ui(main).Rubrik->fieldText(), QStringLiteral("banana"));
+    QCOMPARE(QApplication::focusWidget(), ui(main).Hiddenfield);
 }
 
 void TestNavigation::caseTwinsLoadTheLowestSlot()
@@ -142,10 +142,10 @@ void TestNavigation::caseTwinsLoadTheLowestSlot()
                                   QStringLiteral("Epsilon") + D, QStringLiteral("Zeta") + D, QStringLiteral("Eta") + D,
                                   QStringLiteral("Tea") + D + QStringLiteral("nine")});
     chooseTab(main, QStringLiteral("T"));
-    QCOMPARE(main->RubPop->rowCount(), 1);
+    QCOMPARE(ui(main).RubPop->rowCount(), 1);
     QCOMPARE(main->index().size(), 2);
-    QCOMPARE(main->info->text(), QStringLiteral("4"));
-    QCOMPARE(main->Textarea->fieldText(), QStringLiteral("four"));
+    QCOMPARE(ui(main).info->text(), QStringLiteral("4"));
+    QCOMPARE(ui(main).Textarea->fieldText(), QStringLiteral("four"));
 }
 
 void TestNavigation::arrowsShowRowsAboveAndBelow_data()
@@ -169,31 +169,31 @@ void TestNavigation::arrowsShowRowsAboveAndBelow()
     MainWin *main = openRegister({QStringLiteral("apple") + D, QStringLiteral("apricot") + D,
                                   QStringLiteral("avocado") + D, QStringLiteral("banana") + D});
     // Start from the opposite corner so every arrow has to change.
-    main->TabPop->setListIndex(1);
-    main->RubPop->setListIndex(2);
+    ui(main).TabPop->setListIndex(1);
+    ui(main).RubPop->setListIndex(2);
     chooseTab(main, tab);
-    chooseWithMouse(main->RubPop, row);
-    QTRY_COMPARE(main->RubPop->listIndex(), row);
-    QCOMPARE(main->UpArrow->isVisible(), up);
-    QCOMPARE(main->DownArrow->isVisible(), down);
+    chooseWithMouse(ui(main).RubPop, row);
+    QTRY_COMPARE(ui(main).RubPop->listIndex(), row);
+    QCOMPARE(ui(main).UpArrow->isVisible(), up);
+    QCOMPARE(ui(main).DownArrow->isVisible(), down);
 }
 
 void TestNavigation::clearingTheHeadlineByCodeKeepsTheCard()
 {
     MainWin *main = openRegister({QStringLiteral("apple") + D, QStringLiteral("apricot") + D,
                                   QStringLiteral("avocado") + D + QStringLiteral("green")});
-    chooseWithMouse(main->RubPop, 2);
-    QTRY_COMPARE(main->info->text(), QStringLiteral("3"));
-    QVERIFY(main->UpArrow->isVisible());
-    QVERIFY(!main->DownArrow->isVisible());
+    chooseWithMouse(ui(main).RubPop, 2);
+    QTRY_COMPARE(ui(main).info->text(), QStringLiteral("3"));
+    QVERIFY(ui(main).UpArrow->isVisible());
+    QVERIFY(!ui(main).DownArrow->isVisible());
     const Fields shown = fieldsOf(main);
 
-    main->RubPop->setListIndex(-1);
-    QVERIFY(!main->RubPop->isEnabled());
+    ui(main).RubPop->setListIndex(-1);
+    QVERIFY(!ui(main).RubPop->isEnabled());
     QCOMPARE(fieldsOf(main), shown);
-    QCOMPARE(main->RubPop->rowCount(), 3);
-    QVERIFY(!main->UpArrow->isVisible());
-    QVERIFY(main->DownArrow->isVisible());
+    QCOMPARE(ui(main).RubPop->rowCount(), 3);
+    QVERIFY(!ui(main).UpArrow->isVisible());
+    QVERIFY(ui(main).DownArrow->isVisible());
 }
 
 void TestNavigation::otherHeadlineWithUnsavedChanges_data()
@@ -215,15 +215,15 @@ void TestNavigation::otherHeadlineWithUnsavedChanges()
                                  &path);
     editShownCard(main, QStringLiteral("!"));
     whenModalClick(QStringLiteral("SaveWin"), button);
-    chooseWithMouse(main->RubPop, 2);
+    chooseWithMouse(ui(main).RubPop, 2);
     QTRY_COMPARE(pendingAnswers(), 0);
-    QTRY_COMPARE(main->RubPop->listIndex(), 2);
+    QTRY_COMPARE(ui(main).RubPop->listIndex(), 2);
     QCOMPARE(fieldsOf(main), (Fields{QStringLiteral("avocado"), QStringLiteral("c"), QStringLiteral("3")}));
     QCOMPARE(main->Store.Post[1], storedApple);
     QCOMPARE(main->windowTitle(), QStringLiteral(" Register (3) "));
-    QVERIFY(!main->SaveButton->isEnabled());
-    QVERIFY(!main->SaveArrow->isVisible());
-    QVERIFY(main->NewArrow->isVisible());
+    QVERIFY(!ui(main).SaveButton->isEnabled());
+    QVERIFY(!ui(main).SaveArrow->isVisible());
+    QVERIFY(ui(main).NewArrow->isVisible());
     closeMainWindow();
     QCOMPARE(readCards(path), QStringList({storedApple, QStringLiteral("apricot") + D + QStringLiteral("b"),
                                            QStringLiteral("avocado") + D + QStringLiteral("c")}));
@@ -244,14 +244,14 @@ void TestNavigation::otherTabWithUnsavedChanges()
                                  &path);
     editShownCard(main, QStringLiteral("!"));
     whenModalClick(QStringLiteral("SaveWin"), button);
-    chooseWithMouse(main->TabPop, 2);
+    chooseWithMouse(ui(main).TabPop, 2);
     QTRY_COMPARE(pendingAnswers(), 0);
-    QTRY_COMPARE(main->info->text(), QStringLiteral("2"));
-    QCOMPARE(main->TabPop->listIndex(), 2);
-    QCOMPARE(main->RubPop->listIndex(), 0);
+    QTRY_COMPARE(ui(main).info->text(), QStringLiteral("2"));
+    QCOMPARE(ui(main).TabPop->listIndex(), 2);
+    QCOMPARE(ui(main).RubPop->listIndex(), 0);
     QCOMPARE(fieldsOf(main), (Fields{QStringLiteral("banana"), QStringLiteral("c"), QStringLiteral("2")}));
     QCOMPARE(main->Store.Post[1], storedApple);
-    QVERIFY(!main->SaveButton->isEnabled());
+    QVERIFY(!ui(main).SaveButton->isEnabled());
     closeMainWindow();
     QCOMPARE(readCards(path), QStringList({storedApple, QStringLiteral("banana") + D + QStringLiteral("c")}));
 }
@@ -279,8 +279,8 @@ void TestNavigation::cardShownAsStored()
     QFETCH(QString, text);
     MainWin *main = openRegister({cardString});
     QCOMPARE(fieldsOf(main), (Fields{headline, text, QStringLiteral("1")}));
-    QCOMPARE(main->Rubrik->text(), headline);
-    QVERIFY(!main->SaveButton->isEnabled());
+    QCOMPARE(ui(main).Rubrik->text(), headline);
+    QVERIFY(!ui(main).SaveButton->isEnabled());
 }
 
 PINAFILE_SCENARIO_MAIN(TestNavigation)

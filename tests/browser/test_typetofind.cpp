@@ -19,7 +19,7 @@ QString findText(const QString &query)
 // while it shows no search.
 QString typedToFind(const MainWin *main)
 {
-    const QString caption = main->StaticText1->text();
+    const QString caption = ui(main).StaticText1->text();
     if (!caption.startsWith(findText(QString()).chopped(1)))
         return QString();
     return caption.mid(7).chopped(1);
@@ -94,48 +94,48 @@ void TestTypeToFind::typingChoosesTabThenHeadline()
     QFETCH(QString, headline);
     MainWin *main = open();
     // A card loaded from the lists leaves the keys to the finder.
-    QCOMPARE(QApplication::focusWidget(), main->Hiddenfield);
-    QCOMPARE(main->TabPop->selectedText(), QStringLiteral("A"));
+    QCOMPARE(QApplication::focusWidget(), ui(main).Hiddenfield);
+    QCOMPARE(ui(main).TabPop->selectedText(), QStringLiteral("A"));
 
     type(main, typed);
 
-    QCOMPARE(main->TabPop->selectedText(), tab);
-    QCOMPARE(main->Rubrik->fieldText(), headline);
+    QCOMPARE(ui(main).TabPop->selectedText(), tab);
+    QCOMPARE(ui(main).Rubrik->fieldText(), headline);
     QCOMPARE(typedToFind(main), typed.toUpper());
-    QCOMPARE(main->StaticText1->text(), findText(typed.toUpper()));
-    QCOMPARE(main->Rectangle1->fillColor(), Finding);
-    QCOMPARE(main->Timer2->mode(), Timer::Single);
-    QCOMPARE(QApplication::focusWidget(), main->Hiddenfield);
-    QVERIFY(main->Hiddenfield->text().isEmpty());
-    QVERIFY(!main->SaveButton->isEnabled());
+    QCOMPARE(ui(main).StaticText1->text(), findText(typed.toUpper()));
+    QCOMPARE(ui(main).Rectangle1->fillColor(), Finding);
+    QCOMPARE(ui(main).Timer2->mode(), Timer::Single);
+    QCOMPARE(QApplication::focusWidget(), ui(main).Hiddenfield);
+    QVERIFY(ui(main).Hiddenfield->text().isEmpty());
+    QVERIFY(!ui(main).SaveButton->isEnabled());
 }
 
 void TestTypeToFind::pauseStartsNewEpisode()
 {
     MainWin *main = open();
-    main->Timer2->setPeriod(30);
+    ui(main).Timer2->setPeriod(30);
     type(main, QStringLiteral("k"));
-    QCOMPARE(main->TabPop->selectedText(), QStringLiteral("K"));
+    QCOMPARE(ui(main).TabPop->selectedText(), QStringLiteral("K"));
 
-    QTRY_COMPARE(main->StaticText1->text(), Caption);
-    QCOMPARE(main->Rectangle1->fillColor(), Idle);
+    QTRY_COMPARE(ui(main).StaticText1->text(), Caption);
+    QCOMPARE(ui(main).Rectangle1->fillColor(), Idle);
     QVERIFY(typedToFind(main).isEmpty());
-    QCOMPARE(main->Timer2->mode(), Timer::Off);
+    QCOMPARE(ui(main).Timer2->mode(), Timer::Off);
 
     // The next letter chooses a tab again instead of finding "ka".
-    main->Timer2->setPeriod(1500);
+    ui(main).Timer2->setPeriod(1500);
     type(main, QStringLiteral("a"));
-    QCOMPARE(main->TabPop->selectedText(), QStringLiteral("A"));
-    QCOMPARE(main->Rubrik->fieldText(), QStringLiteral("Apple"));
-    QCOMPARE(main->StaticText1->text(), findText(QStringLiteral("A")));
-    QCOMPARE(main->Rectangle1->fillColor(), Finding);
+    QCOMPARE(ui(main).TabPop->selectedText(), QStringLiteral("A"));
+    QCOMPARE(ui(main).Rubrik->fieldText(), QStringLiteral("Apple"));
+    QCOMPARE(ui(main).StaticText1->text(), findText(QStringLiteral("A")));
+    QCOMPARE(ui(main).Rectangle1->fillColor(), Finding);
 }
 
 void TestTypeToFind::arrowKeysStepThroughHeadlines()
 {
     MainWin *main = open();
     type(main, QStringLiteral("k"));
-    QCOMPARE(main->RubPop->listIndex(), 0);
+    QCOMPARE(ui(main).RubPop->listIndex(), 0);
 
     const struct {
         Qt::Key key;
@@ -147,13 +147,13 @@ void TestTypeToFind::arrowKeysStepThroughHeadlines()
     };
     for (const auto &step : steps) {
         press(main, step.key);
-        QCOMPARE(main->RubPop->listIndex(), step.row);
-        QCOMPARE(main->Rubrik->fieldText(), QString::fromUtf8(step.headline));
-        QCOMPARE(QApplication::focusWidget(), main->Hiddenfield);
+        QCOMPARE(ui(main).RubPop->listIndex(), step.row);
+        QCOMPARE(ui(main).Rubrik->fieldText(), QString::fromUtf8(step.headline));
+        QCOMPARE(QApplication::focusWidget(), ui(main).Hiddenfield);
     }
     // Arrows neither lengthen the typed text nor show it.
     QCOMPARE(typedToFind(main), QStringLiteral("K"));
-    QCOMPARE(main->StaticText1->text(), findText(QStringLiteral("K")));
+    QCOMPARE(ui(main).StaticText1->text(), findText(QStringLiteral("K")));
     QVERIFY(unexpectedMessages().isEmpty());
 }
 
@@ -161,36 +161,36 @@ void TestTypeToFind::arrowKeyWithoutHeadlineListIsTyped()
 {
     MainWin *main = open();
     pressKeypadEnter(main); // a new card: no tab, no headline list
-    QVERIFY(!main->RubPop->isEnabled());
-    QTest::mouseClick(main->Canvas, Qt::LeftButton, Qt::NoModifier, QPoint(8, 300));
-    QCOMPARE(QApplication::focusWidget(), main->Hiddenfield);
+    QVERIFY(!ui(main).RubPop->isEnabled());
+    QTest::mouseClick(ui(main).Canvas, Qt::LeftButton, Qt::NoModifier, QPoint(8, 300));
+    QCOMPARE(QApplication::focusWidget(), ui(main).Hiddenfield);
 
     press(main, Qt::Key_Up);
     press(main, Qt::Key_Down);
 
     const QString typed = QString(QChar(30)) + QChar(31);
     QCOMPARE(typedToFind(main), typed);
-    QCOMPARE(main->StaticText1->text(), findText(typed));
-    QCOMPARE(main->Rectangle1->fillColor(), Finding);
-    QCOMPARE(main->TabPop->listIndex(), -1);
-    QVERIFY(main->Rubrik->fieldText().isEmpty());
+    QCOMPARE(ui(main).StaticText1->text(), findText(typed));
+    QCOMPARE(ui(main).Rectangle1->fillColor(), Finding);
+    QCOMPARE(ui(main).TabPop->listIndex(), -1);
+    QVERIFY(ui(main).Rubrik->fieldText().isEmpty());
 }
 
 void TestTypeToFind::keypadEnterWithoutChangesStartsNewCard()
 {
     MainWin *main = open();
     const QByteArray before = readBytes(m_path);
-    QCOMPARE(main->Rubrik->fieldText(), QStringLiteral("Apple"));
+    QCOMPARE(ui(main).Rubrik->fieldText(), QStringLiteral("Apple"));
 
     pressKeypadEnter(main);
 
-    QCOMPARE(main->TabPop->listIndex(), -1);
-    QCOMPARE(main->RubPop->listIndex(), -1);
-    QVERIFY(!main->RubPop->isEnabled());
-    QVERIFY(main->Rubrik->fieldText().isEmpty());
-    QVERIFY(main->Textarea->fieldText().isEmpty());
-    QVERIFY(main->info->text().isEmpty());
-    QCOMPARE(QApplication::focusWidget(), main->Rubrik);
+    QCOMPARE(ui(main).TabPop->listIndex(), -1);
+    QCOMPARE(ui(main).RubPop->listIndex(), -1);
+    QVERIFY(!ui(main).RubPop->isEnabled());
+    QVERIFY(ui(main).Rubrik->fieldText().isEmpty());
+    QVERIFY(ui(main).Textarea->fieldText().isEmpty());
+    QVERIFY(ui(main).info->text().isEmpty());
+    QCOMPARE(QApplication::focusWidget(), ui(main).Rubrik);
     QVERIFY(typedToFind(main).isEmpty());
     QCOMPARE(readBytes(m_path), before);
 }
@@ -198,21 +198,21 @@ void TestTypeToFind::keypadEnterWithoutChangesStartsNewCard()
 void TestTypeToFind::keypadEnterWithChangesSaves()
 {
     MainWin *main = open();
-    click(main->Textarea->viewport());
-    QCOMPARE(QApplication::focusWidget(), main->Textarea);
+    click(ui(main).Textarea->viewport());
+    QCOMPARE(QApplication::focusWidget(), ui(main).Textarea);
     press(main, Qt::Key_End, Qt::ControlModifier);
     type(main, QStringLiteral(" and sweet"));
-    QVERIFY(main->SaveButton->isEnabled());
+    QVERIFY(ui(main).SaveButton->isEnabled());
     press(main, Qt::Key_Tab);
-    QCOMPARE(QApplication::focusWidget(), main->Hiddenfield);
-    QVERIFY(main->SaveButton->isEnabled());
+    QCOMPARE(QApplication::focusWidget(), ui(main).Hiddenfield);
+    QVERIFY(ui(main).SaveButton->isEnabled());
 
     pressKeypadEnter(main);
 
-    QVERIFY(!main->SaveButton->isEnabled());
+    QVERIFY(!ui(main).SaveButton->isEnabled());
     QVERIFY(readCards(m_path).contains(QStringLiteral("Apple∆red fruit and sweet")));
     QCOMPARE(readCards(m_path).size(), Cards.size());
-    QVERIFY(main->Rubrik->fieldText().isEmpty());
+    QVERIFY(ui(main).Rubrik->fieldText().isEmpty());
     QVERIFY(typedToFind(main).isEmpty());
 }
 
@@ -228,16 +228,16 @@ void TestTypeToFind::returnAndTabEnterHeadline()
     QFETCH(Qt::Key, key);
     MainWin *main = open();
     press(main, key);
-    QCOMPARE(QApplication::focusWidget(), main->Rubrik);
+    QCOMPARE(QApplication::focusWidget(), ui(main).Rubrik);
 
     // Letters now edit the headline instead of finding.
     press(main, Qt::Key_End);
     type(main, QStringLiteral("k"));
-    QCOMPARE(main->Rubrik->fieldText(), QStringLiteral("Applek"));
-    QCOMPARE(main->TabPop->selectedText(), QStringLiteral("A"));
+    QCOMPARE(ui(main).Rubrik->fieldText(), QStringLiteral("Applek"));
+    QCOMPARE(ui(main).TabPop->selectedText(), QStringLiteral("A"));
     QVERIFY(typedToFind(main).isEmpty());
-    QCOMPARE(main->StaticText1->text(), Caption);
-    QVERIFY(main->SaveButton->isEnabled());
+    QCOMPARE(ui(main).StaticText1->text(), Caption);
+    QVERIFY(ui(main).SaveButton->isEnabled());
 
     whenModalClick(QStringLiteral("SaveWin"), QStringLiteral("CancelButton"));
     closeMainWindow();
@@ -247,22 +247,22 @@ void TestTypeToFind::questionMarkChoosesQuestionRow()
 {
     MainWin *main = open({QStringLiteral("Apple∆red"), QStringLiteral("?Mystery∆unknown"),
                           QStringLiteral("Banana∆yellow"), QStringLiteral("?Other∆more")});
-    main->Timer2->setPeriod(30);
+    ui(main).Timer2->setPeriod(30);
     type(main, QStringLiteral("a"));
-    QCOMPARE(main->Rubrik->fieldText(), QStringLiteral("Apple"));
+    QCOMPARE(ui(main).Rubrik->fieldText(), QStringLiteral("Apple"));
     QTRY_VERIFY(typedToFind(main).isEmpty());
 
     type(main, QStringLiteral("?"));
 
-    QCOMPARE(main->TabPop->listIndex(), 0);
-    QCOMPARE(main->TabPop->selectedText(), QStringLiteral("?"));
-    QCOMPARE(main->RubPop->rowCount(), 2);
-    QCOMPARE(main->RubPop->rowText(0), QStringLiteral("?Mystery"));
-    QCOMPARE(main->RubPop->rowText(1), QStringLiteral("?Other"));
-    QCOMPARE(main->Rubrik->fieldText(), QStringLiteral("?Mystery"));
+    QCOMPARE(ui(main).TabPop->listIndex(), 0);
+    QCOMPARE(ui(main).TabPop->selectedText(), QStringLiteral("?"));
+    QCOMPARE(ui(main).RubPop->rowCount(), 2);
+    QCOMPARE(ui(main).RubPop->rowText(0), QStringLiteral("?Mystery"));
+    QCOMPARE(ui(main).RubPop->rowText(1), QStringLiteral("?Other"));
+    QCOMPARE(ui(main).Rubrik->fieldText(), QStringLiteral("?Mystery"));
     QCOMPARE(main->mode(), MainWin::Mode::Browsing);
     QVERIFY(!openWindow<SearchWin>());
-    QCOMPARE(main->StaticText1->text(), findText(QStringLiteral("?")));
+    QCOMPARE(ui(main).StaticText1->text(), findText(QStringLiteral("?")));
 }
 
 void TestTypeToFind::clickOnStatusTextTintsWithoutTouchingQuery()
@@ -270,25 +270,25 @@ void TestTypeToFind::clickOnStatusTextTintsWithoutTouchingQuery()
     MainWin *main = open();
     type(main, QStringLiteral("k"));
 
-    click(main->StaticText1);
-    QCOMPARE(main->StaticText1->text(), findText(QString()));
-    QCOMPARE(main->Rectangle1->fillColor(), Finding);
-    QCOMPARE(QApplication::focusWidget(), main->Hiddenfield);
-    QCOMPARE(main->Timer2->mode(), Timer::Single);
+    click(ui(main).StaticText1);
+    QCOMPARE(ui(main).StaticText1->text(), findText(QString()));
+    QCOMPARE(ui(main).Rectangle1->fillColor(), Finding);
+    QCOMPARE(QApplication::focusWidget(), ui(main).Hiddenfield);
+    QCOMPARE(ui(main).Timer2->mode(), Timer::Single);
 
     // The caption shows no letters, but the episode goes on where it was:
     // "K" is still typed.
     type(main, QStringLiteral("al"));
-    QCOMPARE(main->Rubrik->fieldText(), QStringLiteral("KALE soup"));
+    QCOMPARE(ui(main).Rubrik->fieldText(), QStringLiteral("KALE soup"));
 
     // From idle, the tint lasts one countdown and starts no episode.
-    main->Timer2->setPeriod(30);
+    ui(main).Timer2->setPeriod(30);
     QTRY_VERIFY(typedToFind(main).isEmpty());
-    click(main->StaticText1);
-    QCOMPARE(main->StaticText1->text(), findText(QString()));
+    click(ui(main).StaticText1);
+    QCOMPARE(ui(main).StaticText1->text(), findText(QString()));
     QVERIFY(typedToFind(main).isEmpty());
-    QTRY_COMPARE(main->StaticText1->text(), Caption);
-    QCOMPARE(main->Rectangle1->fillColor(), Idle);
+    QTRY_COMPARE(ui(main).StaticText1->text(), Caption);
+    QCOMPARE(ui(main).Rectangle1->fillColor(), Idle);
 }
 
 void TestTypeToFind::clickOnWindow_data()
@@ -306,19 +306,19 @@ void TestTypeToFind::clickOnWindow()
     QFETCH(bool, findsNext);
     MainWin *main = open();
     press(main, Qt::Key_Return);
-    QCOMPARE(QApplication::focusWidget(), main->Rubrik);
+    QCOMPARE(QApplication::focusWidget(), ui(main).Rubrik);
     // The button bar keeps its distance to the bottom when the menu bar
     // takes its height from the window.
     if (at.y() > 560)
-        at.ry() += main->Canvas->height() - 633;
-    QCOMPARE(main->Canvas->childAt(at) == nullptr, findsNext);
+        at.ry() += ui(main).Canvas->height() - 633;
+    QCOMPARE(ui(main).Canvas->childAt(at) == nullptr, findsNext);
 
-    QTest::mouseClick(main->windowHandle(), Qt::LeftButton, Qt::NoModifier, main->Canvas->mapTo(main, at));
+    QTest::mouseClick(main->windowHandle(), Qt::LeftButton, Qt::NoModifier, ui(main).Canvas->mapTo(main, at));
 
-    QCOMPARE(QApplication::focusWidget(), findsNext ? static_cast<QWidget *>(main->Hiddenfield) : main->Rubrik);
+    QCOMPARE(QApplication::focusWidget(), findsNext ? static_cast<QWidget *>(ui(main).Hiddenfield) : ui(main).Rubrik);
     if (findsNext) {
         type(main, QStringLiteral("k"));
-        QCOMPARE(main->Rubrik->fieldText(), QStringLiteral("kaffe"));
+        QCOMPARE(ui(main).Rubrik->fieldText(), QStringLiteral("kaffe"));
     }
 }
 
@@ -326,15 +326,15 @@ void TestTypeToFind::losingFocusResetsOnlyColour()
 {
     MainWin *main = open();
     type(main, QStringLiteral("k"));
-    QCOMPARE(main->Rectangle1->fillColor(), Finding);
+    QCOMPARE(ui(main).Rectangle1->fillColor(), Finding);
 
     press(main, Qt::Key_Return);
 
-    QCOMPARE(QApplication::focusWidget(), main->Rubrik);
-    QCOMPARE(main->Rectangle1->fillColor(), Idle);
-    QCOMPARE(main->StaticText1->text(), findText(QStringLiteral("K")));
+    QCOMPARE(QApplication::focusWidget(), ui(main).Rubrik);
+    QCOMPARE(ui(main).Rectangle1->fillColor(), Idle);
+    QCOMPARE(ui(main).StaticText1->text(), findText(QStringLiteral("K")));
     QCOMPARE(typedToFind(main), QStringLiteral("K"));
-    QCOMPARE(main->Timer2->mode(), Timer::Single);
+    QCOMPARE(ui(main).Timer2->mode(), Timer::Single);
 }
 
 PINAFILE_SCENARIO_MAIN(TestTypeToFind)

@@ -77,30 +77,30 @@ void backToMainWindow(MainWin *main)
 void editStoredCard(MainWin *main)
 {
     backToMainWindow(main);
-    QTest::mouseClick(main->Textarea->viewport(), Qt::LeftButton);
-    QTRY_COMPARE(QApplication::focusWidget(), main->Textarea);
+    QTest::mouseClick(ui(main).Textarea->viewport(), Qt::LeftButton);
+    QTRY_COMPARE(QApplication::focusWidget(), ui(main).Textarea);
     press(main, Qt::Key_End, Qt::ControlModifier);
     type(main, QStringLiteral("!"));
-    QVERIFY(main->SaveButton->isEnabled());
+    QVERIFY(ui(main).SaveButton->isEnabled());
 }
 
 // Starts a new card: headline, Return, text.
 void typeNewCard(MainWin *main, const QString &headline, const QString &text)
 {
     backToMainWindow(main);
-    QCOMPARE(QApplication::focusWidget(), main->Rubrik);
+    QCOMPARE(QApplication::focusWidget(), ui(main).Rubrik);
     type(main, headline);
     press(main, Qt::Key_Return);
-    QCOMPARE(QApplication::focusWidget(), main->Textarea);
+    QCOMPARE(QApplication::focusWidget(), ui(main).Textarea);
     type(main, text);
-    QVERIFY(main->SaveButton->isEnabled());
+    QVERIFY(ui(main).SaveButton->isEnabled());
 }
 
 // What a caller of the save-changes window finds once it has closed.
 QString stateOf(const MainWin *main)
 {
-    return QStringList{main->Rubrik->fieldText(), main->Textarea->fieldText(), main->info->text(),
-                       QString::number(main->TabPop->listIndex()), QString::number(main->RubPop->listIndex()),
+    return QStringList{ui(main).Rubrik->fieldText(), ui(main).Textarea->fieldText(), ui(main).info->text(),
+                       QString::number(ui(main).TabPop->listIndex()), QString::number(ui(main).RubPop->listIndex()),
                        QString::number(main->chosenTab())}
         .join(QLatin1Char('|'));
 }
@@ -151,7 +151,7 @@ void TestDialogs::saveWinLayout()
         openAfterEscape = dialog->isVisible();
         QTest::keyClick(dialog, Qt::Key_Return);
     });
-    click(main->NewButt);
+    click(ui(main).NewButt);
     QTRY_COMPARE(pendingAnswers(), 0);
     QCOMPARE(layout, QStringList({
                          QStringLiteral("309x109 \" Varning \""),
@@ -172,7 +172,7 @@ void TestDialogs::removeWinLayout()
         layout = describe(dialog);
         QTest::keyClick(dialog, Qt::Key_Return);
     });
-    click(main->RemoveButton);
+    click(ui(main).RemoveButton);
     QTRY_COMPARE(pendingAnswers(), 0);
     QTRY_VERIFY(!openWindow<RemoveWin>());
     QCOMPARE(layout, QStringList({
@@ -189,7 +189,7 @@ void TestDialogs::nameWinLayout()
 {
     MainWin *main = start();
     typeNewCard(main, QStringLiteral("First"), QStringLiteral("text"));
-    click(main->SaveButton);
+    click(ui(main).SaveButton);
     QStringList layout;
     whenModal(QStringLiteral("NameWIn"), [&](QDialog *dialog) {
         layout = describe(dialog);
@@ -250,7 +250,7 @@ void TestDialogs::saveWinOutcomes()
     QString path;
     MainWin *main = openRegister(ThreeCards, &path);
     if (newCard) {
-        click(main->NewButt);
+        click(ui(main).NewButt);
         typeNewCard(main, QStringLiteral("cherry"), QStringLiteral("red"));
     } else {
         editStoredCard(main);
@@ -259,23 +259,23 @@ void TestDialogs::saveWinOutcomes()
     // The command asks; what it does next depends on the answer.
     whenModalClick(QStringLiteral("SaveWin"), button);
     if (trigger == QStringLiteral("new"))
-        click(main->NewButt);
+        click(ui(main).NewButt);
     else if (trigger == QStringLiteral("search"))
-        click(main->SearchButton);
+        click(ui(main).SearchButton);
     else
-        main->RubPop->setListIndex(1);
+        ui(main).RubPop->setListIndex(1);
     QCOMPARE(pendingAnswers(), 0);
 
     QCOMPARE(stateOf(main), state);
-    QVERIFY(!main->SaveButton->isEnabled());
+    QVERIFY(!ui(main).SaveButton->isEnabled());
     QCOMPARE(liveCards(main), cards);
     QCOMPARE(main->windowTitle(), QStringLiteral(" Register (%1) ").arg(cards.size()));
 
     if (trigger == QStringLiteral("new")) {
-        QVERIFY(!main->RubPop->isEnabled());
+        QVERIFY(!ui(main).RubPop->isEnabled());
         QCOMPARE(main->mode(), MainWin::Mode::Browsing);
         backToMainWindow(main);
-        QCOMPARE(QApplication::focusWidget(), main->Rubrik);
+        QCOMPARE(QApplication::focusWidget(), ui(main).Rubrik);
     } else if (trigger == QStringLiteral("search")) {
         // The search goes on until its window is answered.
         QTRY_VERIFY(openWindow<SearchWin>());
@@ -284,7 +284,7 @@ void TestDialogs::saveWinOutcomes()
         QTRY_VERIFY(!openWindow<SearchWin>());
         QCOMPARE(main->mode(), MainWin::Mode::Browsing);
     }
-    QVERIFY(!main->SaveButton->isEnabled());
+    QVERIFY(!ui(main).SaveButton->isEnabled());
     closeMainWindow();
     QCOMPARE(readCards(path), cards);
 }
@@ -294,13 +294,13 @@ void TestDialogs::quickSavedAndSavedNewCardsTakeTwoSlots()
     MainWin *main = start();
     typeNewCard(main, QStringLiteral("cherry"), QStringLiteral("red"));
     whenModalClick(QStringLiteral("SaveWin"), QStringLiteral("Save"));
-    click(main->NewButt);
+    click(ui(main).NewButt);
     QTRY_COMPARE(pendingAnswers(), 0);
     QCOMPARE(main->windowTitle(), QStringLiteral(" New file (1) "));
-    QCOMPARE(main->info->text(), QString());
+    QCOMPARE(ui(main).info->text(), QString());
 
     typeNewCard(main, QStringLiteral("damson"), QStringLiteral("plum"));
-    click(main->SaveButton);
+    click(ui(main).SaveButton);
     QCOMPARE(main->Store.Poster, 2);
     QCOMPARE(main->Store.PostCnt, 2);
     QCOMPARE(main->Store.Post[1], QStringLiteral("cherry") + D + QStringLiteral("red"));
@@ -331,11 +331,11 @@ void TestDialogs::removeWinAnswers()
     QString path;
     MainWin *main = openRegister(ThreeCards, &path);
     const QByteArray before = readBytes(path);
-    chooseWithMouse(main->RubPop, 1);
-    QTRY_COMPARE(main->info->text(), QStringLiteral("2"));
+    chooseWithMouse(ui(main).RubPop, 1);
+    QTRY_COMPARE(ui(main).info->text(), QStringLiteral("2"));
 
     whenModalClick(QStringLiteral("RemoveWin"), button);
-    click(main->RemoveButton);
+    click(ui(main).RemoveButton);
     QTRY_COMPARE(pendingAnswers(), 0);
     QTRY_VERIFY(!openWindow<RemoveWin>());
 
@@ -343,16 +343,16 @@ void TestDialogs::removeWinAnswers()
         QCOMPARE(main->Store.Post[2], card::removedMarker());
         QCOMPARE(main->windowTitle(), QStringLiteral(" Register (2) "));
         QCOMPARE(stateOf(main), QStringLiteral("|||-1|-1|1"));
-        QVERIFY(!main->RemoveButton->isEnabled());
-        QVERIFY(!main->RubPop->isEnabled());
+        QVERIFY(!ui(main).RemoveButton->isEnabled());
+        QVERIFY(!ui(main).RubPop->isEnabled());
     } else {
         QCOMPARE(main->Store.Post[2], ThreeCards.at(1));
         QCOMPARE(main->windowTitle(), QStringLiteral(" Register (3) "));
         QCOMPARE(stateOf(main), QStringLiteral("apricot|b|2|1|1|1"));
-        QVERIFY(main->RemoveButton->isEnabled());
-        QVERIFY(main->RubPop->isEnabled());
-        QVERIFY(main->PrintButton->isEnabled());
-        QVERIFY(!main->SaveButton->isEnabled());
+        QVERIFY(ui(main).RemoveButton->isEnabled());
+        QVERIFY(ui(main).RubPop->isEnabled());
+        QVERIFY(ui(main).PrintButton->isEnabled());
+        QVERIFY(!ui(main).SaveButton->isEnabled());
     }
     closeMainWindow();
     if (remove)
@@ -386,7 +386,7 @@ void TestDialogs::nameWinAnswers()
     const QStringList documentsBefore = QDir(documentsFolder()).entryList(QDir::Files);
     MainWin *main = start();
     typeNewCard(main, QStringLiteral("Lone"), QStringLiteral("card"));
-    click(main->SaveButton);
+    click(ui(main).SaveButton);
     whenModal(QStringLiteral("NameWIn"), [typed, answer](QDialog *dialog) {
         auto *field = dialog->findChild<QLineEdit *>(QStringLiteral("EditField1"));
         field->setFocus();
@@ -430,7 +430,7 @@ void TestDialogs::nameWinAsksBeforeReplacing()
 
     MainWin *main = start();
     typeNewCard(main, QStringLiteral("Fresh"), QStringLiteral("card"));
-    click(main->SaveButton);
+    click(ui(main).SaveButton);
     whenModal(QStringLiteral("NameWIn"), [existing](QDialog *dialog) {
         dialog->findChild<QLineEdit *>(QStringLiteral("EditField1"))->setText(QFileInfo(existing).fileName());
         // Clicked from the event loop: the question it raises must be
@@ -461,14 +461,14 @@ void TestDialogs::nameWinAsksBeforeReplacing()
 void TestDialogs::closedWindowsAreBuiltAfresh()
 {
     MainWin *main = openRegister(ThreeCards);
-    click(main->SearchButton);
+    click(ui(main).SearchButton);
     QTRY_VERIFY(openWindow<SearchWin>());
     QPointer<SearchWin> first = openWindow<SearchWin>();
     QTest::keyClicks(first->EditField1, QStringLiteral("pie"));
     first->Avbryt->click();
     QTRY_VERIFY(first.isNull());
 
-    click(main->SearchButton);
+    click(ui(main).SearchButton);
     QTRY_VERIFY(openWindow<SearchWin>());
     QCOMPARE(openWindow<SearchWin>()->EditField1->text(), QString());
     openWindow<SearchWin>()->Avbryt->click();
@@ -481,9 +481,9 @@ void TestDialogs::closedWindowsAreBuiltAfresh()
             asked << dialog;
             dialog->findChild<QPushButton *>(QStringLiteral("CancelButton"))->click();
         });
-        click(main->NewButt);
+        click(ui(main).NewButt);
         QTRY_COMPARE(pendingAnswers(), 0);
-        main->TabPop->setListIndex(1);
+        ui(main).TabPop->setListIndex(1);
     }
     QCOMPARE(asked.size(), 2);
     QTRY_VERIFY(asked.at(0).isNull() && asked.at(1).isNull());

@@ -178,11 +178,11 @@ void TestDrops::registerLoads()
     if (!type.isEmpty() && !markWithCodes(path, type, creator))
         QSKIP("this file system keeps no extended attributes");
     MainWin *main = start();
-    QVERIFY(dragAndDrop(onTextArea ? main->Textarea->viewport() : static_cast<QWidget *>(main), {path}));
+    QVERIFY(dragAndDrop(onTextArea ? ui(main).Textarea->viewport() : static_cast<QWidget *>(main), {path}));
     QTRY_COMPARE(main->filePath(), path);
     QCOMPARE(main->windowTitle(), QStringLiteral(" Garden (2) "));
-    QCOMPARE(main->Rubrik->fieldText(), QStringLiteral("Apples"));
-    QCOMPARE(main->Textarea->fieldText(), QStringLiteral("pick"));
+    QCOMPARE(ui(main).Rubrik->fieldText(), QStringLiteral("Apples"));
+    QCOMPARE(ui(main).Textarea->fieldText(), QStringLiteral("pick"));
     QVERIFY(shownMessages().isEmpty());
 }
 
@@ -197,9 +197,9 @@ void TestDrops::wordDocumentAfterUnsavedEditBecomesNewCard()
                                             {QStringLiteral("Café à la carte"), QStringLiteral("Ärende:\tmöte"),
                                              QStringLiteral("slut")})));
     MainWin *main = start({registerPath});
-    main->Textarea->setFocus(Qt::OtherFocusReason);
+    ui(main).Textarea->setFocus(Qt::OtherFocusReason);
     type(main, QStringLiteral("edited "));
-    QVERIFY(main->SaveButton->isEnabled());
+    QVERIFY(ui(main).SaveButton->isEnabled());
 
     whenModalClick(QStringLiteral("SaveWin"), QStringLiteral("Don't save"));
     QVERIFY(dragAndDrop(main, {document}));
@@ -208,20 +208,20 @@ void TestDrops::wordDocumentAfterUnsavedEditBecomesNewCard()
     QVERIFY(importWindowOf(main)->isModal());
     finishImport(main);
 
-    QCOMPARE(main->Rubrik->fieldText(), QStringLiteral("Café à la carte"));
-    QCOMPARE(main->Textarea->fieldText(), QStringLiteral("Ärende:          möte\rslut\r"));
-    QVERIFY(main->info->text().isEmpty());
-    QVERIFY(main->SaveButton->isEnabled());
-    QVERIFY(!main->RemoveButton->isEnabled());
-    QVERIFY(main->SaveArrow->isVisible());
-    QVERIFY(!main->NewArrow->isVisible());
-    QCOMPARE(main->Textarea->selStart(), 0);
-    QCOMPARE(main->Textarea->selLength(), 0);
+    QCOMPARE(ui(main).Rubrik->fieldText(), QStringLiteral("Café à la carte"));
+    QCOMPARE(ui(main).Textarea->fieldText(), QStringLiteral("Ärende:          möte\rslut\r"));
+    QVERIFY(ui(main).info->text().isEmpty());
+    QVERIFY(ui(main).SaveButton->isEnabled());
+    QVERIFY(!ui(main).RemoveButton->isEnabled());
+    QVERIFY(ui(main).SaveArrow->isVisible());
+    QVERIFY(!ui(main).NewArrow->isVisible());
+    QCOMPARE(ui(main).Textarea->selStart(), 0);
+    QCOMPARE(ui(main).Textarea->selLength(), 0);
     // Neither the edit that was not saved nor the import touched the file.
     QCOMPARE(readBytes(registerPath), registerBytes);
     QCOMPARE(main->Store.PostCnt, 2);
 
-    click(main->SaveButton);
+    click(ui(main).SaveButton);
     QCOMPARE(readCards(registerPath),
              QStringList({QStringLiteral("Alpha∆first"), QStringLiteral("Beta∆second"),
                           QStringLiteral("Café à la carte∆Ärende:          möte\rslut\r")}));
@@ -236,13 +236,13 @@ void TestDrops::byteFilteredDocumentInTheEditorsFont()
         QSKIP("this file system keeps no extended attributes");
     MainWin *main = start();
     main->setTextStyle(main->prefs().TxtStil, 14);
-    QVERIFY(dragAndDrop(main->Textarea->viewport(), {path}));
+    QVERIFY(dragAndDrop(ui(main).Textarea->viewport(), {path}));
     finishImport(main);
-    QCOMPARE(main->Rubrik->fieldText(), QStringLiteral("Shopping list"));
-    QCOMPARE(main->Textarea->fieldText(), QStringLiteral("milk and bread\r"));
-    QCOMPARE(main->Textarea->font().pointSize(), 14);
-    QCOMPARE(main->Textarea->font().family(), main->prefs().TxtStil);
-    QVERIFY(main->SaveButton->isEnabled());
+    QCOMPARE(ui(main).Rubrik->fieldText(), QStringLiteral("Shopping list"));
+    QCOMPARE(ui(main).Textarea->fieldText(), QStringLiteral("milk and bread\r"));
+    QCOMPARE(ui(main).Textarea->font().pointSize(), 14);
+    QCOMPARE(ui(main).Textarea->font().family(), main->prefs().TxtStil);
+    QVERIFY(ui(main).SaveButton->isEnabled());
     QCOMPARE(main->Store.PostCnt, 0);
 }
 
@@ -267,7 +267,7 @@ void TestDrops::importWindowLooksRight()
     QCOMPARE(window->x(), over.x() + (over.width() - 222) / 2);
     QCOMPARE(window->y(), over.y() + (over.height() - 136) / 2 + 75);
     finishImport(main);
-    QCOMPARE(main->Rubrik->fieldText(), QStringLiteral("Title"));
+    QCOMPARE(ui(main).Rubrik->fieldText(), QStringLiteral("Title"));
 }
 
 void TestDrops::refusedAtDragEnter_data()
@@ -298,15 +298,15 @@ void TestDrops::refusedAtDragEnter()
             writeRegister(path, {QStringLiteral("A∆a")});
     }
     MainWin *main = start();
-    for (QWidget *target : {static_cast<QWidget *>(main), main->Textarea->viewport()})
+    for (QWidget *target : {static_cast<QWidget *>(main), ui(main).Textarea->viewport()})
         QVERIFY(!dragAndDrop(target, paths));
     // Nor does the headline field take their addresses as text.
     const std::unique_ptr<QMimeData> mime(fileManagerData(paths));
     QVERIFY(!dragAndDropAt(main, centreOf(main, "Rubrik"), mime.get()));
-    QVERIFY(main->Rubrik->fieldText().isEmpty());
+    QVERIFY(ui(main).Rubrik->fieldText().isEmpty());
     QVERIFY(main->filePath().isEmpty());
     QVERIFY(!importWindowOf(main));
-    QVERIFY(main->Textarea->fieldText().isEmpty());
+    QVERIFY(ui(main).Textarea->fieldText().isEmpty());
 }
 
 void TestDrops::textDragsStillReachTheTextArea()
@@ -315,7 +315,7 @@ void TestDrops::textDragsStillReachTheTextArea()
     QMimeData mime;
     mime.setText(QStringLiteral("dragged words"));
     QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(main->Textarea->viewport(), &enter);
+    QApplication::sendEvent(ui(main).Textarea->viewport(), &enter);
     QVERIFY(enter.isAccepted());
 }
 
@@ -339,9 +339,9 @@ void TestDrops::fileDroppedOnAnyControl()
     const std::unique_ptr<QMimeData> mime(fileManagerData({dropped}));
     QVERIFY(dragAndDropAt(main, centreOf(main, control.constData()), mime.get()));
     QTRY_COMPARE(main->filePath(), dropped);
-    QCOMPARE(main->Rubrik->fieldText(), QStringLiteral("Quince"));
-    QCOMPARE(main->Textarea->fieldText(), QStringLiteral("q"));
-    QVERIFY(!main->SaveButton->isEnabled());
+    QCOMPARE(ui(main).Rubrik->fieldText(), QStringLiteral("Quince"));
+    QCOMPARE(ui(main).Textarea->fieldText(), QStringLiteral("q"));
+    QVERIFY(!ui(main).SaveButton->isEnabled());
     QCOMPARE(readCards(shown), QStringList{QStringLiteral("Fig∆f")});
 }
 
@@ -354,9 +354,9 @@ void TestDrops::wordDocumentDroppedOnTheHeadline()
     const std::unique_ptr<QMimeData> mime(fileManagerData({path}));
     QVERIFY(dragAndDropAt(main, centreOf(main, "Rubrik"), mime.get()));
     finishImport(main);
-    QCOMPARE(main->Rubrik->fieldText(), QStringLiteral("Meeting"));
-    QCOMPARE(main->Textarea->fieldText(), QStringLiteral("agenda\r"));
-    QVERIFY(main->SaveButton->isEnabled());
+    QCOMPARE(ui(main).Rubrik->fieldText(), QStringLiteral("Meeting"));
+    QCOMPARE(ui(main).Textarea->fieldText(), QStringLiteral("agenda\r"));
+    QVERIFY(ui(main).SaveButton->isEnabled());
 }
 
 // Text dragged into a field goes into it, and is an edit like typing.
@@ -364,13 +364,13 @@ void TestDrops::textDroppedOnTheHeadlineIsAnEdit()
 {
     QString path;
     MainWin *main = openRegister({QStringLiteral("Plum∆p")}, &path);
-    main->Textarea->setFocus(Qt::OtherFocusReason);
+    ui(main).Textarea->setFocus(Qt::OtherFocusReason);
     QMimeData mime;
     mime.setText(QStringLiteral("Dragged "));
     QVERIFY(dragAndDropAt(main, centreOf(main, "Rubrik"), &mime));
-    QVERIFY(main->Rubrik->fieldText().contains(QStringLiteral("Dragged ")));
+    QVERIFY(ui(main).Rubrik->fieldText().contains(QStringLiteral("Dragged ")));
     QVERIFY(main->filePath() == path);
-    QVERIFY(main->SaveButton->isEnabled());
+    QVERIFY(ui(main).SaveButton->isEnabled());
 }
 
 // File managers may send a URI list with "#" comment lines, which Qt keeps
@@ -408,9 +408,9 @@ void TestDrops::documentGoneBeforeTheImport()
     QVERIFY(anyMessageMentions(QStringLiteral("Vanishing.doc")));
     QVERIFY(anyMessageMentions(QStringLiteral("No such file")));
     QTRY_VERIFY(!importWindowOf(main));
-    QVERIFY(main->Rubrik->fieldText().isEmpty());
-    QVERIFY(main->Textarea->fieldText().isEmpty());
-    QVERIFY(!main->SaveButton->isEnabled());
+    QVERIFY(ui(main).Rubrik->fieldText().isEmpty());
+    QVERIFY(ui(main).Textarea->fieldText().isEmpty());
+    QVERIFY(!ui(main).SaveButton->isEnabled());
     QCOMPARE(main->Store.PostCnt, 1);
     QCOMPARE(main->filePath(), registerPath);
 }
@@ -428,7 +428,7 @@ void TestDrops::damagedDocumentIsExplained()
     QVERIFY(anyMessageMentions(QStringLiteral("Broken.doc")));
     QVERIFY(anyMessageMentions(QStringLiteral("damaged")));
     finishImport(main);
-    QVERIFY(main->SaveButton->isEnabled());
+    QVERIFY(ui(main).SaveButton->isEnabled());
 }
 
 void TestDrops::longFirstParagraphIsKeptWhole_data()
@@ -456,13 +456,13 @@ void TestDrops::longFirstParagraphIsKeptWhole()
     QVERIFY(dragAndDrop(main, {document}));
     finishImport(main);
 
-    const QString headline = main->Rubrik->fieldText();
-    const QString text = main->Textarea->fieldText();
+    const QString headline = ui(main).Rubrik->fieldText();
+    const QString text = ui(main).Textarea->fieldText();
     QVERIFY(!headline.isEmpty());
     QVERIFY(paragraph.startsWith(headline + u' '));
     QCOMPARE(headline + u' ' + text, paragraph + u'\r' + second + u'\r');
     QVERIFY(shownMessages().isEmpty());
-    click(main->SaveButton);
+    click(ui(main).SaveButton);
     QCOMPARE(readCards(registerPath).last(), headline + QStringLiteral("∆") + text);
 }
 
@@ -479,8 +479,8 @@ void TestDrops::charactersARegisterCannotKeepAreNamedAtImport()
     expectProblem();
     QTRY_COMPARE(pendingAnswers(), 0);
     finishImport(main);
-    QCOMPARE(main->Rubrik->fieldText(), QStringLiteral("Arrows → here"));
-    QCOMPARE(main->Textarea->fieldText(), QStringLiteral("zero\u200Bwidth, thin\u2009space, café\r"));
+    QCOMPARE(ui(main).Rubrik->fieldText(), QStringLiteral("Arrows → here"));
+    QCOMPARE(ui(main).Textarea->fieldText(), QStringLiteral("zero\u200Bwidth, thin\u2009space, café\r"));
     QCOMPARE(shownMessages().size(), 1);
     const QString message = shownMessages().first();
     for (const QString &part : {QStringLiteral("Arrows.docx"), QStringLiteral("“→”"), QStringLiteral("U+200B"),

@@ -11,8 +11,8 @@ namespace printing {
 
 PrintWin *openPrintWin(MainWin *main)
 {
-    if (main->PrintButton->isEnabled())
-        scenario::click(main->PrintButton);
+    if (scenario::ui(main).PrintButton->isEnabled())
+        scenario::click(scenario::ui(main).PrintButton);
     else
         main->findChild<CardPrinting *>()->PrintButton_Action();
     return main->findChild<PrintWin *>();

@@ -139,7 +139,7 @@ void TestPrintJob::cleanup()
 void TestPrintJob::selectedCardsOfATab()
 {
     MainWin *main = start({registerWithCards()});
-    QCOMPARE(main->RubPop->rowCount(), 3);
+    QCOMPARE(ui(main).RubPop->rowCount(), 3);
     const QString pdf = pdfIn(freshFolder());
     QVERIFY(printToFile(main, 2, pdf));
 
@@ -169,9 +169,9 @@ void TestPrintJob::allCardsAfterRemoval()
 {
     const QString path = registerWithCards();
     MainWin *main = start({path});
-    QCOMPARE(main->Rubrik->fieldText(), QStringLiteral("Apple"));
+    QCOMPARE(ui(main).Rubrik->fieldText(), QStringLiteral("Apple"));
     whenModalClick(QStringLiteral("RemoveWin"), QStringLiteral("Remove"));
-    click(main->RemoveButton);
+    click(ui(main).RemoveButton);
     QTRY_COMPARE(main->Store.PostCnt, 4);
 
     PrintWin *window = openPrintWin(main);
@@ -190,10 +190,10 @@ void TestPrintJob::allCardsAfterRemoval()
 
     // The job sorted a list of its own: the headline list still finds the
     // cards of the tab, and "This card only" prints the one chosen next.
-    main->TabPop->setListIndex(1);
-    QCOMPARE(main->RubPop->rowCount(), 2);
-    chooseWithMouse(main->RubPop, 1);
-    QCOMPARE(main->Rubrik->fieldText(), QStringLiteral("Avocado"));
+    ui(main).TabPop->setListIndex(1);
+    QCOMPARE(ui(main).RubPop->rowCount(), 2);
+    chooseWithMouse(ui(main).RubPop, 1);
+    QCOMPARE(ui(main).Rubrik->fieldText(), QStringLiteral("Avocado"));
     const QString single = pdfIn(freshFolder());
     QVERIFY(printToFile(main, 1, single));
     QCOMPARE(headersOf(pdfPages(single)), QStringList({header(QStringLiteral("Avocado"), 1)}));
@@ -202,9 +202,9 @@ void TestPrintJob::allCardsAfterRemoval()
 void TestPrintJob::thisCardPrintsTheStoredCard()
 {
     MainWin *main = start({registerWithCards()});
-    click(main->Textarea->viewport());
+    click(ui(main).Textarea->viewport());
     type(main, QStringLiteral("EDITED"));
-    QVERIFY(main->SaveButton->isEnabled());
+    QVERIFY(ui(main).SaveButton->isEnabled());
     const QString pdf = pdfIn(freshFolder());
     QVERIFY(printToFile(main, 1, pdf));
     const QStringList pages = pdfPages(pdf);
@@ -212,8 +212,8 @@ void TestPrintJob::thisCardPrintsTheStoredCard()
     QVERIFY(pages[0].contains(QStringLiteral("Apple text")));
     QVERIFY(!pages[0].contains(QStringLiteral("EDITED")));
     // The edits are still there, unsaved.
-    QVERIFY(main->Textarea->fieldText().contains(QStringLiteral("EDITED")));
-    QVERIFY(main->SaveButton->isEnabled());
+    QVERIFY(ui(main).Textarea->fieldText().contains(QStringLiteral("EDITED")));
+    QVERIFY(ui(main).SaveButton->isEnabled());
 }
 
 void TestPrintJob::cancelledDialogPrintsNothing_data()
@@ -268,7 +268,7 @@ void TestPrintJob::fileThatCannotBeWritten()
     QVERIFY(anyMessageMentions(QStringLiteral("cards.pdf")));
     QVERIFY(!QFileInfo::exists(pdf));
     QCOMPARE(main->Store.PostCnt, 5);
-    QVERIFY(!main->SaveButton->isEnabled());
+    QVERIFY(!ui(main).SaveButton->isEnabled());
     QCOMPARE(readBytes(path), before);
 }
 

@@ -112,7 +112,7 @@ void TestPrintWin::opening()
     if (lastPrinted > 0)
         rememberChoice(main, lastPrinted);
     if (state == QStringLiteral("new card"))
-        click(main->NewButt);
+        click(ui(main).NewButt);
     PrintWin *opened = openPrintWin(main);
     QVERIFY(opened);
     QVERIFY(opened->isVisible());

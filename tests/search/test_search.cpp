@@ -18,8 +18,8 @@ QString title(qsizetype listed, qsizetype total)
 QStringList rubPopRows(const MainWin *main)
 {
     QStringList rows;
-    for (int row = 0; row < main->RubPop->rowCount(); ++row)
-        rows << main->RubPop->rowText(row);
+    for (int row = 0; row < ui(main).RubPop->rowCount(); ++row)
+        rows << ui(main).RubPop->rowText(row);
     return rows;
 }
 
@@ -34,7 +34,7 @@ QStringList sorterRows(const MainWin *main)
 
 SearchWin *openSearch(MainWin *main)
 {
-    click(main->SearchButton);
+    click(ui(main).SearchButton);
     return openWindow<SearchWin>();
 }
 
@@ -190,11 +190,11 @@ void TestSearch::hitsAreListed()
     QCOMPARE(main->searchWord(), word.isEmpty() ? QString(card::AllCards) : word);
     QVERIFY(main->listsFoundCards());
     QCOMPARE(main->mode(), MainWin::Mode::Browsing);
-    QCOMPARE(main->TabPop->listIndex(), -1);
-    QCOMPARE(main->RubPop->listIndex(), 0);
-    QVERIFY(main->RubPop->isEnabled());
-    QCOMPARE(main->Rubrik->fieldText(), listed.first());
-    QVERIFY(!main->info->text().isEmpty());
+    QCOMPARE(ui(main).TabPop->listIndex(), -1);
+    QCOMPARE(ui(main).RubPop->listIndex(), 0);
+    QVERIFY(ui(main).RubPop->isEnabled());
+    QCOMPARE(ui(main).Rubrik->fieldText(), listed.first());
+    QVERIFY(!ui(main).info->text().isEmpty());
 }
 
 void TestSearch::foundTextIsSelected()
@@ -206,21 +206,21 @@ void TestSearch::foundTextIsSelected()
     QCOMPARE(rubPopRows(main), (QStringList{"Baking", "My APPLE tree"}));
 
     // Only in the text: the first occurrence there is selected.
-    QCOMPARE(main->Rubrik->fieldText(), QStringLiteral("Baking"));
-    QCOMPARE(main->focusWidget(), main->Textarea);
-    QCOMPARE(main->Textarea->selStart(), 14);
-    QCOMPARE(main->Textarea->textCursor().selectedText(), QStringLiteral("Apple"));
+    QCOMPARE(ui(main).Rubrik->fieldText(), QStringLiteral("Baking"));
+    QCOMPARE(main->focusWidget(), ui(main).Textarea);
+    QCOMPARE(ui(main).Textarea->selStart(), 14);
+    QCOMPARE(ui(main).Textarea->textCursor().selectedText(), QStringLiteral("Apple"));
 
     // In the headline too: the headline's word is selected.
-    chooseWithMouse(main->RubPop, 1);
-    QCOMPARE(main->Rubrik->fieldText(), QStringLiteral("My APPLE tree"));
-    QCOMPARE(main->focusWidget(), main->Rubrik);
-    QCOMPARE(main->Rubrik->selStart(), 3);
-    QCOMPARE(main->Rubrik->selectedText(), QStringLiteral("APPLE"));
+    chooseWithMouse(ui(main).RubPop, 1);
+    QCOMPARE(ui(main).Rubrik->fieldText(), QStringLiteral("My APPLE tree"));
+    QCOMPARE(main->focusWidget(), ui(main).Rubrik);
+    QCOMPARE(ui(main).Rubrik->selStart(), 3);
+    QCOMPARE(ui(main).Rubrik->selectedText(), QStringLiteral("APPLE"));
 
     // Loading and selecting is not an edit.
-    QVERIFY(!main->SaveButton->isEnabled());
-    QVERIFY(main->RemoveButton->isEnabled());
+    QVERIFY(!ui(main).SaveButton->isEnabled());
+    QVERIFY(ui(main).RemoveButton->isEnabled());
 }
 
 void TestSearch::removedCardsAreNeverFound_data()
@@ -237,8 +237,8 @@ void TestSearch::removedCardsAreNeverFound()
     QFETCH(QString, word);
     QFETCH(QStringList, listed);
     MainWin *main = open({QStringLiteral("Keep∆stays"), QStringLiteral("Gone∆gone card"), QStringLiteral("Other∆x")});
-    QCOMPARE(main->Rubrik->fieldText(), QStringLiteral("Gone"));
-    click(main->RemoveButton);
+    QCOMPARE(ui(main).Rubrik->fieldText(), QStringLiteral("Gone"));
+    click(ui(main).RemoveButton);
     QVERIFY(openWindow<RemoveWin>());
     openWindow<RemoveWin>()->OKButton->click();
     QCOMPARE(main->Store.Post[2], QString(card::Delta));
@@ -253,17 +253,17 @@ void TestSearch::removedCardsAreNeverFound()
 void TestSearch::noHitLeavesNothingShown()
 {
     MainWin *main = open({QStringLiteral("Apple∆pie"), QStringLiteral("Kiwi∆green"), QStringLiteral("Lime∆sour")});
-    QCOMPARE(main->Rubrik->fieldText(), QStringLiteral("Apple"));
+    QCOMPARE(ui(main).Rubrik->fieldText(), QStringLiteral("Apple"));
 
     QVERIFY(search(main, QStringLiteral("zebra")));
 
     QCOMPARE(main->windowTitle(), title(0, 3));
-    QCOMPARE(main->RubPop->rowCount(), 0);
-    QVERIFY(!main->RubPop->isEnabled());
-    QVERIFY(!main->RemoveButton->isEnabled());
-    QVERIFY(main->Rubrik->fieldText().isEmpty());
-    QVERIFY(main->Textarea->fieldText().isEmpty());
-    QVERIFY(main->info->text().isEmpty());
+    QCOMPARE(ui(main).RubPop->rowCount(), 0);
+    QVERIFY(!ui(main).RubPop->isEnabled());
+    QVERIFY(!ui(main).RemoveButton->isEnabled());
+    QVERIFY(ui(main).Rubrik->fieldText().isEmpty());
+    QVERIFY(ui(main).Textarea->fieldText().isEmpty());
+    QVERIFY(ui(main).info->text().isEmpty());
     QVERIFY(main->listsFoundCards());
 }
 
@@ -281,7 +281,7 @@ void TestSearch::pastedSearchTextIsSearchedWhole()
     QCOMPARE(window->EditField1->text().size(), longRun.size() + 1);
     click(window->Begin);
     QTRY_VERIFY(!openWindow<SearchWin>());
-    QCOMPARE(main->RubPop->rowCount(), 0);
+    QCOMPARE(ui(main).RubPop->rowCount(), 0);
     QCOMPARE(main->windowTitle(), title(0, 2));
 }
 
@@ -296,22 +296,22 @@ void TestSearch::cancelKeepsShownCard()
 {
     QFETCH(bool, fromTabList);
     MainWin *main = open({QStringLiteral("Apple∆red"), QStringLiteral("Kiwi∆green"), QStringLiteral("kaffe∆brown")});
-    const int tabK = main->TabPop->findText(QStringLiteral("K"));
-    chooseWithMouse(main->TabPop, tabK);
-    QCOMPARE(main->TabPop->listIndex(), tabK);
-    chooseWithMouse(main->RubPop, 1);
-    QCOMPARE(main->Rubrik->fieldText(), QStringLiteral("Kiwi"));
-    const QString slot = main->info->text();
+    const int tabK = ui(main).TabPop->findText(QStringLiteral("K"));
+    chooseWithMouse(ui(main).TabPop, tabK);
+    QCOMPARE(ui(main).TabPop->listIndex(), tabK);
+    chooseWithMouse(ui(main).RubPop, 1);
+    QCOMPARE(ui(main).Rubrik->fieldText(), QStringLiteral("Kiwi"));
+    const QString slot = ui(main).info->text();
 
     if (fromTabList) {
-        chooseWithMouse(main->TabPop, 0);
-        QCOMPARE(main->TabPop->selectedText(), QStringLiteral("?"));
+        chooseWithMouse(ui(main).TabPop, 0);
+        QCOMPARE(ui(main).TabPop->selectedText(), QStringLiteral("?"));
     } else {
-        click(main->SearchButton);
+        click(ui(main).SearchButton);
     }
     QVERIFY(openWindow<SearchWin>());
     QCOMPARE(main->mode(), MainWin::Mode::Searching);
-    QCOMPARE(main->Rubrik->fieldText(), QStringLiteral("Kiwi"));
+    QCOMPARE(ui(main).Rubrik->fieldText(), QStringLiteral("Kiwi"));
     SearchWin *window = openWindow<SearchWin>();
     typeInto(window->EditField1, QStringLiteral("green"));
     click(window->Avbryt);
@@ -319,14 +319,14 @@ void TestSearch::cancelKeepsShownCard()
     QVERIFY(!openWindow<SearchWin>());
     QCOMPARE(main->mode(), MainWin::Mode::Browsing);
     QVERIFY(main->searchWord().isEmpty());
-    QCOMPARE(main->TabPop->listIndex(), tabK);
+    QCOMPARE(ui(main).TabPop->listIndex(), tabK);
     QCOMPARE(rubPopRows(main), (QStringList{"kaffe", "Kiwi"}));
-    QCOMPARE(main->RubPop->listIndex(), 1);
-    QCOMPARE(main->Rubrik->fieldText(), QStringLiteral("Kiwi"));
-    QCOMPARE(main->Textarea->fieldText(), QStringLiteral("green"));
-    QCOMPARE(main->info->text(), slot);
+    QCOMPARE(ui(main).RubPop->listIndex(), 1);
+    QCOMPARE(ui(main).Rubrik->fieldText(), QStringLiteral("Kiwi"));
+    QCOMPARE(ui(main).Textarea->fieldText(), QStringLiteral("green"));
+    QCOMPARE(ui(main).info->text(), slot);
     QCOMPARE(main->windowTitle(), QStringLiteral(" Work (3) "));
-    QCOMPARE(main->focusWidget(), main->Rubrik);
+    QCOMPARE(main->focusWidget(), ui(main).Rubrik);
 }
 
 void TestSearch::choosingTabEndsSearchMode()
@@ -344,22 +344,22 @@ void TestSearch::choosingTabEndsSearchMode()
     QCOMPARE(main->windowTitle(), title(2, 3));
     QCOMPARE(rubPopRows(main), (QStringList{"Apple", "Kiwi"}));
 
-    const int tabL = main->TabPop->findText(QStringLiteral("L"));
-    chooseWithMouse(main->TabPop, tabL);
+    const int tabL = ui(main).TabPop->findText(QStringLiteral("L"));
+    chooseWithMouse(ui(main).TabPop, tabL);
 
     QCOMPARE(main->windowTitle(), QStringLiteral(" Work (3) "));
     QVERIFY(!main->listsFoundCards());
     QVERIFY(main->searchWord().isEmpty());
     QCOMPARE(rubPopRows(main), QStringList{"Lime"});
-    QCOMPARE(main->Rubrik->fieldText(), QStringLiteral("Lime"));
-    QCOMPARE(main->focusWidget(), main->Hiddenfield);
+    QCOMPARE(ui(main).Rubrik->fieldText(), QStringLiteral("Lime"));
+    QCOMPARE(main->focusWidget(), ui(main).Hiddenfield);
 
     // Headlines chosen now select nothing.
-    const int tabA = main->TabPop->findText(QStringLiteral("A"));
-    chooseWithMouse(main->TabPop, tabA);
-    QCOMPARE(main->Rubrik->fieldText(), QStringLiteral("Apple"));
-    QVERIFY(main->Rubrik->selectedText().isEmpty());
-    QVERIFY(main->Textarea->textCursor().selectedText().isEmpty());
+    const int tabA = ui(main).TabPop->findText(QStringLiteral("A"));
+    chooseWithMouse(ui(main).TabPop, tabA);
+    QCOMPARE(ui(main).Rubrik->fieldText(), QStringLiteral("Apple"));
+    QVERIFY(ui(main).Rubrik->selectedText().isEmpty());
+    QVERIFY(ui(main).Textarea->textCursor().selectedText().isEmpty());
 }
 
 void TestSearch::unsavedChangesAreAskedFirst_data()
@@ -376,23 +376,23 @@ void TestSearch::unsavedChangesAreAskedFirst()
     QFETCH(QString, stored);
     MainWin *main = open({QStringLiteral("Apple∆red"), QStringLiteral("Kiwi∆green")});
     editShownCard(main, QStringLiteral(" and ripe"));
-    QVERIFY(main->SaveButton->isEnabled());
+    QVERIFY(ui(main).SaveButton->isEnabled());
 
     whenModalClick(QStringLiteral("SaveWin"), button);
-    click(main->SearchButton);
+    click(ui(main).SearchButton);
 
     QCOMPARE(pendingAnswers(), 0);
     QVERIFY(openWindow<SearchWin>());
-    QVERIFY(!main->SaveButton->isEnabled());
-    QVERIFY(main->Rubrik->fieldText().isEmpty());
-    QVERIFY(main->Textarea->fieldText().isEmpty());
-    QVERIFY(main->info->text().isEmpty());
-    QCOMPARE(main->RubPop->listIndex(), -1);
+    QVERIFY(!ui(main).SaveButton->isEnabled());
+    QVERIFY(ui(main).Rubrik->fieldText().isEmpty());
+    QVERIFY(ui(main).Textarea->fieldText().isEmpty());
+    QVERIFY(ui(main).info->text().isEmpty());
+    QCOMPARE(ui(main).RubPop->listIndex(), -1);
     QCOMPARE(main->Store.Post[1], stored);
 
     // No card current: Cancel leaves no tab chosen.
     click(openWindow<SearchWin>()->Avbryt);
-    QCOMPARE(main->TabPop->listIndex(), -1);
+    QCOMPARE(ui(main).TabPop->listIndex(), -1);
     closeMainWindow();
     QCOMPARE(readCards(m_path), (QStringList{stored, QStringLiteral("Kiwi∆green")}));
 }

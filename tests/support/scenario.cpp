@@ -148,6 +148,48 @@ App *app()
     return static_cast<App *>(QCoreApplication::instance());
 }
 
+namespace {
+// A control the window must have; a test that cannot find it stops.
+template<typename Control>
+Control *named(const MainWin *main, const char *name)
+{
+    auto *found = main->findChild<Control *>(QLatin1StringView(name));
+    if (!found)
+        qFatal("The main window has no %s named %s", Control::staticMetaObject.className(), name);
+    return found;
+}
+} // namespace
+
+Controls ui(const MainWin *main)
+{
+    Controls controls;
+    controls.Canvas = named<QWidget>(main, "Canvas");
+    controls.RoundRectangle2 = named<Shape>(main, "RoundRectangle2");
+    controls.Textarea = named<TextArea>(main, "Textarea");
+    controls.RoundRectangle1 = named<Shape>(main, "RoundRectangle1");
+    controls.Rubrik = named<TextField>(main, "Rubrik");
+    controls.Rectangle1 = named<Shape>(main, "Rectangle1");
+    controls.StaticText1 = named<Label>(main, "StaticText1");
+    controls.StaticText2 = named<Label>(main, "StaticText2");
+    controls.TabPop = named<Popup>(main, "TabPop");
+    controls.RubPop = named<Popup>(main, "RubPop");
+    controls.Hiddenfield = named<TextField>(main, "Hiddenfield");
+    controls.info = named<Label>(main, "info");
+    controls.Separator1 = named<QFrame>(main, "Separator1");
+    controls.NewArrow = named<Arrow>(main, "NewArrow");
+    controls.SaveArrow = named<Arrow>(main, "SaveArrow");
+    controls.UpArrow = named<Arrow>(main, "UpArrow");
+    controls.DownArrow = named<Arrow>(main, "DownArrow");
+    controls.NewButt = named<QPushButton>(main, "NewButt");
+    controls.SearchButton = named<QPushButton>(main, "SearchButton");
+    controls.RemoveButton = named<QPushButton>(main, "RemoveButton");
+    controls.SaveButton = named<QPushButton>(main, "SaveButton");
+    controls.PrintButton = named<QPushButton>(main, "PrintButton");
+    controls.Rectangle2 = named<Shape>(main, "Rectangle2");
+    controls.Timer2 = named<Timer>(main, "Timer2");
+    return controls;
+}
+
 MainWin *start(const QStringList &paths)
 {
     watcher();
@@ -237,8 +279,8 @@ void click(QWidget *widget)
 
 void focusTextarea(MainWin *main)
 {
-    click(main->Textarea->viewport());
-    QTRY_COMPARE(QApplication::focusWidget(), main->Textarea);
+    click(ui(main).Textarea->viewport());
+    QTRY_COMPARE(QApplication::focusWidget(), ui(main).Textarea);
 }
 
 void editShownCard(MainWin *main, const QString &more)
@@ -246,14 +288,14 @@ void editShownCard(MainWin *main, const QString &more)
     focusTextarea(main);
     press(main, Qt::Key_End, Qt::ControlModifier);
     type(main, more);
-    QVERIFY(main->SaveButton->isEnabled());
+    QVERIFY(ui(main).SaveButton->isEnabled());
 }
 
 void removeShownCard(MainWin *main)
 {
     const int before = main->Store.PostCnt;
     whenModalClick(QStringLiteral("RemoveWin"), QStringLiteral("Remove"));
-    click(main->RemoveButton);
+    click(ui(main).RemoveButton);
     QTRY_COMPARE(main->Store.PostCnt, before - 1);
     QTRY_COMPARE(pendingAnswers(), 0);
     // A desktop hands the focus back to the main window when the sheet

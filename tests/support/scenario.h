@@ -48,6 +48,36 @@ void closeWithoutSaving();
 // Writes a register named "Register" in a fresh folder and opens it.
 MainWin *openRegister(const QStringList &cards, QString *path = nullptr);
 
+// --- the main window's controls -----------------------------------------
+// Found by their object names, as a user's tools would find them.
+struct Controls {
+    QWidget *Canvas = nullptr;
+    Shape *RoundRectangle2 = nullptr;
+    TextArea *Textarea = nullptr;
+    Shape *RoundRectangle1 = nullptr;
+    TextField *Rubrik = nullptr;
+    Shape *Rectangle1 = nullptr;
+    Label *StaticText1 = nullptr;
+    Label *StaticText2 = nullptr;
+    Popup *TabPop = nullptr;
+    Popup *RubPop = nullptr;
+    TextField *Hiddenfield = nullptr;
+    Label *info = nullptr;
+    QFrame *Separator1 = nullptr;
+    Arrow *NewArrow = nullptr;
+    Arrow *SaveArrow = nullptr;
+    Arrow *UpArrow = nullptr;
+    Arrow *DownArrow = nullptr;
+    QPushButton *NewButt = nullptr;
+    QPushButton *SearchButton = nullptr;
+    QPushButton *RemoveButton = nullptr;
+    QPushButton *SaveButton = nullptr;
+    QPushButton *PrintButton = nullptr;
+    Shape *Rectangle2 = nullptr;
+    Timer *Timer2 = nullptr;
+};
+Controls ui(const MainWin *main);
+
 // --- keys and mouse ------------------------------------------------------
 // Keys go to the window, so the focus decides which control gets them.
 void press(MainWin *main, Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
