@@ -1,5 +1,6 @@
 #pragma once
 
+#include "browser/cardeditor.h"
 #include "browser/cardindex.h"
 #include "platform/fields.h"
 #include "platform/listbox.h"
@@ -198,20 +199,17 @@ public:
     void Update();
     // Stores the editor's card, a new one in a new slot shown in `info`.
     void storeEditorCard();
+    // The card on screen and its saved or unsaved indication.
+    CardEditor &editor() { return m_editor; }
     // The card in the editor, as a value.
-    EditorCard editorCard() const;
+    EditorCard editorCard() const { return m_editor.card(); }
     // Whether the editor holds a card the register does not: the one
     // answer to "is the card on screen unsaved".
     bool editorHoldsUnsavedCard() const;
-    void showUnsavedIndication();
-    void showSavedIndication();
-    // The card in the editor is now the stored one, or none.
-    void markEditorClean();
     // The slot of the stored card in the editor; 0 while it holds a new
     // card or none. `info` shows it.
-    int currentSlot() const { return m_shownSlot; }
-    bool showsStoredCard() const { return m_shownSlot > 0; }
-    void setShownSlot(int slot);
+    int currentSlot() const { return m_editor.shownSlot(); }
+    bool showsStoredCard() const { return m_editor.showsStoredCard(); }
 
     // --- navigation (mainwin_navigation.cpp) ---------------------------
     void TabPop_Change();
@@ -325,9 +323,6 @@ private:
     bool m_preferencesProblemShown = false;
     QSet<QString> m_reportedUnmappable;
     QSet<QString> m_reportedPreferenceTexts;
-    // Whether the user has edited the card in the editor since it was
-    // shown or stored; handed to the register with the card.
-    bool m_cardEdited = false;
     Register::WriteReport m_lastWrite;
     // Preferences written while a register opens wait for its paint.
     bool m_preferencesAfterPaint = false;
@@ -335,7 +330,7 @@ private:
 
     // Menus (app/).
     void applyTextStyle();
-    int m_shownSlot = 0;
+    CardEditor m_editor;
     Mode m_mode = Mode::Browsing;
 
     QString FilePath;

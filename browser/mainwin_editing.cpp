@@ -17,39 +17,15 @@ void showFocusFrame(Shape *frame, bool focused)
 }
 } // namespace
 
-void MainWin::setShownSlot(int slot)
-{
-    m_shownSlot = slot > 0 ? slot : 0;
-    info->setText(m_shownSlot > 0 ? QString::number(m_shownSlot) : QString());
-}
-
-void MainWin::showUnsavedIndication()
-{
-    m_cardEdited = true;
-    SaveButton->setEnabled(true);
-    RemoveButton->setEnabled(false);
-    SaveArrow->setVisible(true);
-    NewArrow->setVisible(false);
-}
-
-void MainWin::showSavedIndication()
-{
-    m_cardEdited = false;
-    SaveButton->setEnabled(false);
-    RemoveButton->setEnabled(true);
-    SaveArrow->setVisible(false);
-    NewArrow->setVisible(true);
-}
-
 void MainWin::Textarea_TextChange()
 {
     if (!InTextArea || Rubrik->fieldText().isEmpty())
         return;
     const QString joined = Rubrik->fieldText() + card::Delta + Textarea->fieldText();
     if (joined != Store.slot(currentSlot())) {
-        showUnsavedIndication();
+        m_editor.showUnsaved();
     } else {
-        showSavedIndication();
+        m_editor.showSaved();
     }
 }
 
@@ -72,9 +48,9 @@ void MainWin::Rubrik_TextChange()
         }
     }
     if (!Rubrik->fieldText().isEmpty()) {
-        showUnsavedIndication();
+        m_editor.showUnsaved();
     } else {
-        showSavedIndication();
+        m_editor.showSaved();
     }
 }
 
@@ -188,7 +164,7 @@ void MainWin::FunctionSave()
         return;
     if (!showsStoredCard() && Store.isFull()) {
         showCapacityMessage();
-        showUnsavedIndication();
+        m_editor.showUnsaved();
         return;
     }
     {
@@ -198,13 +174,13 @@ void MainWin::FunctionSave()
         BuildTabPop();
         TabPop->setListIndex(-1);
         RubPop->setEnabled(false);
-        setShownSlot(0);
+        m_editor.setShownSlot(0);
         Rubrik->setFieldText(QString());
         Textarea->setFieldText(QString());
         Rubrik->setFocus(Qt::OtherFocusReason);
         RubPop->setListIndex(-1);
         PrintButton->setEnabled(true);
-        markEditorClean();
+        m_editor.markClean();
         SaveArrow->setVisible(false);
         NewArrow->setVisible(true);
     }
@@ -219,7 +195,7 @@ bool MainWin::FunctionQuickSave()
     if (!showsStoredCard()) {
         if (Store.isFull()) {
             showCapacityMessage();
-            showUnsavedIndication();
+            m_editor.showUnsaved();
             return false;
         }
     }
@@ -227,7 +203,7 @@ bool MainWin::FunctionQuickSave()
     BuildTabPop();
     Rubrik->setFieldText(QString());
     Textarea->setFieldText(QString());
-    setShownSlot(0);
+    m_editor.setShownSlot(0);
     return true;
 }
 
@@ -259,7 +235,7 @@ bool MainWin::askToSaveChanges()
 
 void MainWin::discardChanges()
 {
-    markEditorClean();
+    m_editor.markClean();
     if (showsStoredCard()) {
         if (m_mode != Mode::NewCard) {
             // The stored version of the card on screen. Not the card behind
@@ -276,7 +252,7 @@ void MainWin::discardChanges()
             Rubrik->setFieldText(QString());
             RubPop->setListIndex(-1);
             LastTab = -1;
-            setShownSlot(0);
+            m_editor.setShownSlot(0);
         }
     } else if (m_mode == Mode::Searching) {
         Textarea->setFieldText(QString());
@@ -298,7 +274,7 @@ void MainWin::FunctionRemove()
     RemoveButton->setEnabled(false);
     Rubrik->setFieldText(QString());
     Textarea->setFieldText(QString());
-    setShownSlot(0);
+    m_editor.setShownSlot(0);
     if (countBefore == 1)
         PrintButton->setEnabled(false);
     setTitleFromStore();
@@ -318,22 +294,11 @@ void MainWin::storeEditorCard()
     const int slot = m_register.storeCard(editorCard());
     // From here the editor shows the stored card, whatever the buttons say.
     if (slot > 0)
-        m_cardEdited = false;
+        m_editor.markStored();
     if (isNew && slot > 0) {
-        setShownSlot(slot);
+        m_editor.setShownSlot(slot);
         setTitleFromStore();
     }
-}
-
-EditorCard MainWin::editorCard() const
-{
-    return {!showsStoredCard() ? 0 : currentSlot(), Rubrik->fieldText(), Textarea->fieldText(), m_cardEdited};
-}
-
-void MainWin::markEditorClean()
-{
-    m_cardEdited = false;
-    SaveButton->setEnabled(false);
 }
 
 bool MainWin::editorHoldsUnsavedCard() const

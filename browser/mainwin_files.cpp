@@ -184,13 +184,13 @@ void MainWin::showRegister()
 
 void MainWin::blankEditor()
 {
-    setShownSlot(0);
+    m_editor.setShownSlot(0);
     Rubrik->setFieldText(QString());
     Textarea->setFieldText(QString());
     RubPop->deleteAllRows();
     RubPop->setEnabled(false);
     Selection = false;
-    showSavedIndication();
+    m_editor.showSaved();
     RemoveButton->setEnabled(false);
 }
 
@@ -370,7 +370,7 @@ bool MainWin::mayWriteRegister()
         return false;
     case DiskChoice::Cancel:
         // The card stays in the editor, still to be saved.
-        showUnsavedIndication();
+        m_editor.showUnsaved();
         return false;
     case DiskChoice::Unchanged:
     case DiskChoice::Overwrite:
@@ -386,24 +386,24 @@ void MainWin::reloadKeepingEditor()
     const FileItem file(registerPath());
     QString keptAt;
     // Held here and shown again below: nothing to ask about meanwhile.
-    markEditorClean();
+    m_editor.markClean();
     if (const FileResult read = m_register.reload(&keptAt); !read) {
         toolkit::showProblem(this, tr("The register “%1” was not opened again.").arg(file.name()),
                              tr("%1\n\nReason: %2\n\nThe cards in Pinafile are as they were.")
                                  .arg(file.absolutePath(), read.error()));
-        showUnsavedIndication();
+        m_editor.showUnsaved();
         return;
     }
     BuildTabPop();
     FunctionNew();
-    setShownSlot(0);
+    m_editor.setShownSlot(0);
     setTitleFromStore();
     // The card being edited may have been changed or removed on disk: it
     // stays in the editor as a new card, to be saved into the new content.
     Rubrik->setFieldText(headline);
     Textarea->setTextStyle(Prefs.TxtStil, Prefs.TxtSize);
     Textarea->setFieldText(text);
-    showUnsavedIndication();
+    m_editor.showUnsaved();
     if (!keptAt.isEmpty())
         toolkit::showNote(this, tr("The cards Pinafile held before the reload are kept."),
                           tr("They are in “%1”; Pinafile ▸ Previous Versions… opens them.").arg(keptAt));

@@ -157,6 +157,7 @@ void MainWin::createControls()
     Rectangle2->setFillColor(QColor(0xD8, 0xD8, 0xD0));
     Rectangle2->setBorderColor(QColor(0xBF, 0xBF, 0xBF));
 
+    m_editor.attach({Rubrik, Textarea, info, SaveButton, RemoveButton, NewArrow, SaveArrow});
     Canvas->installEventFilter(this);
 }
 

@@ -19,7 +19,7 @@ void MainWin::TabPop_Change()
         if (m_mode == Mode::Searching) {
             emit searchWindowWanted();
         } else {
-            setShownSlot(0);
+            m_editor.setShownSlot(0);
             if (Selection) {
                 setTitleFromStore();
                 Selection = false;
@@ -31,7 +31,7 @@ void MainWin::TabPop_Change()
                 LastTab = TabPop->listIndex();
                 SearchWord.clear();
                 BuildRubPop();
-                markEditorClean();
+                m_editor.markClean();
                 SaveArrow->setVisible(false);
                 NewArrow->setVisible(true);
             }
@@ -63,7 +63,7 @@ void MainWin::RubPop_Change()
             RubPop->setEnabled(true);
             PrintButton->setEnabled(true);
         }
-        markEditorClean();
+        m_editor.markClean();
         SaveArrow->setVisible(false);
         NewArrow->setVisible(true);
         const int row = RubPop->listIndex();
@@ -90,7 +90,7 @@ void MainWin::loadCardIntoFields(int slot)
         Textarea->setInsertionPoint(0);
         Hiddenfield->setFocus(Qt::OtherFocusReason);
     }
-    setShownSlot(slot);
+    m_editor.setShownSlot(slot);
 }
 
 void MainWin::selectSearchWord(int slot)
@@ -128,7 +128,7 @@ void MainWin::showFoundCards(const QString &word, const QList<int> &foundSlots)
         RubPop->setEnabled(false);
         Rubrik->setFieldText(QString());
         Textarea->setFieldText(QString());
-        setShownSlot(0);
+        m_editor.setShownSlot(0);
     } else {
         RubPop->setListIndex(0);
     }

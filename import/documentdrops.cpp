@@ -227,7 +227,7 @@ void DocumentDrops::WordImportFilter(const QString &path)
     m_main->Textarea->setInsertionPoint(0);
     if (m_importWin)
         m_importWin->showDone();
-    m_main->showUnsavedIndication();
+    m_main->editor().showUnsaved();
 
     QStringList notes;
     if (!extract.problem.isEmpty())
