@@ -333,7 +333,12 @@ void TestRunningProgram::startsWithoutABus()
     QTRY_VERIFY_WITH_TIMEOUT((errors += program->readAllStandardError()).contains("no session bus"), WaitMs);
     stop(program);
     errors += program->readAllStandardError();
-    QCOMPARE(errors.count('\n'), 1);
+    // One line about the bus; the offscreen platform adds its own about
+    // raising windows.
+    const QList<QByteArray> lines = errors.trimmed().split('\n');
+    QCOMPARE(std::count_if(lines.cbegin(), lines.cend(),
+                           [](const QByteArray &line) { return line != "This plugin does not support raise()"; }),
+             1);
     QVERIFY(preferenceLines().contains(QFile::encodeName(m_first)));
 }
 
