@@ -1,3 +1,4 @@
+#include "app/activationtokens.h"
 #include "app/app.h"
 #include "app/runningprogram.h"
 #include "app/sessionend.h"
@@ -5,7 +6,7 @@
 int main(int argc, char *argv[])
 {
     // Before the application object, which takes some of them away.
-    const QVariantMap tokens = RunningProgram::launchTokens();
+    const QVariantMap tokens = ActivationTokens::ofThisLaunch();
     App app(argc, argv);
     // The running program may have another working folder.
     QStringList paths;

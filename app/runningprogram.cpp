@@ -1,4 +1,5 @@
 #include "app/runningprogram.h"
+#include "app/activationtokens.h"
 #include "app/app.h"
 #include "browser/mainwin.h"
 
@@ -9,19 +10,15 @@
 #include <QDBusReply>
 #include <QDir>
 #include <QFile>
-#include <QGuiApplication>
 #include <QTimer>
 #include <QUrl>
 #include <cstdio>
-#include <qpa/qplatformnativeinterface.h>
 
 const QString RunningProgram::ServiceName = QStringLiteral("org.pinafile.Pinafile");
 const QString RunningProgram::ObjectPath = QStringLiteral("/org/pinafile/Pinafile");
 
 namespace {
 const QString Interface = QStringLiteral("org.freedesktop.Application");
-const QString StartupIdKey = QStringLiteral("desktop-startup-id");
-const QString ActivationTokenKey = QStringLiteral("activation-token");
 // A program that answers at all answers at once: a call is taken even
 // while a dialog is open, and the files wait for it.
 constexpr int AnswerMs = 5000;
@@ -48,57 +45,6 @@ QString localPath(const QString &uri)
         return {};
     const QString path = url.toLocalFile();
     return QDir::isAbsolutePath(path) ? path : QString();
-}
-
-template<typename Function, typename Pointer> Function nativeFunction(Pointer pointer)
-{
-    // Through void (*)(), which every function pointer type may be cast to.
-    return reinterpret_cast<Function>(reinterpret_cast<void (*)()>(pointer));
-}
-
-// The X11 way: Qt ends the launch's startup notification with the next
-// window it shows, and the time in the id ("…_TIME<server time>") is that
-// of the user's click, which the window manager weighs against focus
-// stealing when the window asks to be activated.
-void useStartupId(const QByteArray &id)
-{
-    QPlatformNativeInterface *native = QGuiApplication::platformNativeInterface();
-    if (!native)
-        return;
-    if (auto set = native->nativeResourceFunctionForIntegration("setstartupid"))
-        nativeFunction<void (*)(const char *)>(set)(id.constData());
-    const qsizetype at = id.lastIndexOf("_TIME");
-    bool ok = false;
-    const quint32 time = at < 0 ? 0 : id.mid(at + 5).toUInt(&ok);
-    if (ok && time != 0 && QGuiApplication::primaryScreen()) {
-        // Qt keeps the newer of this and the last event's time.
-        if (auto set = native->nativeResourceFunctionForScreen("setapptime"))
-            nativeFunction<void (*)(QScreen *, quint32)>(set)(QGuiApplication::primaryScreen(), time);
-    }
-}
-
-// Hands the caller's token to Qt before the window is raised. Wayland: Qt's
-// xdg-shell integration reads XDG_ACTIVATION_TOKEN when a window requests
-// activation and removes it once used. Returns whether one was set.
-bool useTokens(const QVariantMap &platformData)
-{
-    const QString platform = QGuiApplication::platformName();
-    if (platform.startsWith(QLatin1String("wayland"))) {
-        // Older launchers send the Wayland token as the startup id.
-        QString token = platformData.value(ActivationTokenKey).toString();
-        if (token.isEmpty())
-            token = platformData.value(StartupIdKey).toString();
-        if (token.isEmpty())
-            return false;
-        qputenv("XDG_ACTIVATION_TOKEN", token.toUtf8());
-        return true;
-    }
-    if (platform == QLatin1String("xcb")) {
-        const QString id = platformData.value(StartupIdKey).toString();
-        if (!id.isEmpty())
-            useStartupId(id.toUtf8());
-    }
-    return false;
 }
 
 void open(const QStringList &paths)
@@ -136,16 +82,6 @@ RunningProgram::~RunningProgram()
             std::fprintf(stderr, "pinafile: %s was handed over but not opened: the program ended first\n",
                          QFile::encodeName(path).constData());
     }
-}
-
-QVariantMap RunningProgram::launchTokens()
-{
-    QVariantMap tokens;
-    if (const QString id = qEnvironmentVariable("DESKTOP_STARTUP_ID"); !id.isEmpty())
-        tokens.insert(StartupIdKey, id);
-    if (const QString token = qEnvironmentVariable("XDG_ACTIVATION_TOKEN"); !token.isEmpty())
-        tokens.insert(ActivationTokenKey, token);
-    return tokens;
 }
 
 bool RunningProgram::handOver(const QStringList &absolutePaths, const QVariantMap &platformData)
@@ -246,25 +182,36 @@ void RunningProgram::refuse(const QString &errorName, const QString &text)
 
 void RunningProgram::take(const Request &request)
 {
-    m_waiting.append(request);
-    openWhenFree();
+    // A file at a time, so that files after one that asks a question wait
+    // for its answer too. The caller's tokens go with the first.
+    if (request.paths.size() > 1) {
+        for (const QString &path : request.paths)
+            m_waiting.append({{path}, path == request.paths.first() ? request.platformData : QVariantMap()});
+    } else {
+        m_waiting.append(request);
+    }
+    // After the answer: opening may ask the user something, and the caller
+    // is not kept waiting for that.
+    QTimer::singleShot(0, this, &RunningProgram::openWhenFree);
 }
 
 void RunningProgram::openWhenFree()
 {
+    if (m_waiting.isEmpty())
+        return;
     // A register opened under a dialog would change the cards the dialog is
     // asking about: wait until it is answered.
     if (QApplication::activeModalWidget()) {
         QTimer::singleShot(RetryWhileModalMs, this, &RunningProgram::openWhenFree);
         return;
     }
-    while (!m_waiting.isEmpty()) {
-        const Request request = m_waiting.takeFirst();
-        const bool tokenSet = useTokens(request.platformData);
+    const Request request = m_waiting.takeFirst();
+    {
+        const ActivationTokens tokens(request.platformData);
         open(request.paths);
-        // Unused (no activation protocol), it must not reach programs
-        // started later, such as the browser of Go to URL.
-        if (tokenSet)
-            qunsetenv("XDG_ACTIVATION_TOKEN");
     }
+    // The next from the event loop: opening may have asked a question, and
+    // a stop signal taken meanwhile ends the run before anything else opens.
+    if (!m_waiting.isEmpty())
+        QTimer::singleShot(0, this, &RunningProgram::openWhenFree);
 }

@@ -25,13 +25,8 @@ public:
     explicit RunningProgram(const QDBusConnection &bus = QDBusConnection::sessionBus(), QObject *parent = nullptr);
     ~RunningProgram() override;
 
-    // This launch's startup tokens, as the platform data of a call:
-    // "desktop-startup-id" (X11) and "activation-token" (Wayland). Read
-    // before the application object: the X11 connection takes its id out
-    // of the environment.
-    static QVariantMap launchTokens();
-
     // True when a running program took the files: this launch then ends.
+    // The platform data carry this launch's startup tokens to it.
     // Otherwise this program now owns the name, or runs alone where there
     // is no session bus.
     bool handOver(const QStringList &absolutePaths, const QVariantMap &platformData = {});

@@ -250,19 +250,26 @@ void TestRunningProgram::launchesAtOnceLeaveOneProgram()
 
 void TestRunningProgram::fileWaitingUnderADialogIsReportedAtStop()
 {
-    // The first program opens with a question on screen: a file that is
-    // not a register. A file handed over now waits for the answer.
-    QProcess *first = launch({m_other}, {}, QProcess::SeparateChannels);
+    QProcess *first = launch({m_first}, {}, QProcess::SeparateChannels);
     QCOMPARE(m_bus->waitForOwner(Name, WaitMs), first->processId());
-    QProcess *second = launch({m_second});
+    // A file that is not a register brings a question; the launch that
+    // handed it over is answered before it, and ends. The register after
+    // it waits for the answer, as does one that a later launch hands over.
+    QProcess *second = launch({m_other, m_second});
     QVERIFY(second->waitForFinished(WaitMs));
     QCOMPARE(second->exitCode(), 0);
+    const QString letters = writeFile(QDir(m_folder).filePath(QStringLiteral("Letters")), "Ann\xC6" "dear\r");
+    QProcess *third = launch({letters});
+    QVERIFY(third->waitForFinished(WaitMs));
+    QCOMPARE(third->exitCode(), 0);
 
     // Stopped before the question is answered, the program never opened
     // the file; the launch that handed it over already reported success.
     stop(first);
     const QString errors = QString::fromLocal8Bit(first->readAllStandardError());
-    QVERIFY2(errors.contains(m_second + QStringLiteral(" was handed over but not opened")), qPrintable(errors));
+    for (const QString &waiting : {m_second, letters})
+        QVERIFY2(errors.contains(waiting + QStringLiteral(" was handed over but not opened")), qPrintable(errors));
+    QVERIFY(preferenceLines().contains(QFile::encodeName(m_first)));
 }
 
 // Addresses that are not local files and actions the program does not have
