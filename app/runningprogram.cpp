@@ -145,18 +145,19 @@ RunningProgram::Sent RunningProgram::sendTo(const QStringList &paths, const QVar
 
 void RunningProgram::Activate(const QVariantMap &platformData)
 {
+    // Shows the window, or a new register when there is none yet.
     take({{}, platformData});
 }
 
 void RunningProgram::Open(const QStringList &uris, const QVariantMap &platformData)
 {
+    // An empty list asks for no file: the same as Activate.
     QStringList paths;
     for (const QString &uri : uris) {
         const QString path = localPath(uri);
         if (path.isEmpty()) {
             // All or nothing, so the caller knows what was opened.
-            refuse(QDBusError::errorString(QDBusError::InvalidArgs),
-                   tr("Pinafile opens local files only (absolute file:// URIs); refused “%1”.").arg(uri));
+            refuse(tr("Pinafile opens local files only (absolute file:// URIs); refused “%1”.").arg(uri));
             return;
         }
         paths.append(path);
@@ -170,14 +171,14 @@ void RunningProgram::ActivateAction(const QString &actionName, const QVariantLis
     Q_UNUSED(parameter);
     Q_UNUSED(platformData);
     // The program offers the desktop no actions of its own.
-    refuse(QDBusError::errorString(QDBusError::InvalidArgs), tr("Pinafile has no action “%1”.").arg(actionName));
+    refuse(tr("Pinafile has no action “%1”.").arg(actionName));
 }
 
-void RunningProgram::refuse(const QString &errorName, const QString &text)
+void RunningProgram::refuse(const QString &text)
 {
     warn(text);
     if (calledFromDBus())
-        sendErrorReply(errorName, text);
+        sendErrorReply(QDBusError::InvalidArgs, text);
 }
 
 void RunningProgram::take(const Request &request)
@@ -185,8 +186,8 @@ void RunningProgram::take(const Request &request)
     // A file at a time, so that files after one that asks a question wait
     // for its answer too. The caller's tokens go with the first.
     if (request.paths.size() > 1) {
-        for (const QString &path : request.paths)
-            m_waiting.append({{path}, path == request.paths.first() ? request.platformData : QVariantMap()});
+        for (qsizetype i = 0; i < request.paths.size(); ++i)
+            m_waiting.append({{request.paths.at(i)}, i == 0 ? request.platformData : QVariantMap()});
     } else {
         m_waiting.append(request);
     }

@@ -44,7 +44,7 @@ private:
     };
     enum class Sent { Taken, OwnerGone, Failed };
     Sent sendTo(const QStringList &paths, const QVariantMap &platformData);
-    void refuse(const QString &errorName, const QString &text);
+    void refuse(const QString &text);
     void take(const Request &request);
     void openWhenFree();
 
