@@ -15,6 +15,22 @@ class RunningProgram : public QObject, protected QDBusContext
 {
     Q_OBJECT
     Q_CLASSINFO("D-Bus Interface", "org.freedesktop.Application")
+    // The interface as the desktop's specification writes it.
+    Q_CLASSINFO("D-Bus Introspection",
+                "  <interface name=\"org.freedesktop.Application\">\n"
+                "    <method name=\"Activate\">\n"
+                "      <arg type=\"a{sv}\" name=\"platform_data\" direction=\"in\"/>\n"
+                "    </method>\n"
+                "    <method name=\"Open\">\n"
+                "      <arg type=\"as\" name=\"uris\" direction=\"in\"/>\n"
+                "      <arg type=\"a{sv}\" name=\"platform_data\" direction=\"in\"/>\n"
+                "    </method>\n"
+                "    <method name=\"ActivateAction\">\n"
+                "      <arg type=\"s\" name=\"action_name\" direction=\"in\"/>\n"
+                "      <arg type=\"av\" name=\"parameter\" direction=\"in\"/>\n"
+                "      <arg type=\"a{sv}\" name=\"platform_data\" direction=\"in\"/>\n"
+                "    </method>\n"
+                "  </interface>\n")
     Q_DISABLE_COPY_MOVE(RunningProgram)
 
 public:
