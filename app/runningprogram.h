@@ -15,7 +15,7 @@ class RunningProgram : public QObject, protected QDBusContext
 {
     Q_OBJECT
     Q_CLASSINFO("D-Bus Interface", "org.freedesktop.Application")
-    // The interface as the desktop's specification writes it.
+    // The interface with the argument names freedesktop.org gives it.
     Q_CLASSINFO("D-Bus Introspection",
                 "  <interface name=\"org.freedesktop.Application\">\n"
                 "    <method name=\"Activate\">\n"
