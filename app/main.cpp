@@ -1,9 +1,12 @@
+#include "app/activationtokens.h"
 #include "app/app.h"
 #include "app/runningprogram.h"
 #include "app/sessionend.h"
 
 int main(int argc, char *argv[])
 {
+    // Before the application object, which takes some of them away.
+    const QVariantMap tokens = ActivationTokens::ofThisLaunch();
     App app(argc, argv);
     // The running program may have another working folder.
     QStringList paths;
@@ -12,7 +15,7 @@ int main(int argc, char *argv[])
     // Stop signals are caught from before other launches can find this one.
     SessionEnd sessionEnd;
     RunningProgram running;
-    if (running.handOver(paths))
+    if (running.handOver(paths, tokens))
         return 0;
     return app.run(paths);
 }

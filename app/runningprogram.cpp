@@ -1,42 +1,50 @@
 #include "app/runningprogram.h"
+#include "app/activationtokens.h"
 #include "app/app.h"
 #include "browser/mainwin.h"
 
 #include <QApplication>
-#include <QDataStream>
-#include <QFile>
+#include <QDBusConnectionInterface>
+#include <QDBusError>
+#include <QDBusMessage>
+#include <QDBusReply>
 #include <QDir>
-#include <QGuiApplication>
-#include <QLocalServer>
-#include <QLocalSocket>
-#include <QLockFile>
-#include <QRegularExpression>
-#include <QStandardPaths>
+#include <QFile>
 #include <QTimer>
+#include <QUrl>
 #include <cstdio>
 
+const QString RunningProgram::ServiceName = QStringLiteral("org.pinafile.Pinafile");
+const QString RunningProgram::ObjectPath = QStringLiteral("/org/pinafile/Pinafile");
+
 namespace {
-constexpr quint32 Magic = 0x506e466c; // "PnFl"
-constexpr char Taken = 'K';
-// Both ends agree even when built with different Qt versions.
-constexpr QDataStream::Version StreamVersion = QDataStream::Qt_6_0;
-constexpr int ConnectMs = 1000;
-// A program that answers at all answers at once: reading the socket does not
-// wait for the user, even while a dialog is open.
+const QString Interface = QStringLiteral("org.freedesktop.Application");
+// A program that answers at all answers at once: a call is taken even
+// while a dialog is open, and the files wait for it.
 constexpr int AnswerMs = 5000;
 constexpr int RetryWhileModalMs = 200;
+// Claiming the name and calling its owner are two steps: an owner that
+// ends between them leaves the name free to claim again.
+constexpr int ClaimAttempts = 3;
 
-QString displayId()
+void warn(const QString &text)
 {
-    const QString platform = QGuiApplication::platformName();
-    QString display;
-    if (platform == QLatin1String("xcb"))
-        display = qEnvironmentVariable("DISPLAY");
-    else if (platform.startsWith(QLatin1String("wayland")))
-        display = qEnvironmentVariable("WAYLAND_DISPLAY", QStringLiteral("wayland-0"));
-    QString id = display.isEmpty() ? platform : platform + QLatin1Char('-') + display;
-    static const QRegularExpression unsafe(QStringLiteral("[^A-Za-z0-9._-]"));
-    return id.replace(unsafe, QStringLiteral("_"));
+    std::fprintf(stderr, "pinafile: %s\n", text.toLocal8Bit().constData());
+}
+
+// A local file's absolute path, or nothing: the program opens files only,
+// never what a URL of another kind would run or fetch.
+QString localPath(const QString &uri)
+{
+    QUrl url(uri);
+    if (!url.isValid() || !url.isLocalFile())
+        return {};
+    if (url.host().compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0)
+        url.setHost({});
+    if (!url.host().isEmpty())
+        return {};
+    const QString path = url.toLocalFile();
+    return QDir::isAbsolutePath(path) ? path : QString();
 }
 
 void open(const QStringList &paths)
@@ -53,130 +61,158 @@ void open(const QStringList &paths)
         app->Event_NewDocument();
     }
 }
-
-void warn(const QString &text)
-{
-    std::fprintf(stderr, "pinafile: %s\n", text.toLocal8Bit().constData());
-}
 } // namespace
 
-RunningProgram::RunningProgram(QObject *parent)
+RunningProgram::RunningProgram(const QDBusConnection &bus, QObject *parent)
     : QObject(parent)
+    , m_bus(bus)
 {
 }
 
 RunningProgram::~RunningProgram()
 {
-    // The launches that handed these over have ended already, reporting
-    // success: the one place left to say they were not opened.
-    for (const QStringList &paths : std::as_const(m_waiting)) {
-        for (const QString &path : paths)
+    if (m_owner) {
+        (void)m_bus.unregisterService(ServiceName);
+        m_bus.unregisterObject(ObjectPath);
+    }
+    // The launches or callers that handed these over were answered already:
+    // the one place left to say they were not opened.
+    for (const Request &request : std::as_const(m_waiting)) {
+        for (const QString &path : request.paths)
             std::fprintf(stderr, "pinafile: %s was handed over but not opened: the program ended first\n",
                          QFile::encodeName(path).constData());
     }
 }
 
-QString RunningProgram::serverName()
+bool RunningProgram::handOver(const QStringList &absolutePaths, const QVariantMap &platformData)
 {
-    // The runtime folder belongs to the user alone (mode 0700), so nobody
-    // else can reach the socket.
-    const QString folder = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
-    if (folder.isEmpty())
-        return {};
-    return QDir(folder).filePath(QStringLiteral("pinafile-") + displayId());
-}
-
-bool RunningProgram::handOver(const QStringList &absolutePaths)
-{
-    const QString name = serverName();
-    // Without a private folder for the socket, every launch runs on its own.
-    if (name.isEmpty())
+    if (!m_bus.isConnected() || !m_bus.interface()) {
+        warn(tr("no session bus (%1); later launches will not find this Pinafile.").arg(m_bus.lastError().message()));
         return false;
-    // Two launches at once must not both decide that nobody is running.
-    QLockFile lock(name + QStringLiteral(".lock"));
-    // Without the lock (another launch stuck holding it, or a folder that
-    // takes no lock file) this launch goes on unguarded: at worst two
-    // launches each open a window of their own, and a register open in both
-    // is guarded by the check for changes made elsewhere. Waiting longer
-    // would leave the user with no window at all.
-    (void)lock.tryLock(AnswerMs + ConnectMs);
-    if (sendTo(name, absolutePaths))
-        return true;
-    listen(name);
-    return false;
-}
-
-bool RunningProgram::sendTo(const QString &name, const QStringList &paths)
-{
-    QLocalSocket socket;
-    socket.connectToServer(name);
-    if (!socket.waitForConnected(ConnectMs))
+    }
+    // The object is there before the name, so a call that the name's owner
+    // is sent at once finds it.
+    if (!m_bus.registerObject(ObjectPath, this, QDBusConnection::ExportAllSlots)) {
+        warn(tr("later launches cannot reach this Pinafile (%1 is taken on this connection).").arg(ObjectPath));
         return false;
-    QByteArray message;
-    QDataStream out(&message, QIODevice::WriteOnly);
-    out.setVersion(StreamVersion);
-    out << Magic << paths;
-    socket.write(message);
-    if (!socket.waitForBytesWritten(AnswerMs))
-        return false;
-    while (socket.bytesAvailable() < 1) {
-        if (!socket.waitForReadyRead(AnswerMs)) {
-            warn(tr("the running Pinafile does not answer; starting another one."));
+    }
+    Sent sent = Sent::OwnerGone;
+    for (int attempt = 0; attempt < ClaimAttempts && sent == Sent::OwnerGone; ++attempt) {
+        // The bus gives the name to one caller only: of launches at once,
+        // one owns it and the others reach that one.
+        const QDBusReply<QDBusConnectionInterface::RegisterServiceReply> claim = m_bus.interface()->registerService(
+            ServiceName, QDBusConnectionInterface::DontQueueService, QDBusConnectionInterface::DontAllowReplacement);
+        if (!claim.isValid()) {
+            warn(tr("later launches cannot reach this Pinafile (%1).").arg(claim.error().message()));
+            break;
+        }
+        if (claim.value() == QDBusConnectionInterface::ServiceRegistered) {
+            m_owner = true;
             return false;
         }
+        sent = sendTo(absolutePaths, platformData);
     }
-    char answer = 0;
-    return socket.getChar(&answer) && answer == Taken;
+    m_bus.unregisterObject(ObjectPath);
+    return sent == Sent::Taken;
 }
 
-void RunningProgram::listen(const QString &name)
+RunningProgram::Sent RunningProgram::sendTo(const QStringList &paths, const QVariantMap &platformData)
 {
-    // Nobody answered: a socket file left there is from a program that ended
-    // without removing it, or from one that no longer answers.
-    QLocalServer::removeServer(name);
-    m_server = new QLocalServer(this);
-    m_server->setSocketOptions(QLocalServer::UserAccessOption);
-    if (!m_server->listen(name)) {
-        warn(tr("later launches cannot reach this Pinafile (%1: %2)").arg(name, m_server->errorString()));
-        return;
+    QDBusMessage call;
+    if (paths.isEmpty()) {
+        call = QDBusMessage::createMethodCall(ServiceName, ObjectPath, Interface, QStringLiteral("Activate"));
+    } else {
+        QStringList uris;
+        for (const QString &path : paths)
+            uris.append(QUrl::fromLocalFile(path).toString(QUrl::FullyEncoded));
+        call = QDBusMessage::createMethodCall(ServiceName, ObjectPath, Interface, QStringLiteral("Open"));
+        call << uris;
     }
-    connect(m_server, &QLocalServer::newConnection, this, [this] {
-        while (QLocalSocket *socket = m_server->nextPendingConnection()) {
-            connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
-            connect(socket, &QLocalSocket::readyRead, this, [this, socket] { receive(socket); });
-        }
-    });
+    call << platformData;
+    // A name whose owner has just ended must not start a program through
+    // the bus: this launch becomes that program.
+    call.setAutoStartService(false);
+    const QDBusMessage reply = m_bus.call(call, QDBus::Block, AnswerMs);
+    if (reply.type() == QDBusMessage::ReplyMessage)
+        return Sent::Taken;
+    const QDBusError error(reply);
+    if (error.type() == QDBusError::ServiceUnknown
+        || error.name() == QLatin1String("org.freedesktop.DBus.Error.NameHasNoOwner"))
+        return Sent::OwnerGone;
+    warn(tr("the running Pinafile does not answer (%1); starting another one.").arg(error.message()));
+    return Sent::Failed;
 }
 
-void RunningProgram::receive(QLocalSocket *socket)
+void RunningProgram::Activate(const QVariantMap &platformData)
 {
-    QDataStream in(socket);
-    in.setVersion(StreamVersion);
-    in.startTransaction();
-    quint32 magic = 0;
+    // Shows the window, or a new register when there is none yet.
+    take({{}, platformData});
+}
+
+void RunningProgram::Open(const QStringList &uris, const QVariantMap &platformData)
+{
+    // An empty list asks for no file: the same as Activate.
     QStringList paths;
-    in >> magic >> paths;
-    if (!in.commitTransaction())
-        return;
-    if (magic != Magic) {
-        socket->abort();
-        return;
+    for (const QString &uri : uris) {
+        const QString path = localPath(uri);
+        if (path.isEmpty()) {
+            // All or nothing, so the caller knows what was opened.
+            refuse(tr("Pinafile opens local files only (absolute file:// URIs); refused “%1”.").arg(uri));
+            return;
+        }
+        paths.append(path);
     }
-    socket->putChar(Taken);
-    socket->flush();
-    socket->disconnectFromServer();
-    m_waiting.append(paths);
-    openWhenFree();
+    take({paths, platformData});
+}
+
+void RunningProgram::ActivateAction(const QString &actionName, const QVariantList &parameter,
+                                    const QVariantMap &platformData)
+{
+    Q_UNUSED(parameter);
+    Q_UNUSED(platformData);
+    // The program offers the desktop no actions of its own.
+    refuse(tr("Pinafile has no action “%1”.").arg(actionName));
+}
+
+void RunningProgram::refuse(const QString &text)
+{
+    warn(text);
+    if (calledFromDBus())
+        sendErrorReply(QDBusError::InvalidArgs, text);
+}
+
+void RunningProgram::take(const Request &request)
+{
+    // A file at a time, so that files after one that asks a question wait
+    // for its answer too. The caller's tokens go with the first.
+    if (request.paths.size() > 1) {
+        for (qsizetype i = 0; i < request.paths.size(); ++i)
+            m_waiting.append({{request.paths.at(i)}, i == 0 ? request.platformData : QVariantMap()});
+    } else {
+        m_waiting.append(request);
+    }
+    // After the answer: opening may ask the user something, and the caller
+    // is not kept waiting for that.
+    QTimer::singleShot(0, this, &RunningProgram::openWhenFree);
 }
 
 void RunningProgram::openWhenFree()
 {
+    if (m_waiting.isEmpty())
+        return;
     // A register opened under a dialog would change the cards the dialog is
     // asking about: wait until it is answered.
     if (QApplication::activeModalWidget()) {
         QTimer::singleShot(RetryWhileModalMs, this, &RunningProgram::openWhenFree);
         return;
     }
-    while (!m_waiting.isEmpty())
-        open(m_waiting.takeFirst());
+    const Request request = m_waiting.takeFirst();
+    {
+        const ActivationTokens tokens(request.platformData);
+        open(request.paths);
+    }
+    // The next from the event loop: opening may have asked a question, and
+    // a stop signal taken meanwhile ends the run before anything else opens.
+    if (!m_waiting.isEmpty())
+        QTimer::singleShot(0, this, &RunningProgram::openWhenFree);
 }

@@ -1,38 +1,70 @@
 #pragma once
 
+#include <QDBusConnection>
+#include <QDBusContext>
 #include <QObject>
 #include <QStringList>
+#include <QVariantMap>
 
-class QLocalServer;
-class QLocalSocket;
-
-// One running Pinafile per user and display. The first program listens on a
-// local socket in the user's private runtime folder; a later launch hands
-// its files over that socket and ends, and the running program opens them
-// as open-document events and raises its window.
-class RunningProgram : public QObject
+// One running Pinafile per user session, the desktop's way: the first
+// program owns the name org.pinafile.Pinafile on the session bus and answers
+// org.freedesktop.Application at /org/pinafile/Pinafile. A later launch, a
+// file manager or `gio launch` calls Open or Activate there; the running
+// program opens the files as open-document events and raises its window.
+class RunningProgram : public QObject, protected QDBusContext
 {
     Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.Application")
+    // The interface with the argument names freedesktop.org gives it.
+    Q_CLASSINFO("D-Bus Introspection",
+                "  <interface name=\"org.freedesktop.Application\">\n"
+                "    <method name=\"Activate\">\n"
+                "      <arg type=\"a{sv}\" name=\"platform_data\" direction=\"in\"/>\n"
+                "    </method>\n"
+                "    <method name=\"Open\">\n"
+                "      <arg type=\"as\" name=\"uris\" direction=\"in\"/>\n"
+                "      <arg type=\"a{sv}\" name=\"platform_data\" direction=\"in\"/>\n"
+                "    </method>\n"
+                "    <method name=\"ActivateAction\">\n"
+                "      <arg type=\"s\" name=\"action_name\" direction=\"in\"/>\n"
+                "      <arg type=\"av\" name=\"parameter\" direction=\"in\"/>\n"
+                "      <arg type=\"a{sv}\" name=\"platform_data\" direction=\"in\"/>\n"
+                "    </method>\n"
+                "  </interface>\n")
     Q_DISABLE_COPY_MOVE(RunningProgram)
 
 public:
-    explicit RunningProgram(QObject *parent = nullptr);
+    // The desktop file id: the bus name, and the object path made of it.
+    static const QString ServiceName;
+    static const QString ObjectPath;
+
+    explicit RunningProgram(const QDBusConnection &bus = QDBusConnection::sessionBus(), QObject *parent = nullptr);
     ~RunningProgram() override;
 
     // True when a running program took the files: this launch then ends.
-    // Otherwise this program is now the one that later launches reach.
-    bool handOver(const QStringList &absolutePaths);
+    // The platform data carry this launch's startup tokens to it.
+    // Otherwise this program now owns the name, or runs alone where there
+    // is no session bus.
+    bool handOver(const QStringList &absolutePaths, const QVariantMap &platformData = {});
 
-    // The socket's path: the runtime folder, the platform and the display;
-    // empty when the user has no private runtime folder.
-    static QString serverName();
+    // org.freedesktop.Application, called over the bus.
+public slots:
+    void Activate(const QVariantMap &platformData);
+    void Open(const QStringList &uris, const QVariantMap &platformData);
+    void ActivateAction(const QString &actionName, const QVariantList &parameter, const QVariantMap &platformData);
 
 private:
-    bool sendTo(const QString &name, const QStringList &paths);
-    void listen(const QString &name);
-    void receive(QLocalSocket *socket);
+    struct Request {
+        QStringList paths;
+        QVariantMap platformData;
+    };
+    enum class Sent { Taken, OwnerGone, Failed };
+    Sent sendTo(const QStringList &paths, const QVariantMap &platformData);
+    void refuse(const QString &text);
+    void take(const Request &request);
     void openWhenFree();
 
-    QLocalServer *m_server = nullptr;
-    QList<QStringList> m_waiting;
+    QDBusConnection m_bus;
+    bool m_owner = false;
+    QList<Request> m_waiting;
 };

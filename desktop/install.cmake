@@ -8,6 +8,13 @@ set(PINAFILE_DESKTOP ${CMAKE_CURRENT_LIST_DIR})
 install(TARGETS pinafile RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(FILES ${PINAFILE_DESKTOP}/${PINAFILE_APP_ID}.desktop
         DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+# The session bus starts the program for a desktop's call when none runs.
+# The service file names the installed program, so it is written when the
+# prefix is known: at install time (`--prefix`, or the package's /usr).
+set(PINAFILE_SERVICE ${CMAKE_CURRENT_BINARY_DIR}/${PINAFILE_APP_ID}.service)
+install(CODE "set(PINAFILE_INSTALLED_PROGRAM \"\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/pinafile\")
+  configure_file(\"${PINAFILE_DESKTOP}/${PINAFILE_APP_ID}.service.in\" \"${PINAFILE_SERVICE}\" @ONLY)")
+install(FILES ${PINAFILE_SERVICE} DESTINATION ${CMAKE_INSTALL_DATADIR}/dbus-1/services)
 install(FILES ${PINAFILE_DESKTOP}/${PINAFILE_APP_ID}.metainfo.xml
         DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
 install(FILES ${PINAFILE_DESKTOP}/${PINAFILE_APP_ID}.mime.xml

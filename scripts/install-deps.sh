@@ -11,7 +11,10 @@ packages=(
   libbenchmark-dev
   poppler-utils
   pkg-config libgsf-1-dev
+  # Qt's platform interface, which hands a later launch's X11 startup id on
   qt6-base-private-dev
+  # a private session bus for each test of the running program
+  dbus-daemon
   # the install check: desktop entry, AppStream and MIME checkers
   desktop-file-utils appstream shared-mime-info
   # the Debian package: cpack's dependency scan

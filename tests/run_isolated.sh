@@ -12,6 +12,9 @@ export XDG_CACHE_HOME="$scratch/cache"
 export XDG_RUNTIME_DIR="$scratch/runtime"
 export XDG_DOCUMENTS_DIR="$scratch/home/Documents"
 export QT_QPA_PLATFORM=offscreen
+# Never the user's session bus: tests that need a bus start their own.
+export DBUS_SESSION_BUS_ADDRESS="unix:path=$scratch/no-session-bus"
+unset DESKTOP_STARTUP_ID XDG_ACTIVATION_TOKEN
 export QTEST_FUNCTION_TIMEOUT=120000
 export LANG=C.UTF-8
 exec "$@"

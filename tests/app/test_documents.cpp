@@ -1,6 +1,7 @@
 // Documents handed to the program by the desktop: which are opened as
 // registers, and which are refused with a message naming the file.
 #include "support/scenario.h"
+#include "support/privatebus.h"
 #include "app/runningprogram.h"
 #include "store/files.h"
 
@@ -333,8 +334,11 @@ void TestDocuments::fileHandedOverUnderAQuestionWaitsForTheAnswer()
     const QString first = writeRegister(QDir(folder).filePath(QStringLiteral("First")),
                                         {QStringLiteral("Apple∆a"), QStringLiteral("Banana∆b")});
     const QString second = writeRegister(QDir(folder).filePath(QStringLiteral("Second")), {QStringLiteral("Zebra∆z")});
+    PrivateBus bus;
+    const QString busFolder = freshFolder();
+    QVERIFY2(bus.start(busFolder, QProcessEnvironment::systemEnvironment()), qPrintable(bus.error()));
     MainWin *main = start({first});
-    RunningProgram running;
+    RunningProgram running(QDBusConnection::connectToBus(bus.address(), QStringLiteral("running")));
     QVERIFY2(!running.handOver({}), "no other program runs: later launches reach this one");
 
     // A later launch hands its file over while the remove question is up,
@@ -345,7 +349,11 @@ void TestDocuments::fileHandedOverUnderAQuestionWaitsForTheAnswer()
         // A register opened now would close the question itself.
         const QPointer<QDialog> question = dialog;
         const std::unique_ptr<QThread> launch(
-            QThread::create([&handedOver, second] { handedOver = RunningProgram().handOver({second}); }));
+            QThread::create([&handedOver, &bus, second] {
+                // A launch of its own: another connection to the bus.
+                handedOver = RunningProgram(QDBusConnection::connectToBus(bus.address(), QStringLiteral("launch")))
+                                 .handOver({second});
+            }));
         launch->start();
         for (int waited = 0; !launch->isFinished() && waited < 20000; waited += 20)
             QTest::qWait(20);

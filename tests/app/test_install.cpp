@@ -1,14 +1,19 @@
 // The installed program: `cmake --install` into a fresh prefix gives the
 // program, a desktop entry and AppStream metadata that the desktop's own
-// checkers accept, the icon and the register file type; and the installed
-// program starts.
+// checkers accept, the icon, the register file type and the bus's service
+// file; and the session bus starts the installed program for a call.
+#include "support/privatebus.h"
+
+#include <QDBusMessage>
 #include <QDir>
 #include <QFile>
-#include <QLocalSocket>
 #include <QMimeDatabase>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QUrl>
+
+#include <signal.h>
 
 namespace {
 constexpr int WaitMs = 60000;
@@ -52,7 +57,7 @@ private slots:
     void copyrightStatesTheLicence();
     void registerFileType_data();
     void registerFileType();
-    void installedProgramStarts();
+    void busStartsTheInstalledProgram();
 
 private:
     QString installed(const QString &relative) const { return QDir(m_prefix.path()).filePath(relative); }
@@ -76,6 +81,7 @@ void TestInstall::installsTheDesktopFiles()
         QStringLiteral("share/mime/packages/%1.xml").arg(AppId),
         QStringLiteral("share/icons/hicolor/scalable/apps/%1.svg").arg(AppId),
         QStringLiteral("share/icons/hicolor/scalable/mimetypes/application-x-pinafile-register.svg"),
+        QStringLiteral("share/dbus-1/services/%1.service").arg(AppId),
     };
     for (const QString &file : files)
         QVERIFY2(QFile::exists(installed(file)), qPrintable(file));
@@ -89,6 +95,16 @@ void TestInstall::installsTheDesktopFiles()
     const QList<QByteArray> lines = entry.readAll().split('\n');
     QVERIFY(lines.contains("Exec=pinafile %F"));
     QVERIFY(lines.contains("MimeType=application/x-pinafile-register;"));
+    // Launchers that know the desktop's convention call the running program
+    // over the bus, by the entry's name, and the bus starts the installed
+    // program when none runs.
+    QVERIFY(lines.contains("DBusActivatable=true"));
+    QFile service(installed(QStringLiteral("share/dbus-1/services/%1.service").arg(AppId)));
+    QVERIFY(service.open(QIODevice::ReadOnly));
+    const QList<QByteArray> serviceLines = service.readAll().split('\n');
+    QCOMPARE(serviceLines.value(0), QByteArray("[D-BUS Service]"));
+    QVERIFY(serviceLines.contains("Name=" + AppId.toLatin1()));
+    QVERIFY(serviceLines.contains("Exec=" + QFile::encodeName(installed(QStringLiteral("bin/pinafile")))));
 }
 
 void TestInstall::desktopCheckersAcceptThem()
@@ -171,41 +187,43 @@ void TestInstall::registerFileType()
         QCOMPARE(found.comment(), QStringLiteral("Pinafile register"));
 }
 
-void TestInstall::installedProgramStarts()
+// A file manager's Open reaches a program the bus starts from the service
+// file; the program opens the file and ends at SIGTERM with it remembered.
+void TestInstall::busStartsTheInstalledProgram()
 {
     QTemporaryDir scratch;
     const QDir dir(scratch.path());
-    for (const char *name : {"home", "config", "runtime"})
+    for (const char *name : {"home", "config", "runtime", "bus"})
         QVERIFY(dir.mkpath(QString::fromLatin1(name)));
     QVERIFY(QFile::setPermissions(dir.filePath(QStringLiteral("runtime")),
                                   QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
     const QString cards = dir.filePath(QStringLiteral("Recipes"));
     writeFile(cards, "Apple\xC6red\r");
 
+    // The bus hands its own environment to the programs it starts.
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("HOME"), dir.filePath(QStringLiteral("home")));
     environment.insert(QStringLiteral("XDG_CONFIG_HOME"), dir.filePath(QStringLiteral("config")));
     environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), dir.filePath(QStringLiteral("runtime")));
     environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    QProcess program;
-    program.setProcessEnvironment(environment);
-    program.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    program.start(installed(QStringLiteral("bin/pinafile")), {cards});
+    PrivateBus bus;
+    QVERIFY2(bus.start(dir.filePath(QStringLiteral("bus")), environment,
+                       installed(QStringLiteral("share/dbus-1/services"))),
+             qPrintable(bus.error()));
 
-    // Up and running once it listens for later launches.
-    const QString name = dir.filePath(QStringLiteral("runtime/pinafile-offscreen"));
-    const auto listening = [&name] {
-        QLocalSocket probe;
-        probe.connectToServer(name);
-        return probe.waitForConnected(50);
-    };
-    QTRY_VERIFY_WITH_TIMEOUT(listening(), WaitMs);
+    QDBusMessage open = QDBusMessage::createMethodCall(AppId, QStringLiteral("/org/pinafile/Pinafile"),
+                                                       QStringLiteral("org.freedesktop.Application"),
+                                                       QStringLiteral("Open"));
+    open << QStringList{QUrl::fromLocalFile(cards).toString(QUrl::FullyEncoded)} << QVariantMap();
+    const QDBusMessage reply = bus.connection().call(open, QDBus::Block, WaitMs);
+    QVERIFY2(reply.type() == QDBusMessage::ReplyMessage, qPrintable(reply.errorMessage()));
 
-    program.terminate();
-    QVERIFY(program.waitForFinished(WaitMs));
-    QCOMPARE(program.exitStatus(), QProcess::NormalExit);
-    QCOMPARE(program.exitCode(), 0);
+    const qint64 pid = bus.waitForOwner(AppId, WaitMs);
+    QVERIFY(pid > 0);
+    QCOMPARE(::kill(pid_t(pid), SIGTERM), 0);
+    QVERIFY(bus.waitUntilNoOwner(AppId, WaitMs));
     QFile preferences(dir.filePath(QStringLiteral("config/Pinafile Preferences")));
+    QTRY_VERIFY_WITH_TIMEOUT(preferences.exists(), WaitMs);
     QVERIFY(preferences.open(QIODevice::ReadOnly));
     QVERIFY(preferences.readAll().split('\r').contains(QFile::encodeName(cards)));
 }
