@@ -1,11 +1,16 @@
 // The installed program: `cmake --install` into a fresh prefix gives the
-// program, a desktop entry and AppStream metadata that the desktop's own
-// checkers accept, the icon and the register file type; and the installed
-// program starts.
+// program, the module of its Word readers, a desktop entry and AppStream
+// metadata that the desktop's own checkers accept, the icon and the register
+// file type; and the installed program starts without the Word readers'
+// libraries.
+#include "import/wordmodule.h"
+
 #include <QDir>
 #include <QFile>
+#include <QJsonObject>
 #include <QLocalSocket>
 #include <QMimeDatabase>
+#include <QPluginLoader>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
@@ -46,6 +51,7 @@ class TestInstall : public QObject
 private slots:
     void initTestCase();
     void installsTheDesktopFiles();
+    void installsTheWordReadersWhereTheProgramLooks();
     void desktopCheckersAcceptThem();
     void installsCompressedDocuments_data();
     void installsCompressedDocuments();
@@ -89,6 +95,20 @@ void TestInstall::installsTheDesktopFiles()
     const QList<QByteArray> lines = entry.readAll().split('\n');
     QVERIFY(lines.contains("Exec=pinafile %F"));
     QVERIFY(lines.contains("MimeType=application/x-pinafile-register;"));
+}
+
+void TestInstall::installsTheWordReadersWhereTheProgramLooks()
+{
+    const QString module = installed(QStringLiteral(PINAFILE_WORDREADERS_INSTALLED));
+    const QString programFolder = QFileInfo(installed(QStringLiteral("bin/pinafile"))).path();
+    QCOMPARE(QDir::cleanPath(QDir(programFolder).filePath(QStringLiteral(PINAFILE_WORDREADERS_FROM_PROGRAM))),
+             QFileInfo(module).path());
+    QVERIFY2(QFile::exists(module), qPrintable(module));
+    // A shared object is read, not run.
+    QCOMPARE(QFile::permissions(module) & (QFileDevice::ExeOwner | QFileDevice::ExeGroup | QFileDevice::ExeOther),
+             QFileDevice::Permissions());
+    QPluginLoader loader(module);
+    QCOMPARE(loader.metaData().value(QStringLiteral("IID")).toString(), QStringLiteral(PINAFILE_WORDREADERS_IID));
 }
 
 void TestInstall::desktopCheckersAcceptThem()
@@ -200,6 +220,16 @@ void TestInstall::installedProgramStarts()
         return probe.waitForConnected(50);
     };
     QTRY_VERIFY_WITH_TIMEOUT(listening(), WaitMs);
+
+    // The Word readers and the libraries under them wait for an import.
+    QFile maps(QStringLiteral("/proc/%1/maps").arg(program.processId()));
+    QVERIFY(maps.open(QIODevice::ReadOnly));
+    const QByteArray mapped = maps.readAll();
+    QVERIFY(mapped.contains("/libQt6Widgets.so"));
+    for (const char *library : {"/pinafile-wordreaders.so", "/libgsf-1.so", "/libxml2.so", "/libgobject-2.0.so",
+                                "/libgio-2.0.so"})
+        QVERIFY2(!mapped.contains(library), library);
+    maps.close();
 
     program.terminate();
     QVERIFY(program.waitForFinished(WaitMs));

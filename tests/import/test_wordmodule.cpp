@@ -127,7 +127,7 @@ void TestWordModule::faultyModuleIsNamedAtImport_data()
                              << QStringList{QString::fromLatin1(ModuleFile), QStringLiteral("missing")};
     QTest::newRow("not a library") << "not a library" << "Notes.doc"
                                    << QStringList{QStringLiteral("could not be loaded"),
-                                                  QStringLiteral("not a valid Qt plugin")};
+                                                  QStringLiteral("not a valid ELF object")};
     QTest::newRow("another build's") << "another build's" << "Notes.doc"
                                      << QStringList{QStringLiteral("another version"),
                                                     QStringLiteral("org.pinafile.Pinafile.WordReaders/0")};
