@@ -6,6 +6,10 @@ set(PINAFILE_APP_ID org.pinafile.Pinafile)
 set(PINAFILE_DESKTOP ${CMAKE_CURRENT_LIST_DIR})
 
 install(TARGETS pinafile RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+# The Word readers' module, private to the program, where it looks for it;
+# like any shared library it is not executable.
+install(TARGETS pinafile_wordreaders LIBRARY DESTINATION ${PINAFILE_WORDREADERS_DIR}
+        PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
 install(FILES ${PINAFILE_DESKTOP}/${PINAFILE_APP_ID}.desktop
         DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 # The session bus starts the program for a desktop's call when none runs.

@@ -5,7 +5,7 @@
 #include "dialogs/savewin.h"
 #include "import/importwin.h"
 #include "import/wordfilter.h"
-#include "import/wordtext.h"
+#include "import/wordloader.h"
 #include "store/macroman.h"
 
 #include <QApplication>
@@ -36,7 +36,7 @@ QList<FileItem> localFiles(const QMimeData *mime)
 wordfilter::DropKind kindOf(const FileItem &item)
 {
     const FileCodes codes = item.codes();
-    if (codes.isEmpty() && wordtext::isWordXmlFile(item.absolutePath()))
+    if (codes.isEmpty() && wordloader::mayBeWordXmlFile(item.absolutePath()))
         return wordfilter::DropKind::WordDocument;
     return wordfilter::dropKind(codes);
 }
@@ -206,15 +206,15 @@ void DocumentDrops::WordImportFilter(const QString &path)
 {
     const FileItem document(path);
     QByteArray bytes;
+    wordtext::Extract extract;
     QString error;
-    if (!readDocument(path, &bytes, &error)) {
+    if (!readDocument(path, &bytes, &error) || !wordloader::extract(bytes, &extract, &error)) {
         if (m_importWin)
             m_importWin->close();
         toolkit::showProblem(m_main, MainWin::tr("The Word document “%1” could not be imported.").arg(document.name()),
                              MainWin::tr("%1\n\nReason: %2").arg(document.absolutePath(), error));
         return;
     }
-    const wordtext::Extract extract = wordtext::extract(bytes);
     const wordfilter::Card card = wordfilter::toCard(extract.text);
     if (card.filled) {
         m_main->Rubrik->setFieldText(card.headline);

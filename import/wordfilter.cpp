@@ -145,6 +145,17 @@ Card toCard(QStringView extract)
     return card;
 }
 
+Container containerOf(QByteArrayView firstBytes)
+{
+    static constexpr char CompoundSignature[] = "\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1";
+    static constexpr char ZipSignature[] = "PK\x03\x04";
+    if (firstBytes.startsWith(QByteArrayView(CompoundSignature)))
+        return Container::Compound;
+    if (firstBytes.startsWith(QByteArrayView(ZipSignature)))
+        return Container::Zip;
+    return Container::None;
+}
+
 DropKind dropKind(const FileCodes &codes)
 {
     const auto is = [](const QByteArray &code, const char *wanted) {

@@ -37,6 +37,12 @@ struct Card {
 // A first paragraph longer than a headline holds goes on in the text.
 Card toCard(QStringView extract);
 
+// How a document's first bytes say it is read: as a compound file (a .doc),
+// as a ZIP archive (a .docx, if it holds a Word document), or, for anything
+// else, by the byte filter alone.
+enum class Container { None, Compound, Zip };
+Container containerOf(QByteArrayView firstBytes);
+
 // What a dropped file is, by its type and creator codes.
 enum class DropKind { Refused, Register, WordDocument };
 DropKind dropKind(const FileCodes &codes);

@@ -15,9 +15,6 @@
 namespace wordtext {
 
 namespace {
-const QByteArray CompoundSignature = QByteArray::fromHex("D0CF11E0A1B11AE1");
-const QByteArray ZipSignature = QByteArrayLiteral("PK\x03\x04");
-
 QString tr(const char *text)
 {
     return QCoreApplication::translate("wordtext", text);
@@ -100,18 +97,18 @@ void CardText::pageBreak()
 
 Extract extract(const QByteArray &file)
 {
-    const bool compound = file.startsWith(CompoundSignature);
-    if (!compound && !file.startsWith(ZipSignature))
+    const wordfilter::Container container = wordfilter::containerOf(file);
+    if (container == wordfilter::Container::None)
         return byBytes(file);
     const GsfRef<GsfInput> input(
         gsf_input_memory_new(reinterpret_cast<const guint8 *>(file.constData()), file.size(), FALSE));
-    return compound ? fromCompound(file, input.get()) : fromZip(file, input.get());
+    return container == wordfilter::Container::Compound ? fromCompound(file, input.get()) : fromZip(file, input.get());
 }
 
 bool isWordXmlFile(const QString &path)
 {
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly) || file.read(ZipSignature.size()) != ZipSignature)
+    if (!file.open(QIODevice::ReadOnly) || wordfilter::containerOf(file.read(4)) != wordfilter::Container::Zip)
         return false;
     file.close();
     GError *error = nullptr;

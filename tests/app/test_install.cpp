@@ -1,13 +1,18 @@
 // The installed program: `cmake --install` into a fresh prefix gives the
-// program, a desktop entry and AppStream metadata that the desktop's own
-// checkers accept, the icon, the register file type and the bus's service
-// file; and the session bus starts the installed program for a call.
+// program, the module of its Word readers, a desktop entry and AppStream
+// metadata that the desktop's own checkers accept, the icon, the register
+// file type and the bus's service file; the session bus starts the
+// installed program for a call, and it starts without the libraries of the
+// Word readers or of the print scheduler.
+#include "import/wordmodule.h"
 #include "support/privatebus.h"
 
 #include <QDBusMessage>
 #include <QDir>
 #include <QFile>
+#include <QJsonObject>
 #include <QMimeDatabase>
+#include <QPluginLoader>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
@@ -51,6 +56,7 @@ class TestInstall : public QObject
 private slots:
     void initTestCase();
     void installsTheDesktopFiles();
+    void installsTheWordReadersWhereTheProgramLooks();
     void desktopCheckersAcceptThem();
     void installsCompressedDocuments_data();
     void installsCompressedDocuments();
@@ -105,6 +111,20 @@ void TestInstall::installsTheDesktopFiles()
     QCOMPARE(serviceLines.value(0), QByteArray("[D-BUS Service]"));
     QVERIFY(serviceLines.contains("Name=" + AppId.toLatin1()));
     QVERIFY(serviceLines.contains("Exec=" + QFile::encodeName(installed(QStringLiteral("bin/pinafile")))));
+}
+
+void TestInstall::installsTheWordReadersWhereTheProgramLooks()
+{
+    const QString module = installed(QStringLiteral(PINAFILE_WORDREADERS_INSTALLED));
+    const QString programFolder = QFileInfo(installed(QStringLiteral("bin/pinafile"))).path();
+    QCOMPARE(QDir::cleanPath(QDir(programFolder).filePath(QStringLiteral(PINAFILE_WORDREADERS_FROM_PROGRAM))),
+             QFileInfo(module).path());
+    QVERIFY2(QFile::exists(module), qPrintable(module));
+    // A shared object is read, not run.
+    QCOMPARE(QFile::permissions(module) & (QFileDevice::ExeOwner | QFileDevice::ExeGroup | QFileDevice::ExeOther),
+             QFileDevice::Permissions());
+    QPluginLoader loader(module);
+    QCOMPARE(loader.metaData().value(QStringLiteral("IID")).toString(), QStringLiteral(PINAFILE_WORDREADERS_IID));
 }
 
 void TestInstall::desktopCheckersAcceptThem()
@@ -220,6 +240,20 @@ void TestInstall::busStartsTheInstalledProgram()
 
     const qint64 pid = bus.waitForOwner(AppId, WaitMs);
     QVERIFY(pid > 0);
+
+    // The Word readers and the libraries under them wait for an import;
+    // the print scheduler's client and the Kerberos libraries under it wait
+    // for a print.
+    QFile maps(QStringLiteral("/proc/%1/maps").arg(pid));
+    QVERIFY(maps.open(QIODevice::ReadOnly));
+    const QByteArray mapped = maps.readAll();
+    QVERIFY(mapped.contains("/libQt6Widgets.so"));
+    for (const char *library : {"/pinafile-wordreaders.so", "/libgsf-1.so", "/libxml2.so", "/libgobject-2.0.so",
+                                "/libgio-2.0.so", "/libcups.so", "/libkrb5.so", "/libgssapi_krb5.so",
+                                "/libQt6Network.so"})
+        QVERIFY2(!mapped.contains(library), library);
+    maps.close();
+
     QCOMPARE(::kill(pid_t(pid), SIGTERM), 0);
     QVERIFY(bus.waitUntilNoOwner(AppId, WaitMs));
     QFile preferences(dir.filePath(QStringLiteral("config/Pinafile Preferences")));

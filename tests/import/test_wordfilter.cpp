@@ -4,6 +4,7 @@
 
 #include <QTest>
 
+using wordfilter::Container;
 using wordfilter::DropKind;
 
 class TestWordFilter : public QObject
@@ -18,6 +19,8 @@ private slots:
     void longFirstParagraphStartsTheText();
     void acceptsByCodes_data();
     void acceptsByCodes();
+    void containerByFirstBytes_data();
+    void containerByFirstBytes();
 };
 
 namespace {
@@ -176,6 +179,30 @@ void TestWordFilter::acceptsByCodes()
     QFETCH(QByteArray, creator);
     QFETCH(DropKind, kind);
     QCOMPARE(wordfilter::dropKind({type, creator}), kind);
+}
+
+// Only a container calls for the readers' module; everything else is read
+// byte by byte without it.
+void TestWordFilter::containerByFirstBytes_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<Container>("container");
+    const QByteArray compound = QByteArray::fromHex("D0CF11E0A1B11AE1");
+    QTest::newRow("compound file") << compound + QByteArray(504, '\0') << Container::Compound;
+    QTest::newRow("compound signature alone") << compound << Container::Compound;
+    QTest::newRow("compound signature cut short") << compound.left(7) << Container::None;
+    QTest::newRow("ZIP archive") << QByteArray("PK\x03\x04\x14\0\0\0", 8) << Container::Zip;
+    QTest::newRow("empty ZIP archive: an end record only") << QByteArray("PK\x05\x06") << Container::None;
+    QTest::newRow("ZIP signature later in the file") << QByteArray("xPK\x03\x04") << Container::None;
+    QTest::newRow("Word 5 text") << QByteArray("\xFE\x37\0\x1C Dear reader", 16) << Container::None;
+    QTest::newRow("empty") << QByteArray() << Container::None;
+}
+
+void TestWordFilter::containerByFirstBytes()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(Container, container);
+    QCOMPARE(wordfilter::containerOf(bytes), container);
 }
 
 QTEST_APPLESS_MAIN(TestWordFilter)

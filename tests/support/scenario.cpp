@@ -1,4 +1,5 @@
 #include "support/scenario.h"
+#include "import/wordloader.h"
 #include "store/macroman.h"
 #include "store/registerfile.h"
 
@@ -233,6 +234,11 @@ void closeWithoutSaving()
         forgetAnswers();
     }
     QTRY_VERIFY_WITH_TIMEOUT(main.isNull(), 5000);
+}
+
+void useBuiltWordReaders()
+{
+    wordloader::setFolders({QStringLiteral(PINAFILE_WORDREADERS_BUILT)});
 }
 
 MainWin *openRegister(const QStringList &cards, QString *path)

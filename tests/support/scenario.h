@@ -45,6 +45,10 @@ void closeMainWindow();
 // so that a test that failed half-way leaves nothing behind.
 void closeWithoutSaving();
 
+// Points the program at the Word readers' module of this build, which is
+// not beside the test programs.
+void useBuiltWordReaders();
+
 // Writes a register named "Register" in a fresh folder and opens it.
 MainWin *openRegister(const QStringList &cards, QString *path = nullptr);
 
@@ -139,6 +143,7 @@ bool anyMessageMentions(const QString &text);
     int main(int argc, char *argv[])                                                                       \
     {                                                                                                      \
         App app(argc, argv);                                                                               \
+        scenario::useBuiltWordReaders();                                                                   \
         TestClass test;                                                                                    \
         QTEST_SET_MAIN_SOURCE_PATH                                                                         \
         return QTest::qExec(&test, argc, argv);                                                            \
