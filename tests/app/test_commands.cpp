@@ -182,14 +182,14 @@ void TestCommands::aboutSitsOverTheWindowAndClosesOnAClick()
         QCOMPARE(about->size(), QSize(397, 156));
         QCOMPARE(about->geometry().top() - main->geometry().top(), 266);
         QCOMPARE(about->windowModality(), Qt::WindowModal);
-        QCOMPARE(about->StaticText8->text(), u"v 1.36"_s);
-        QVERIFY(!about->StaticText1->text().isEmpty());
+        QCOMPARE(named<QLabel>(about, "StaticText8")->text(), u"v 1.36"_s);
+        QVERIFY(!named<QLabel>(about, "StaticText1")->text().isEmpty());
         // Without its picture it is white with its texts.
         QVERIFY(QTest::qWaitForWindowExposed(about));
         const QImage shown = about->grab().toImage();
-        QCOMPARE(isAllWhiteBut(shown, about->StaticText8->geometry() | about->StaticText1->geometry()),
+        QCOMPARE(isAllWhiteBut(shown, named<QLabel>(about, "StaticText8")->geometry() | named<QLabel>(about, "StaticText1")->geometry()),
                  !withPicture);
-        QVERIFY(about->StaticText8->isVisible() && about->StaticText1->isVisible());
+        QVERIFY(named<QLabel>(about, "StaticText8")->isVisible() && named<QLabel>(about, "StaticText1")->isVisible());
 
         // The main window takes no keys while it is open.
         press(main, Qt::Key_X);

@@ -230,8 +230,8 @@ void TestSessionEnd::logoutWithInteractionAsksAsClosingDoes()
     whenModalClick(QStringLiteral("SaveWin"), QStringLiteral("Save"));
     whenModal(QStringLiteral("NameWIn"), [](QDialog *dialog) {
         auto *window = static_cast<NameWIn *>(dialog);
-        window->EditField1->setText(QStringLiteral("Pantry"));
-        QTimer::singleShot(0, window->OKButton, &QPushButton::click);
+        named<QLineEdit>(window, "EditField1")->setText(QStringLiteral("Pantry"));
+        QTimer::singleShot(0, named<QPushButton>(window, "OKButton"), &QPushButton::click);
     });
 
     main->askAndSaveBeforeSessionEnds();

@@ -250,15 +250,15 @@ void TestFileFaults::nameWindowRefusesAFolder()
     // until a usable name is given.
     whenModal(QStringLiteral("NameWIn"), [](QDialog *dialog) {
         auto *window = static_cast<NameWIn *>(dialog);
-        window->EditField1->setText(QStringLiteral("Archive"));
-        QTimer::singleShot(0, window->OKButton, &QPushButton::click);
+        named<QLineEdit>(window, "EditField1")->setText(QStringLiteral("Archive"));
+        QTimer::singleShot(0, named<QPushButton>(window, "OKButton"), &QPushButton::click);
     });
     expectProblem();
     whenModal(QStringLiteral("NameWIn"), [](QDialog *dialog) {
         auto *window = static_cast<NameWIn *>(dialog);
-        QCOMPARE(window->EditField1->text(), QStringLiteral("Archive"));
-        window->EditField1->setText(QStringLiteral("Fruit"));
-        QTimer::singleShot(0, window->OKButton, &QPushButton::click);
+        QCOMPARE(named<QLineEdit>(window, "EditField1")->text(), QStringLiteral("Archive"));
+        named<QLineEdit>(window, "EditField1")->setText(QStringLiteral("Fruit"));
+        QTimer::singleShot(0, named<QPushButton>(window, "OKButton"), &QPushButton::click);
     });
     closeMainWindow();
     QCOMPARE(pendingAnswers(), 0);

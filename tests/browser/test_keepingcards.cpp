@@ -156,7 +156,7 @@ void TestKeepingCards::init()
 void TestKeepingCards::cleanup()
 {
     if (SearchWin *search = openWindow<SearchWin>())
-        search->Avbryt->click();
+        named<QPushButton>(search, "Avbryt")->click();
     closeWithoutSaving();
     const int pending = pendingAnswers();
     forgetAnswers();
@@ -190,7 +190,7 @@ void TestKeepingCards::searchWindowHoldsMainWindow()
     QCOMPARE(ui(main).Rubrik->fieldText(), QStringLiteral("Apple"));
     QCOMPARE(ui(main).info->text(), QStringLiteral("1"));
 
-    click(search->Avbryt);
+    click(named<QPushButton>(search, "Avbryt"));
     QVERIFY(!openWindow<SearchWin>());
     closeMainWindow();
     QCOMPARE(readBytes(path), before);
@@ -383,11 +383,11 @@ void TestKeepingCards::tabChoiceAfterCancelledSearch()
     QCOMPARE(rows(ui(main).TabPop), (QStringList{"?", "A", "B"}));
 
     click(ui(main).SearchButton);
-    typeInto(openWindow<SearchWin>()->EditField1, QStringLiteral("a"));
-    click(openWindow<SearchWin>()->Begin);
+    typeInto(named<QLineEdit>(openWindow<SearchWin>(), "EditField1"), QStringLiteral("a"));
+    click(named<QPushButton>(openWindow<SearchWin>(), "Begin"));
     QVERIFY(!ui(main).info->text().isEmpty());
     click(ui(main).SearchButton);
-    click(openWindow<SearchWin>()->Avbryt);
+    click(named<QPushButton>(openWindow<SearchWin>(), "Avbryt"));
     QVERIFY(!openWindow<SearchWin>());
     main->activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(main));
@@ -637,7 +637,7 @@ void TestKeepingCards::removalAskedBeforeALoadIsDropped()
     app()->deliverDocuments({second});
     QCOMPARE(main->filePath(), second);
     if (RemoveWin *window = openWindow<RemoveWin>())
-        click(window->OKButton);
+        click(named<QPushButton>(window, "OKButton"));
     QCOMPARE(main->Store.PostCnt, 1);
     closeMainWindow();
     QCOMPARE(readBytes(second), before);

@@ -49,10 +49,10 @@ void answerNameWindow(const QString &name, const QString &button)
 {
     whenModal(QStringLiteral("NameWIn"), [name, button](QDialog *dialog) {
         auto *window = static_cast<NameWIn *>(dialog);
-        window->EditField1->selectAll();
-        window->EditField1->del();
-        typeInto(window->EditField1, name);
-        QPushButton *pressed = button == QStringLiteral("Save") ? window->OKButton : window->CancelButton;
+        named<QLineEdit>(window, "EditField1")->selectAll();
+        named<QLineEdit>(window, "EditField1")->del();
+        typeInto(named<QLineEdit>(window, "EditField1"), name);
+        QPushButton *pressed = button == QStringLiteral("Save") ? named<QPushButton>(window, "OKButton") : named<QPushButton>(window, "CancelButton");
         QTimer::singleShot(0, pressed, &QPushButton::click);
     });
 }

@@ -161,8 +161,8 @@ void TestLossPaths::previousVersionOpensAsACopy()
     const QByteArray onDisk = readBytes(path);
     whenModal(QStringLiteral("VersionsWin"), [](QDialog *dialog) {
         auto *window = static_cast<VersionsWin *>(dialog);
-        QCOMPARE(window->VersionList->topLevelItemCount(), 1);
-        QCOMPARE(window->VersionList->topLevelItem(0)->text(1), QStringLiteral("1"));
+        QCOMPARE(named<QTreeWidget>(window, "VersionList")->topLevelItemCount(), 1);
+        QCOMPARE(named<QTreeWidget>(window, "VersionList")->topLevelItem(0)->text(1), QStringLiteral("1"));
         window->OpenButton->click();
     });
     QAction *item = menuOf(main)->findChild<QAction *>(QStringLiteral("PreviousVersions"));

@@ -59,7 +59,7 @@ private slots:
 void TestNavigation::cleanup()
 {
     if (openWindow<SearchWin>())
-        openWindow<SearchWin>()->Avbryt->click();
+        named<QPushButton>(openWindow<SearchWin>(), "Avbryt")->click();
     closeMainWindow();
     QCOMPARE(pendingAnswers(), 0);
     clearUnexpectedMessages();
@@ -106,7 +106,7 @@ void TestNavigation::questionRowWithMouseOpensSearch()
     QCOMPARE(fieldsOf(main), shown);
 
     QPointer<SearchWin> window = openWindow<SearchWin>();
-    window->Avbryt->click();
+    named<QPushButton>(window, "Avbryt")->click();
     QTRY_VERIFY(window.isNull());
     QCOMPARE(main->mode(), MainWin::Mode::Browsing);
     QCOMPARE(ui(main).TabPop->listIndex(), 1);
@@ -121,8 +121,8 @@ void TestNavigation::choosingATabEndsASearchList()
                                   QStringLiteral("cherry") + D + QStringLiteral("pie")});
     chooseWithMouse(ui(main).TabPop, 0);
     QTRY_VERIFY(openWindow<SearchWin>());
-    openWindow<SearchWin>()->EditField1->setText(QStringLiteral("pie"));
-    openWindow<SearchWin>()->Begin->click();
+    named<QLineEdit>(openWindow<SearchWin>(), "EditField1")->setText(QStringLiteral("pie"));
+    named<QPushButton>(openWindow<SearchWin>(), "Begin")->click();
     QTRY_VERIFY(!openWindow<SearchWin>());
     QCOMPARE(main->windowTitle(), QStringLiteral(" Register (2 av 3) "));
     QCOMPARE(main->searchWord(), QStringLiteral("pie"));

@@ -132,7 +132,7 @@ private slots:
 void TestDialogs::cleanup()
 {
     if (openWindow<SearchWin>())
-        openWindow<SearchWin>()->Avbryt->click();
+        named<QPushButton>(openWindow<SearchWin>(), "Avbryt")->click();
     closeMainWindow();
     QCOMPARE(pendingAnswers(), 0);
     clearUnexpectedMessages();
@@ -280,7 +280,7 @@ void TestDialogs::saveWinOutcomes()
         // The search goes on until its window is answered.
         QTRY_VERIFY(openWindow<SearchWin>());
         QCOMPARE(main->mode(), MainWin::Mode::Searching);
-        openWindow<SearchWin>()->Avbryt->click();
+        named<QPushButton>(openWindow<SearchWin>(), "Avbryt")->click();
         QTRY_VERIFY(!openWindow<SearchWin>());
         QCOMPARE(main->mode(), MainWin::Mode::Browsing);
     }
@@ -464,14 +464,14 @@ void TestDialogs::closedWindowsAreBuiltAfresh()
     click(ui(main).SearchButton);
     QTRY_VERIFY(openWindow<SearchWin>());
     QPointer<SearchWin> first = openWindow<SearchWin>();
-    QTest::keyClicks(first->EditField1, QStringLiteral("pie"));
-    first->Avbryt->click();
+    QTest::keyClicks(named<QLineEdit>(first, "EditField1"), QStringLiteral("pie"));
+    named<QPushButton>(first, "Avbryt")->click();
     QTRY_VERIFY(first.isNull());
 
     click(ui(main).SearchButton);
     QTRY_VERIFY(openWindow<SearchWin>());
-    QCOMPARE(openWindow<SearchWin>()->EditField1->text(), QString());
-    openWindow<SearchWin>()->Avbryt->click();
+    QCOMPARE(named<QLineEdit>(openWindow<SearchWin>(), "EditField1")->text(), QString());
+    named<QPushButton>(openWindow<SearchWin>(), "Avbryt")->click();
     QTRY_VERIFY(!openWindow<SearchWin>());
 
     QList<QPointer<QDialog>> asked;

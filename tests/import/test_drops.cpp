@@ -107,11 +107,11 @@ QPoint centreOf(MainWin *main, const char *control)
 // Waits for the import to end and closes its window with "Done!".
 void finishImport(MainWin *main)
 {
-    QTRY_VERIFY(importWindowOf(main) && importWindowOf(main)->PushButton1->isEnabled());
+    QTRY_VERIFY(importWindowOf(main) && named<QPushButton>(importWindowOf(main), "PushButton1")->isEnabled());
     ImportWin *window = importWindowOf(main);
-    QCOMPARE(window->ProgressBar1->maximum(), 10);
-    QCOMPARE(window->ProgressBar1->value(), 10);
-    click(window->PushButton1);
+    QCOMPARE(named<QProgressBar>(window, "ProgressBar1")->maximum(), 10);
+    QCOMPARE(named<QProgressBar>(window, "ProgressBar1")->value(), 10);
+    click(named<QPushButton>(window, "PushButton1"));
     QTRY_VERIFY(!importWindowOf(main));
 }
 } // namespace
@@ -256,13 +256,13 @@ void TestDrops::importWindowLooksRight()
     ImportWin *window = importWindowOf(main);
     QCOMPARE(window->windowTitle(), QStringLiteral(" PF: Word-import 1.2 "));
     QCOMPARE(window->size(), QSize(222, 136));
-    QCOMPARE(window->StaticText1->text(), QStringLiteral("Importing \nWord-file..."));
-    QCOMPARE(window->PushButton1->text(), QStringLiteral("Done!"));
-    QVERIFY(window->PushButton1->isDefault());
+    QCOMPARE(named<QLabel>(window, "StaticText1")->text(), QStringLiteral("Importing \nWord-file..."));
+    QCOMPARE(named<QPushButton>(window, "PushButton1")->text(), QStringLiteral("Done!"));
+    QVERIFY(named<QPushButton>(window, "PushButton1")->isDefault());
     QCOMPARE(window->Canvas1->geometry(), QRect(19, 20, 80, 32));
     // Busy while the import waits for its timer.
-    QCOMPARE(window->ProgressBar1->maximum(), 0);
-    QVERIFY(!window->PushButton1->isEnabled());
+    QCOMPARE(named<QProgressBar>(window, "ProgressBar1")->maximum(), 0);
+    QVERIFY(!named<QPushButton>(window, "PushButton1")->isEnabled());
     const QRect over = main->geometry();
     QCOMPARE(window->x(), over.x() + (over.width() - 222) / 2);
     QCOMPARE(window->y(), over.y() + (over.height() - 136) / 2 + 75);

@@ -58,8 +58,8 @@ bool dragAndDrop(MainWin *main, const QString &path)
 
 void finishImport(MainWin *main)
 {
-    QTRY_VERIFY(importWindowOf(main) && importWindowOf(main)->PushButton1->isEnabled());
-    click(importWindowOf(main)->PushButton1);
+    QTRY_VERIFY(importWindowOf(main) && named<QPushButton>(importWindowOf(main), "PushButton1")->isEnabled());
+    click(named<QPushButton>(importWindowOf(main), "PushButton1"));
     QTRY_VERIFY(!importWindowOf(main));
 }
 } // namespace

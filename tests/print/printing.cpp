@@ -23,7 +23,7 @@ void rememberChoice(MainWin *main, int choice)
     PrintWin *window = openPrintWin(main);
     QVERIFY(window);
     choose(window, choice);
-    scenario::click(window->CancelButton);
+    scenario::click(scenario::named<QPushButton>(window, "CancelButton"));
     QTRY_VERIFY(!main->findChild<PrintWin *>());
 }
 
@@ -39,7 +39,7 @@ Timer *printTimer(MainWin *main)
 
 void choose(PrintWin *window, int choice)
 {
-    QRadioButton *buttons[] = {window->RadioPost, window->RadioRubriker, window->RadioAll, window->RadioLista};
+    QRadioButton *buttons[] = {scenario::named<QRadioButton>(window, "RadioPost"), scenario::named<QRadioButton>(window, "RadioRubriker"), scenario::named<QRadioButton>(window, "RadioAll"), scenario::named<QRadioButton>(window, "RadioLista")};
     scenario::click(buttons[choice - 1]);
 }
 
@@ -95,7 +95,7 @@ bool printToFile(MainWin *main, int choice, const QString &path)
         return false;
     choose(window, choice);
     whenPrintDialogPrintsTo(path);
-    scenario::click(window->PrintButton);
+    scenario::click(scenario::named<QPushButton>(window, "PrintButton"));
     return waitForJob(main) && QTest::qWaitFor([&path] { return QFileInfo::exists(path); }, 5000);
 }
 

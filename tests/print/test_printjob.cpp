@@ -176,11 +176,11 @@ void TestPrintJob::allCardsAfterRemoval()
 
     PrintWin *window = openPrintWin(main);
     QVERIFY(window);
-    QCOMPARE(window->RadioAll->text(), QStringLiteral("All cards (4)"));
-    QVERIFY(window->RadioAll->isChecked());
+    QCOMPARE(named<QRadioButton>(window, "RadioAll")->text(), QStringLiteral("All cards (4)"));
+    QVERIFY(named<QRadioButton>(window, "RadioAll")->isChecked());
     const QString folder = freshFolder();
     whenPrintDialogPrintsTo(pdfIn(folder));
-    click(window->PrintButton);
+    click(named<QPushButton>(window, "PrintButton"));
     QVERIFY(waitForJob(main));
     const QStringList headers = headersOf(pdfPages(pdfIn(folder)));
     QCOMPARE(headers, QStringList({header(QStringLiteral("Apricot"), 1), header(QStringLiteral("Apricot"), 2),
@@ -232,7 +232,7 @@ void TestPrintJob::cancelledDialogPrintsNothing()
     PrintWin *window = openPrintWin(main);
     choose(window, choice);
     whenPrintDialogCancels();
-    click(window->PrintButton);
+    click(named<QPushButton>(window, "PrintButton"));
     QVERIFY(waitForJob(main));
     QCOMPARE(QDir(folder).entryList(QDir::Files), QStringList());
     QCOMPARE(printingOf(main)->printWhat(), choice);
@@ -263,7 +263,7 @@ void TestPrintJob::fileThatCannotBeWritten()
         blocker.open(QIODevice::WriteOnly);
     });
     expectProblem();
-    click(window->PrintButton);
+    click(named<QPushButton>(window, "PrintButton"));
     QVERIFY(waitForJob(main));
     QVERIFY(anyMessageMentions(QStringLiteral("cards.pdf")));
     QVERIFY(!QFileInfo::exists(pdf));
@@ -322,7 +322,7 @@ void TestPrintJob::pageTurnedInThePrintDialog()
     PrintWin *window = openPrintWin(main);
     choose(window, 1);
     whenPrintDialogTurnsThePage(pdf);
-    click(window->PrintButton);
+    click(named<QPushButton>(window, "PrintButton"));
     QVERIFY(waitForJob(main));
     QCOMPARE(pdfPageSize(pdf), QStringLiteral("842 x 595"));
     const QStringList pages = pdfPages(pdf);
@@ -344,10 +344,10 @@ void TestPrintJob::nothingToPrintIsSaidBeforeThePrintDialog()
     QCOMPARE(main->Store.PostCnt, 0);
     PrintWin *window = openPrintWin(main);
     QVERIFY(window);
-    QVERIFY(window->RadioAll->isChecked());
+    QVERIFY(named<QRadioButton>(window, "RadioAll")->isChecked());
     // The message comes, and no print dialog after it.
     expectProblem();
-    click(window->PrintButton);
+    click(named<QPushButton>(window, "PrintButton"));
     QVERIFY(waitForJob(main));
     QVERIFY(anyMessageMentions(QStringLiteral("nothing to print")));
     QVERIFY(anyMessageMentions(QStringLiteral("New file")));
@@ -382,7 +382,7 @@ void TestPrintJob::noMarginFieldsInThePageSetups()
         dialog->findChild<QPushButton *>(QStringLiteral("properties"))->click();
         dialog->reject();
     });
-    click(window->PrintButton);
+    click(named<QPushButton>(window, "PrintButton"));
     QVERIFY(waitForJob(main));
     QCOMPARE(withMargins, QStringList({QStringLiteral("page setup: no"), QStringLiteral("properties: no")}));
 }

@@ -160,7 +160,7 @@ void TestPrintQueue::printOnQueue(MainWin *main, int choice, Expecting expecting
     whenPrintDialogPrintsOn(Queue);
     if (expecting == AProblem)
         expectProblem();
-    click(window->PrintButton);
+    click(named<QPushButton>(window, "PrintButton"));
     QVERIFY(waitForJob(main));
 }
 

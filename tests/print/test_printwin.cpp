@@ -22,15 +22,15 @@ QString registerWithCards()
 QString enabledChoices(const PrintWin *window)
 {
     QString enabled;
-    for (const QRadioButton *button : {window->RadioPost, window->RadioRubriker, window->RadioAll, window->RadioLista})
+    for (const QRadioButton *button : {named<QRadioButton>(window, "RadioPost"), named<QRadioButton>(window, "RadioRubriker"), named<QRadioButton>(window, "RadioAll"), named<QRadioButton>(window, "RadioLista")})
         enabled += button->isEnabled() ? QLatin1Char('1') : QLatin1Char('0');
     return enabled;
 }
 
 int checkedChoice(const PrintWin *window)
 {
-    const QList<const QRadioButton *> buttons{window->RadioPost, window->RadioRubriker, window->RadioAll,
-                                              window->RadioLista};
+    const QList<const QRadioButton *> buttons{named<QRadioButton>(window, "RadioPost"), named<QRadioButton>(window, "RadioRubriker"), named<QRadioButton>(window, "RadioAll"),
+                                              named<QRadioButton>(window, "RadioLista")};
     int checked = 0;
     for (int i = 0; i < buttons.size(); ++i) {
         if (buttons[i]->isChecked())
@@ -121,11 +121,11 @@ void TestPrintWin::opening()
     QCOMPARE(checkedChoice(opened), checked);
     QCOMPARE(opened->PrintWhat(), checked);
     QCOMPARE(enabledChoices(opened), enabled);
-    QCOMPARE(opened->RadioRubriker->text(), selectedCaption);
-    QCOMPARE(opened->RadioAll->text(), allCaption);
-    QCOMPARE(opened->upmargfield->text(), QStringLiteral("45"));
-    QCOMPARE(opened->leftmargfield->text(), QStringLiteral("65"));
-    QCOMPARE(opened->upmargfield->selectedText(), QStringLiteral("45"));
+    QCOMPARE(named<QRadioButton>(opened, "RadioRubriker")->text(), selectedCaption);
+    QCOMPARE(named<QRadioButton>(opened, "RadioAll")->text(), allCaption);
+    QCOMPARE(named<QLineEdit>(opened, "upmargfield")->text(), QStringLiteral("45"));
+    QCOMPARE(named<QLineEdit>(opened, "leftmargfield")->text(), QStringLiteral("65"));
+    QCOMPARE(named<QLineEdit>(opened, "upmargfield")->selectedText(), QStringLiteral("45"));
 
     // Showing it again raises the same window rather than a second one.
     main->findChild<CardPrinting *>()->PrintButton_Action();
@@ -136,34 +136,34 @@ void TestPrintWin::marginsDisclosed()
 {
     MainWin *main = start({registerWithCards()});
     PrintWin *opened = openPrintWin(main);
-    QVERIFY(!opened->upmargfield->isVisible());
-    QCOMPARE(opened->StaticText6->text(), QStringLiteral("Margins..."));
+    QVERIFY(!named<QLineEdit>(opened, "upmargfield")->isVisible());
+    QCOMPARE(named<QLabel>(opened, "StaticText6")->text(), QStringLiteral("Margins..."));
 
-    click(opened->DisclosureTriangle1);
+    click(named<QToolButton>(opened, "DisclosureTriangle1"));
     QCOMPARE(opened->size(), QSize(300, 375));
-    QCOMPARE(opened->StaticText6->text(), QStringLiteral("Margins:"));
-    QVERIFY(opened->StaticText6->font().bold());
-    QVERIFY(opened->upmargfield->isVisible());
-    QVERIFY(opened->leftmargfield->isVisible());
-    typeMargin(opened->upmargfield, QStringLiteral("123"));
-    QCOMPARE(opened->upmargfield->text(), QStringLiteral("12"));
+    QCOMPARE(named<QLabel>(opened, "StaticText6")->text(), QStringLiteral("Margins:"));
+    QVERIFY(named<QLabel>(opened, "StaticText6")->font().bold());
+    QVERIFY(named<QLineEdit>(opened, "upmargfield")->isVisible());
+    QVERIFY(named<QLineEdit>(opened, "leftmargfield")->isVisible());
+    typeMargin(named<QLineEdit>(opened, "upmargfield"), QStringLiteral("123"));
+    QCOMPARE(named<QLineEdit>(opened, "upmargfield")->text(), QStringLiteral("12"));
 
-    click(opened->DisclosureTriangle1);
+    click(named<QToolButton>(opened, "DisclosureTriangle1"));
     QCOMPARE(opened->size(), QSize(300, 265));
-    QCOMPARE(opened->StaticText6->text(), QStringLiteral("Margins..."));
-    QVERIFY(!opened->StaticText6->font().bold());
-    QVERIFY(!opened->upmargfield->isVisible());
+    QCOMPARE(named<QLabel>(opened, "StaticText6")->text(), QStringLiteral("Margins..."));
+    QVERIFY(!named<QLabel>(opened, "StaticText6")->font().bold());
+    QVERIFY(!named<QLineEdit>(opened, "upmargfield")->isVisible());
 }
 
 void TestPrintWin::cancelKeepsMargins()
 {
     MainWin *main = start({registerWithCards()});
     PrintWin *opened = openPrintWin(main);
-    click(opened->DisclosureTriangle1);
-    click(opened->RadioLista);
-    typeMargin(opened->upmargfield, QStringLiteral("12"));
-    typeMargin(opened->leftmargfield, QStringLiteral("x1"));
-    click(opened->CancelButton);
+    click(named<QToolButton>(opened, "DisclosureTriangle1"));
+    click(named<QRadioButton>(opened, "RadioLista"));
+    typeMargin(named<QLineEdit>(opened, "upmargfield"), QStringLiteral("12"));
+    typeMargin(named<QLineEdit>(opened, "leftmargfield"), QStringLiteral("x1"));
+    click(named<QPushButton>(opened, "CancelButton"));
     QTRY_VERIFY(!window(main));
     QCOMPARE(main->prefs().UpperMarg, 12);
     QCOMPARE(main->prefs().LeftMarg, 0);
@@ -172,13 +172,13 @@ void TestPrintWin::cancelKeepsMargins()
     QCOMPARE(printTimer(main)->mode(), Timer::Off);
 
     opened = openPrintWin(main);
-    QCOMPARE(opened->upmargfield->text(), QStringLiteral("12"));
-    QCOMPARE(opened->leftmargfield->text(), QStringLiteral("0"));
-    QVERIFY(opened->RadioLista->isChecked());
+    QCOMPARE(named<QLineEdit>(opened, "upmargfield")->text(), QStringLiteral("12"));
+    QCOMPARE(named<QLineEdit>(opened, "leftmargfield")->text(), QStringLiteral("0"));
+    QVERIFY(named<QRadioButton>(opened, "RadioLista")->isChecked());
     QCOMPARE(opened->size(), QSize(300, 265));
 
     // Escape is Cancel too.
-    typeMargin(opened->upmargfield, QStringLiteral("-5"));
+    typeMargin(named<QLineEdit>(opened, "upmargfield"), QStringLiteral("-5"));
     QTest::keyClick(opened, Qt::Key_Escape);
     QTRY_VERIFY(!window(main));
     QCOMPARE(main->prefs().UpperMarg, -5);
@@ -189,8 +189,8 @@ void TestPrintWin::closeBoxDropsMargins()
     MainWin *main = start({registerWithCards()});
     rememberChoice(main, 2);
     PrintWin *opened = openPrintWin(main);
-    click(opened->RadioAll);
-    typeMargin(opened->upmargfield, QStringLiteral("30"));
+    click(named<QRadioButton>(opened, "RadioAll"));
+    typeMargin(named<QLineEdit>(opened, "upmargfield"), QStringLiteral("30"));
     opened->close();
     QTRY_VERIFY(!window(main));
     QCOMPARE(main->prefs().UpperMarg, 45);
@@ -198,18 +198,18 @@ void TestPrintWin::closeBoxDropsMargins()
     QCOMPARE(printTimer(main)->mode(), Timer::Off);
 
     opened = openPrintWin(main);
-    QCOMPARE(opened->upmargfield->text(), QStringLiteral("45"));
-    QVERIFY(opened->RadioRubriker->isChecked());
+    QCOMPARE(named<QLineEdit>(opened, "upmargfield")->text(), QStringLiteral("45"));
+    QVERIFY(named<QRadioButton>(opened, "RadioRubriker")->isChecked());
 }
 
 void TestPrintWin::printStartsTheJobLater()
 {
     MainWin *main = start({registerWithCards()});
     PrintWin *opened = openPrintWin(main);
-    click(opened->RadioRubriker);
-    typeMargin(opened->leftmargfield, QStringLiteral("20"));
+    click(named<QRadioButton>(opened, "RadioRubriker"));
+    typeMargin(named<QLineEdit>(opened, "leftmargfield"), QStringLiteral("20"));
     whenPrintDialogCancels();
-    click(opened->PrintButton);
+    click(named<QPushButton>(opened, "PrintButton"));
     QTRY_VERIFY(!window(main));
     QCOMPARE(main->prefs().LeftMarg, 20);
     QCOMPARE(printingOf(main)->printWhat(), 2);
@@ -239,12 +239,12 @@ void TestPrintWin::keysGoBackToTheMainWindow()
     if (closing == QStringLiteral("Escape")) {
         QTest::keyClick(opened->windowHandle(), Qt::Key_Escape);
     } else if (closing == QStringLiteral("Cancel")) {
-        click(opened->CancelButton);
+        click(named<QPushButton>(opened, "CancelButton"));
     } else if (closing == QStringLiteral("close box")) {
         opened->close();
     } else {
         whenPrintDialogCancels();
-        click(opened->PrintButton);
+        click(named<QPushButton>(opened, "PrintButton"));
         QVERIFY(waitForJob(main));
     }
     QTRY_VERIFY(!window(main));

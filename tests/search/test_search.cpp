@@ -45,10 +45,10 @@ bool search(MainWin *main, const QString &text)
     SearchWin *window = openSearch(main);
     if (!window)
         return false;
-    typeInto(window->EditField1, text);
-    if (window->EditField1->text() != text)
+    typeInto(named<QLineEdit>(window, "EditField1"), text);
+    if (named<QLineEdit>(window, "EditField1")->text() != text)
         return false;
-    click(window->Begin);
+    click(named<QPushButton>(window, "Begin"));
     return !openWindow<SearchWin>();
 }
 
@@ -88,7 +88,7 @@ MainWin *TestSearch::open(const QStringList &cards)
 void TestSearch::cleanup()
 {
     if (openWindow<SearchWin>())
-        openWindow<SearchWin>()->Avbryt->click();
+        named<QPushButton>(openWindow<SearchWin>(), "Avbryt")->click();
     closeMainWindow();
     QCOMPARE(pendingAnswers(), 0);
     clearUnexpectedMessages();
@@ -109,32 +109,32 @@ void TestSearch::searchWindow()
     QCOMPARE(window->windowTitle(), QStringLiteral("Search"));
     QVERIFY(!(window->windowFlags() & Qt::WindowCloseButtonHint));
     QCOMPARE(window->y(), main->geometry().y() + main->height() / 2);
-    QCOMPARE(window->StaticText1->geometry(), QRect(67, 17, 223, 56));
-    QVERIFY(window->StaticText1->text().startsWith(QStringLiteral("Type any text to search for...")));
-    QVERIFY(window->StaticText1->text().endsWith(QStringLiteral("Pinafile will find all cards containing the text...")));
-    QCOMPARE(window->EditField1->geometry(), QRect(67, 76, 236, 22));
-    QVERIFY(window->EditField1->font().bold());
-    QCOMPARE(window->EditField1->palette().color(QPalette::Base), QColor(0xFF, 0xFF, 0xE1));
-    QVERIFY(window->EditField1->text().isEmpty());
-    QCOMPARE(window->Avbryt->geometry(), QRect(67, 111, 80, 21));
-    QCOMPARE(window->Avbryt->text(), QStringLiteral("Cancel"));
-    QCOMPARE(window->Begin->geometry(), QRect(221, 111, 80, 21));
-    QCOMPARE(window->Begin->text(), QStringLiteral("Search.."));
-    QVERIFY(window->Begin->isDefault());
+    QCOMPARE(named<QLabel>(window, "StaticText1")->geometry(), QRect(67, 17, 223, 56));
+    QVERIFY(named<QLabel>(window, "StaticText1")->text().startsWith(QStringLiteral("Type any text to search for...")));
+    QVERIFY(named<QLabel>(window, "StaticText1")->text().endsWith(QStringLiteral("Pinafile will find all cards containing the text...")));
+    QCOMPARE(named<QLineEdit>(window, "EditField1")->geometry(), QRect(67, 76, 236, 22));
+    QVERIFY(named<QLineEdit>(window, "EditField1")->font().bold());
+    QCOMPARE(named<QLineEdit>(window, "EditField1")->palette().color(QPalette::Base), QColor(0xFF, 0xFF, 0xE1));
+    QVERIFY(named<QLineEdit>(window, "EditField1")->text().isEmpty());
+    QCOMPARE(named<QPushButton>(window, "Avbryt")->geometry(), QRect(67, 111, 80, 21));
+    QCOMPARE(named<QPushButton>(window, "Avbryt")->text(), QStringLiteral("Cancel"));
+    QCOMPARE(named<QPushButton>(window, "Begin")->geometry(), QRect(221, 111, 80, 21));
+    QCOMPARE(named<QPushButton>(window, "Begin")->text(), QStringLiteral("Search.."));
+    QVERIFY(named<QPushButton>(window, "Begin")->isDefault());
 
     // A second request brings the same window forward.
     QCOMPARE(openSearch(main), window);
 
-    typeInto(window->EditField1, QStringLiteral("pie"));
-    click(window->Avbryt);
+    typeInto(named<QLineEdit>(window, "EditField1"), QStringLiteral("pie"));
+    click(named<QPushButton>(window, "Avbryt"));
     QVERIFY(!openWindow<SearchWin>());
     QCOMPARE(main->mode(), MainWin::Mode::Browsing);
 
     // Built anew: the text typed last time is gone.
     window = openSearch(main);
     QVERIFY(window);
-    QVERIFY(window->EditField1->text().isEmpty());
-    click(window->Avbryt);
+    QVERIFY(named<QLineEdit>(window, "EditField1")->text().isEmpty());
+    click(named<QPushButton>(window, "Avbryt"));
 }
 
 void TestSearch::hitsAreListed_data()
@@ -240,7 +240,7 @@ void TestSearch::removedCardsAreNeverFound()
     QCOMPARE(ui(main).Rubrik->fieldText(), QStringLiteral("Gone"));
     click(ui(main).RemoveButton);
     QVERIFY(openWindow<RemoveWin>());
-    openWindow<RemoveWin>()->OKButton->click();
+    named<QPushButton>(openWindow<RemoveWin>(), "OKButton")->click();
     QCOMPARE(main->Store.Post[2], QString(card::Delta));
 
     QVERIFY(search(main, word));
@@ -276,10 +276,10 @@ void TestSearch::pastedSearchTextIsSearchedWhole()
     SearchWin *window = openSearch(main);
     QVERIFY(window);
     QApplication::clipboard()->setText(longRun + u'z');
-    window->EditField1->setFocus();
-    QTest::keyClick(window->EditField1, Qt::Key_V, Qt::ControlModifier);
-    QCOMPARE(window->EditField1->text().size(), longRun.size() + 1);
-    click(window->Begin);
+    named<QLineEdit>(window, "EditField1")->setFocus();
+    QTest::keyClick(named<QLineEdit>(window, "EditField1"), Qt::Key_V, Qt::ControlModifier);
+    QCOMPARE(named<QLineEdit>(window, "EditField1")->text().size(), longRun.size() + 1);
+    click(named<QPushButton>(window, "Begin"));
     QTRY_VERIFY(!openWindow<SearchWin>());
     QCOMPARE(ui(main).RubPop->rowCount(), 0);
     QCOMPARE(main->windowTitle(), title(0, 2));
@@ -313,8 +313,8 @@ void TestSearch::cancelKeepsShownCard()
     QCOMPARE(main->mode(), MainWin::Mode::Searching);
     QCOMPARE(ui(main).Rubrik->fieldText(), QStringLiteral("Kiwi"));
     SearchWin *window = openWindow<SearchWin>();
-    typeInto(window->EditField1, QStringLiteral("green"));
-    click(window->Avbryt);
+    typeInto(named<QLineEdit>(window, "EditField1"), QStringLiteral("green"));
+    click(named<QPushButton>(window, "Avbryt"));
 
     QVERIFY(!openWindow<SearchWin>());
     QCOMPARE(main->mode(), MainWin::Mode::Browsing);
@@ -338,7 +338,7 @@ void TestSearch::choosingTabEndsSearchMode()
     // Cancelling a later request forgets the word but keeps the hits.
     SearchWin *window = openSearch(main);
     QVERIFY(window);
-    click(window->Avbryt);
+    click(named<QPushButton>(window, "Avbryt"));
     QVERIFY(main->searchWord().isEmpty());
     QVERIFY(main->listsFoundCards());
     QCOMPARE(main->windowTitle(), title(2, 3));
@@ -391,7 +391,7 @@ void TestSearch::unsavedChangesAreAskedFirst()
     QCOMPARE(main->Store.Post[1], stored);
 
     // No card current: Cancel leaves no tab chosen.
-    click(openWindow<SearchWin>()->Avbryt);
+    click(named<QPushButton>(openWindow<SearchWin>(), "Avbryt"));
     QCOMPARE(ui(main).TabPop->listIndex(), -1);
     closeMainWindow();
     QCOMPARE(readCards(m_path), (QStringList{stored, QStringLiteral("Kiwi∆green")}));

@@ -149,18 +149,6 @@ App *app()
     return static_cast<App *>(QCoreApplication::instance());
 }
 
-namespace {
-// A control the window must have; a test that cannot find it stops.
-template<typename Control>
-Control *named(const MainWin *main, const char *name)
-{
-    auto *found = main->findChild<Control *>(QLatin1StringView(name));
-    if (!found)
-        qFatal("The main window has no %s named %s", Control::staticMetaObject.className(), name);
-    return found;
-}
-} // namespace
-
 Controls ui(const MainWin *main)
 {
     Controls controls;

@@ -82,6 +82,17 @@ struct Controls {
 };
 Controls ui(const MainWin *main);
 
+// A control of any window by its object name; a test that cannot find it
+// stops there.
+template<typename Control>
+Control *named(const QObject *window, const char *name)
+{
+    auto *found = window->findChild<Control *>(QLatin1StringView(name));
+    if (!found)
+        qFatal("%s has no %s named %s", qPrintable(window->objectName()), Control::staticMetaObject.className(), name);
+    return found;
+}
+
 // --- keys and mouse ------------------------------------------------------
 // Keys go to the window, so the focus decides which control gets them.
 void press(MainWin *main, Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
