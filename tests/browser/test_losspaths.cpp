@@ -163,7 +163,7 @@ void TestLossPaths::previousVersionOpensAsACopy()
         auto *window = static_cast<VersionsWin *>(dialog);
         QCOMPARE(named<QTreeWidget>(window, "VersionList")->topLevelItemCount(), 1);
         QCOMPARE(named<QTreeWidget>(window, "VersionList")->topLevelItem(0)->text(1), QStringLiteral("1"));
-        window->OpenButton->click();
+        named<QPushButton>(window, "OpenButton")->click();
     });
     QAction *item = menuOf(main)->findChild<QAction *>(QStringLiteral("PreviousVersions"));
     QVERIFY(item);

@@ -259,7 +259,7 @@ void TestDrops::importWindowLooksRight()
     QCOMPARE(named<QLabel>(window, "StaticText1")->text(), QStringLiteral("Importing \nWord-file..."));
     QCOMPARE(named<QPushButton>(window, "PushButton1")->text(), QStringLiteral("Done!"));
     QVERIFY(named<QPushButton>(window, "PushButton1")->isDefault());
-    QCOMPARE(window->Canvas1->geometry(), QRect(19, 20, 80, 32));
+    QCOMPARE(named<QLabel>(window, "Canvas1")->geometry(), QRect(19, 20, 80, 32));
     // Busy while the import waits for its timer.
     QCOMPARE(named<QProgressBar>(window, "ProgressBar1")->maximum(), 0);
     QVERIFY(!named<QPushButton>(window, "PushButton1")->isEnabled());
