@@ -17,8 +17,9 @@ packages=(
   dbus-daemon
   # the install check: desktop entry, AppStream and MIME checkers
   desktop-file-utils appstream shared-mime-info
-  # the Debian package: cpack's dependency scan
-  dpkg-dev file
+  # the Debian package: cpack's dependency scan, and the checks of the
+  # package and of the sources' licences
+  dpkg-dev file lintian reuse
   libxcb-damage0-dev xvfb
   # the print queue the printing tests print to, and the CUPS headers
   # the print job asks the queue's state with
