@@ -64,6 +64,7 @@ struct Sample {
     double firstPaint = 0; // ms
     double settled = 0;    // ms
     double peakMegabytes = 0;
+    double libraries = 0; // shared libraries mapped
     bool mapsRegister = false;
 };
 
@@ -366,8 +367,10 @@ void runRounds(const std::vector<Program *> &programs, int rounds, Watcher &watc
         for (Program *p : order) {
             const std::optional<Sample> sample =
                 startOnce(p->arguments, watcher, environment, [&](pid_t pid, Sample &s) {
-                    for (const std::string &file : mappedFiles(pid))
+                    for (const std::string &file : mappedFiles(pid)) {
                         s.mapsRegister = s.mapsRegister || file == registerName;
+                        s.libraries += isSharedLibrary(file) ? 1 : 0;
+                    }
                 });
             if (!sample)
                 fail(p->label + " showed no settled window within " + std::to_string(Patience.count()) + " s");
@@ -379,8 +382,8 @@ void runRounds(const std::vector<Program *> &programs, int rounds, Watcher &watc
 
 void printPrograms(const std::vector<Program *> &programs)
 {
-    std::printf("%-20s %15s %15s %15s %12s\n", "medians (fastest)", "first paint ms", "settled ms", "peak MB",
-                "maps file");
+    std::printf("%-20s %15s %15s %9s %6s %10s\n", "medians (fastest)", "first paint ms", "settled ms", "peak MB",
+                "libs", "maps file");
     for (const Program *p : programs) {
         const std::vector<double> first = values(*p, &Sample::firstPaint);
         const std::vector<double> settled = values(*p, &Sample::settled);
@@ -390,8 +393,8 @@ void printPrograms(const std::vector<Program *> &programs)
         char firstText[32], settledText[32];
         std::snprintf(firstText, sizeof firstText, "%.1f (%.1f)", median(first), fastest(first));
         std::snprintf(settledText, sizeof settledText, "%.1f (%.1f)", median(settled), fastest(settled));
-        std::printf("%-20s %15s %15s %15.1f %7ld of %zu\n", p->label.c_str(), firstText, settledText, median(peak),
-                    mapping, p->samples.size());
+        std::printf("%-20s %15s %15s %9.1f %6.0f %4ld of %zu\n", p->label.c_str(), firstText, settledText,
+                    median(peak), median(values(*p, &Sample::libraries)), mapping, p->samples.size());
     }
 }
 
