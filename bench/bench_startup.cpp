@@ -68,9 +68,22 @@ struct Sample {
     bool mapsRegister = false;
 };
 
+// The private X server, stopped on every way out.
+pid_t displayServer = -1;
+
+void stopDisplayServer()
+{
+    if (displayServer > 0) {
+        ::kill(displayServer, SIGTERM);
+        ::waitpid(displayServer, nullptr, 0);
+        displayServer = -1;
+    }
+}
+
 [[noreturn]] void fail(const std::string &what)
 {
     std::fprintf(stderr, "bench_startup: %s\n", what.c_str());
+    stopDisplayServer();
     std::exit(1);
 }
 
@@ -84,17 +97,21 @@ public:
         int ready[2];
         if (::pipe(ready) != 0)
             fail("cannot make a pipe");
-        m_pid = ::fork();
-        if (m_pid < 0)
+        const pid_t pid = ::fork();
+        if (pid < 0)
             fail("cannot fork");
-        if (m_pid == 0) {
+        if (pid == 0) {
             ::close(ready[0]);
+            // It must not hold the benchmark's output open.
+            const int null = ::open("/dev/null", O_WRONLY);
+            ::dup2(null, 1);
+            ::dup2(null, 2);
             const std::string fd = std::to_string(ready[1]);
             ::execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x1024x24", "-nolisten", "tcp",
                      "-noreset", static_cast<char *>(nullptr));
-            std::fprintf(stderr, "bench_startup: cannot run Xvfb: %s\n", std::strerror(errno));
             ::_exit(127);
         }
+        displayServer = pid;
         ::close(ready[1]);
         std::string number;
         char c;
@@ -106,16 +123,11 @@ public:
         m_name = ":" + number;
     }
 
-    ~VirtualDisplay()
-    {
-        ::kill(m_pid, SIGTERM);
-        ::waitpid(m_pid, nullptr, 0);
-    }
+    ~VirtualDisplay() { stopDisplayServer(); }
 
     const std::string &name() const { return m_name; }
 
 private:
-    pid_t m_pid = -1;
     std::string m_name;
 };
 
@@ -149,8 +161,9 @@ public:
 
     // Waits until a window created from now on is mapped and drawn into,
     // then until nothing has been drawn into the mapped windows for the
-    // quiet spell; nothing when either does not happen before the deadline.
-    std::optional<Paints> waitForSettledWindow(Clock::time_point deadline)
+    // quiet spell; nothing when either does not happen before the deadline
+    // or `pid` ends first (it is then reaped).
+    std::optional<Paints> waitForSettledWindow(pid_t pid, Clock::time_point deadline)
     {
         std::set<xcb_window_t> created;
         std::set<xcb_window_t> mapped;
@@ -192,9 +205,11 @@ public:
             const Clock::time_point now = Clock::now();
             if (paints && now - paints->last >= QuietSpell)
                 return paints;
-            if (now >= deadline)
+            if (now >= deadline || ::waitpid(pid, nullptr, WNOHANG) == pid)
                 return std::nullopt;
-            const Clock::time_point wake = paints ? std::min(deadline, paints->last + QuietSpell) : deadline;
+            // Woken now and then to see whether the program still runs.
+            const Clock::time_point wake =
+                std::min({deadline, now + std::chrono::milliseconds(50), paints ? paints->last + QuietSpell : deadline});
             const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(wake - now);
             ::poll(&fd, 1, static_cast<int>(std::max<long long>(1, left.count())));
         }
@@ -297,14 +312,17 @@ std::optional<Sample> startOnce(const std::vector<std::string> &arguments, Watch
     posix_spawn_file_actions_destroy(&actions);
     if (spawned != 0)
         fail("cannot start " + arguments.front() + ": " + std::strerror(spawned));
-    const std::optional<Paints> paints = watcher.waitForSettledWindow(start + Patience);
+    const std::optional<Paints> paints = watcher.waitForSettledWindow(pid, start + Patience);
+    if (!paints) {
+        ::kill(pid, SIGKILL);
+        ::waitpid(pid, nullptr, 0);
+        return std::nullopt;
+    }
     Sample sample;
     sample.peakMegabytes = peakMegabytes(pid);
     inspect(pid, sample);
     ::kill(pid, SIGKILL);
     ::waitpid(pid, nullptr, 0);
-    if (!paints)
-        return std::nullopt;
     const auto ms = [&](Clock::time_point t) { return std::chrono::duration<double, std::milli>(t - start).count(); };
     sample.firstPaint = ms(paints->first);
     sample.settled = ms(paints->last);
@@ -373,7 +391,8 @@ void runRounds(const std::vector<Program *> &programs, int rounds, Watcher &watc
                     }
                 });
             if (!sample)
-                fail(p->label + " showed no settled window within " + std::to_string(Patience.count()) + " s");
+                fail(p->label + " ended or showed no settled window within " + std::to_string(Patience.count())
+                     + " s");
             if (round >= 0)
                 p->samples.push_back(*sample);
         }
@@ -411,7 +430,7 @@ void printLibraries(const std::string &program, Watcher &watcher, Environment &e
         }
     });
     if (!sample)
-        fail("Pinafile showed no settled window at a plain start");
+        fail("Pinafile ended or showed no settled window at a plain start");
     std::printf("plain start: %zu shared libraries mapped\n", libraries.size());
     const std::pair<const char *, const char *> watched[] = {
         {"libgsf", "libgsf"},          {"libxml2", "libxml2"},  {"QtNetwork", "libQt6Network"},
