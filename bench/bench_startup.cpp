@@ -417,29 +417,58 @@ void printPrograms(const std::vector<Program *> &programs)
     }
 }
 
-// The shared libraries of a start without a register and without
-// preferences, and whether some that a card file has no use for are among
-// them.
-void printLibraries(const std::string &program, Watcher &watcher, Environment &environment, bool all)
+std::set<std::string> sharedLibraries(const std::vector<std::string> &arguments, Watcher &watcher,
+                                      Environment &environment)
 {
     std::set<std::string> libraries;
-    const std::optional<Sample> sample = startOnce({program}, watcher, environment, [&](pid_t pid, Sample &) {
+    const std::optional<Sample> sample = startOnce(arguments, watcher, environment, [&](pid_t pid, Sample &) {
         for (const std::string &file : mappedFiles(pid)) {
             if (isSharedLibrary(file))
                 libraries.insert(file);
         }
     });
     if (!sample)
-        fail("Pinafile ended or showed no settled window at a plain start");
-    std::printf("plain start: %zu shared libraries mapped\n", libraries.size());
+        fail(arguments.front() + " ended or showed no settled window");
+    return libraries;
+}
+
+std::string baseName(const std::string &path)
+{
+    return path.substr(path.rfind('/') + 1);
+}
+
+// The shared libraries of a start without a register and without
+// preferences beside those of the popup floor, and whether some that a
+// card file has little use for at start are among them.
+void printLibraries(const std::string &program, const Program &floor, Watcher &watcher, Environment &environment,
+                    bool all)
+{
+    const std::set<std::string> libraries = sharedLibraries({program}, watcher, environment);
+    const std::set<std::string> floorLibraries = sharedLibraries(floor.arguments, watcher, environment);
+    std::vector<std::string> extra;
+    for (const std::string &library : libraries) {
+        if (!floorLibraries.count(library))
+            extra.push_back(baseName(library));
+    }
+    std::printf("plain start: %zu shared libraries mapped, %zu of them not by the %s:\n", libraries.size(),
+                extra.size(), floor.label.c_str());
+    std::string line = " ";
+    for (const std::string &name : extra) {
+        if (line.size() + name.size() > 100) {
+            std::printf("%s\n", line.c_str());
+            line = " ";
+        }
+        line += " " + name;
+    }
+    std::printf("%s\n", line.c_str());
     const std::pair<const char *, const char *> watched[] = {
-        {"libgsf", "libgsf"},          {"libxml2", "libxml2"},  {"QtNetwork", "libQt6Network"},
-        {"libproxy", "libproxy"},      {"Kerberos", "libkrb5"}, {"GSSAPI", "libgssapi"},
-        {"GLib", "libglib"},           {"GObject", "libgobject"}, {"CUPS", "libcups"},
-        {"QtPrintSupport", "libQt6PrintSupport"}};
+        {"libgsf", "libgsf"},         {"libxml2", "libxml2"},          {"QtNetwork", "libQt6Network"},
+        {"libproxy", "libproxy"},     {"Kerberos", "libkrb5"},         {"GSSAPI", "libgssapi"},
+        {"CUPS", "libcups"},          {"GnuTLS", "libgnutls"},         {"QtPrintSupport", "libQt6PrintSupport"},
+        {"GIO", "libgio"},            {"GObject", "libgobject"}};
     for (const auto &[label, stem] : watched) {
         const bool found = std::any_of(libraries.begin(), libraries.end(), [&](const std::string &path) {
-            return path.find(stem, path.rfind('/')) != std::string::npos;
+            return baseName(path).rfind(stem, 0) == 0;
         });
         std::printf("  %-15s %s\n", label, found ? "mapped" : "-");
     }
@@ -499,7 +528,7 @@ int main(int argc, char **argv)
                        median(values(*floor, &Sample::peakMegabytes)), 0, goals ? 1.10 : 0);
         }
         Environment plain(display.name(), benchdata::scratch().filePath(QStringLiteral("plainhome")));
-        printLibraries(pinafile, watcher, plain, listLibraries);
+        printLibraries(pinafile, combo, watcher, plain, listLibraries);
     } else {
         printTimeRatio("window settled", &Sample::settled, program, combo, 2.5);
         printTimeRatio("first paint", &Sample::firstPaint, program, combo, 0);
@@ -512,7 +541,7 @@ int main(int argc, char **argv)
                    median(values(combo, &Sample::peakMegabytes)), 0, 0);
         if (listLibraries) {
             Environment plain(display.name(), benchdata::scratch().filePath(QStringLiteral("plainhome")));
-            printLibraries(pinafile, watcher, plain, true);
+            printLibraries(pinafile, combo, watcher, plain, true);
         }
     }
     return 0;
