@@ -23,6 +23,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QString>
+#include <QTemporaryDir>
 
 #include <xcb/damage.h>
 #include <xcb/xcb.h>
@@ -266,7 +267,9 @@ class Environment
 public:
     Environment(const std::string &display, const QString &home)
     {
-        const QString runtime = home + QStringLiteral("/runtime");
+        // A session's runtime folder lives in memory (/run/user/ID): syncing
+        // a file there costs nothing, unlike on the disk of the build.
+        const QString runtime = m_memoryFolder.isValid() ? m_memoryFolder.path() : home + QStringLiteral("/runtime");
         QDir().mkpath(runtime);
         QFile::setPermissions(runtime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         m_strings = {"DISPLAY=" + display,
@@ -286,6 +289,7 @@ public:
     char **get() { return m_pointers.data(); }
 
 private:
+    QTemporaryDir m_memoryFolder{QStringLiteral("/dev/shm/bench-runtime-XXXXXX")};
     std::vector<std::string> m_strings;
     std::vector<char *> m_pointers;
 };
