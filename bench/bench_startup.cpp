@@ -15,7 +15,10 @@
 //
 // --large opens a register of about 100 MB instead of the 999 short cards,
 // and compares the peak memory with the file's size plus the bare window's.
-// --libraries lists the shared libraries Pinafile maps at a plain start.
+// Every start is checked for the register file among the program's memory
+// mappings ("maps file"). A start without a register at the end names the
+// shared libraries Pinafile maps that the popup floor does not; --libraries
+// lists all of them.
 #include "benchdata.h"
 
 #include <QByteArray>
