@@ -2,6 +2,10 @@
 // program must do for the same data: opening it and choosing a tab against
 // reading and decoding the file, searching against one case-insensitive scan
 // of the card strings.
+//
+// Other work on the machine varies from moment to moment: each benchmark is
+// repeated, the repetitions interleaved, and the ratios are printed for the
+// medians and for the fastest runs.
 #include "search/cardsearch.h"
 #include "app/app.h"
 #include "benchdata.h"
@@ -18,8 +22,8 @@
 #include <algorithm>
 #include <cstdio>
 #include <map>
-#include <set>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -53,16 +57,41 @@ void DecodeFloor(benchmark::State &state)
     }
 }
 
-void OpenRegister(benchmark::State &state)
+// The same register under a second name, so that every open replaces
+// another file, as at start-up.
+QString copyPath()
+{
+    static const QString path = [] {
+        const QString p = scratch().filePath(QStringLiteral("Register copy"));
+        QFile::copy(registerPath(), p);
+        return p;
+    }();
+    return path;
+}
+
+void openEach(benchmark::State &state, const FileItem (&items)[2])
 {
     MainWin *main = window();
-    const FileItem item(registerPath());
+    int next = 0;
     for (auto _ : state) {
-        main->LoadRegister(item);
+        main->LoadRegister(items[next]);
+        next ^= 1;
         benchmark::DoNotOptimize(main->info->text().constData());
     }
     if (main->Rubrik->fieldText().isEmpty())
         state.SkipWithError("no card shown after opening");
+}
+
+void OpenRegister(benchmark::State &state)
+{
+    openEach(state, {FileItem(registerPath()), FileItem(copyPath())});
+}
+
+// Opening the register that is open already, which reads it a second time
+// after putting the shown one away.
+void ReopenRegister(benchmark::State &state)
+{
+    openEach(state, {FileItem(registerPath()), FileItem(registerPath())});
 }
 
 void ChooseTab(benchmark::State &state)
@@ -111,65 +140,77 @@ void SearchAllCards(benchmark::State &state)
     runSearch(state, QString(card::AllCards));
 }
 
-// With repetitions, the fastest run stands for each benchmark: on a busy
-// machine the others mostly measure the machine.
 double fastest(const std::vector<double> &times)
 {
     return times.empty() ? 0.0 : *std::min_element(times.begin(), times.end());
 }
 
-BENCHMARK(DecodeFloor)->Unit(benchmark::kMicrosecond)->ComputeStatistics("min", fastest);
-BENCHMARK(OpenRegister)->Unit(benchmark::kMicrosecond)->UseRealTime()->ComputeStatistics("min", fastest);
-BENCHMARK(ChooseTab)->Unit(benchmark::kMicrosecond)->ComputeStatistics("min", fastest);
-BENCHMARK(ScanFloor)->Unit(benchmark::kMicrosecond)->ComputeStatistics("min", fastest);
-BENCHMARK(SearchWord)->Unit(benchmark::kMicrosecond)->ComputeStatistics("min", fastest);
-BENCHMARK(SearchAllCards)->Unit(benchmark::kMicrosecond)->ComputeStatistics("min", fastest);
+void repeated(benchmark::internal::Benchmark *b)
+{
+    b->Unit(benchmark::kMicrosecond)->Repetitions(9)->MinTime(0.1)->ComputeStatistics("min", fastest);
+}
+
+BENCHMARK(DecodeFloor)->Apply(repeated);
+BENCHMARK(OpenRegister)->Apply(repeated)->UseRealTime();
+BENCHMARK(ReopenRegister)->Apply(repeated)->UseRealTime();
+BENCHMARK(ChooseTab)->Apply(repeated);
+BENCHMARK(ScanFloor)->Apply(repeated);
+BENCHMARK(SearchWord)->Apply(repeated);
+BENCHMARK(SearchAllCards)->Apply(repeated);
 
 // Prints as usual and keeps each benchmark's real time for the ratios.
 class CollectingReporter : public benchmark::ConsoleReporter
 {
 public:
-    std::map<std::string, double> realTimes;
+    // By statistic ("median", "min"), then by benchmark.
+    std::map<std::string, std::map<std::string, double>> realTimes;
 
     void ReportRuns(const std::vector<Run> &runs) override
     {
         for (const Run &run : runs) {
-            if (run.error_occurred)
-                continue;
-            const std::string &name = run.run_name.function_name;
-            if (run.run_type == Run::RT_Iteration && !fastestKnown.count(name))
-                realTimes[name] = run.GetAdjustedRealTime();
-            else if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "min") {
-                realTimes[name] = run.GetAdjustedRealTime();
-                fastestKnown.insert(name);
-            }
+            if (run.run_type == Run::RT_Aggregate && !run.error_occurred)
+                realTimes[run.aggregate_name][run.run_name.function_name] = run.GetAdjustedRealTime();
         }
         ConsoleReporter::ReportRuns(runs);
     }
-
-private:
-    std::set<std::string> fastestKnown;
 };
 
 // A goal of 0 prints the ratio for information only.
 void printRatio(const CollectingReporter &reporter, const char *what, const std::string &measured,
                 const std::string &floor, double goal)
 {
-    const auto m = reporter.realTimes.find(measured);
-    const auto f = reporter.realTimes.find(floor);
-    if (m == reporter.realTimes.end() || f == reporter.realTimes.end() || f->second <= 0)
+    const auto ratio = [&](const std::string &statistic) {
+        const auto times = reporter.realTimes.find(statistic);
+        if (times == reporter.realTimes.end())
+            return 0.0;
+        const auto m = times->second.find(measured);
+        const auto f = times->second.find(floor);
+        if (m == times->second.end() || f == times->second.end() || f->second <= 0)
+            return 0.0;
+        return m->second / f->second;
+    };
+    const double median = ratio("median");
+    if (median <= 0)
         return;
-    const double ratio = m->second / f->second;
+    std::printf("%s / floor = %.2fx (", what, median);
     if (goal > 0)
-        std::printf("%s / floor = %.2fx (goal <= %.1fx)%s\n", what, ratio, goal, ratio <= goal ? "" : "  MISSED");
+        std::printf("goal <= %.1fx; ", goal);
     else
-        std::printf("%s / floor = %.2fx (no goal)\n", what, ratio);
+        std::printf("no goal; ");
+    std::printf("fastest runs %.2fx)%s\n", ratio("min"), goal <= 0 || median <= goal ? "" : "  MISSED");
 }
 
 } // namespace
 
 int main(int argc, char **argv)
 {
+    // Medians only, repetitions interleaved, unless asked otherwise.
+    std::vector<char *> args(argv, argv + argc);
+    char interleave[] = "--benchmark_enable_random_interleaving=true";
+    char aggregates[] = "--benchmark_report_aggregates_only=true";
+    args.insert(args.begin() + 1, {interleave, aggregates});
+    argc = static_cast<int>(args.size());
+    argv = args.data();
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;
@@ -190,6 +231,7 @@ int main(int argc, char **argv)
         delete MainWin::instance();
 
     printRatio(reporter, "open", "OpenRegister", "DecodeFloor", 3.0);
+    printRatio(reporter, "open the open register", "ReopenRegister", "DecodeFloor", 0);
     printRatio(reporter, "choose tab", "ChooseTab", "DecodeFloor", 0);
     printRatio(reporter, "search word", "SearchWord", "ScanFloor", 2.0);
     printRatio(reporter, "search all cards", "SearchAllCards", "ScanFloor", 3.0);

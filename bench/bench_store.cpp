@@ -15,6 +15,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <cstring>
 #include <cstdio>
 #include <fcntl.h>
 #include <map>
@@ -126,6 +127,63 @@ void WriteFloorSyncedFolder(benchmark::State &state)
     state.SetBytesProcessed(state.iterations() * bytes.size());
 }
 
+// Resident memory of this process, in bytes: now, and the peak since the
+// last reset.
+qint64 residentBytes(const char *field)
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith(field))
+            return line.mid(qsizetype(std::strlen(field))).trimmed().split(' ').value(0).toLongLong() * 1024;
+    }
+    return 0;
+}
+
+void resetPeak()
+{
+    QFile clear(QStringLiteral("/proc/self/clear_refs"));
+    if (clear.open(QIODevice::WriteOnly))
+        clear.write("5");
+}
+
+// What a register of about 100 MB costs in memory beyond its file's size,
+// as the window holds it: after opening it, after a search, and once every
+// card has been decoded (printing all cards, say). Each figure is the peak
+// rise of this process's resident memory over its size before the open,
+// divided by the file's size.
+struct {
+    double opened = 0, searched = 0, decoded = 0;
+} largeRise;
+
+void LargeRegisterMemory(benchmark::State &state)
+{
+    const QString path = benchdata::largeRegisterPath();
+    const double fileBytes = double(QFileInfo(path).size());
+    for (auto _ : state) {
+        const qint64 before = residentBytes("VmRSS:");
+        resetPeak();
+        const auto rise = [&] { return double(residentBytes("VmHWM:") - before) / fileBytes; };
+        {
+            RegisterSnapshot snapshot;
+            if (!Register::read(path, &snapshot)) {
+                state.SkipWithError("large register not read");
+                return;
+            }
+            CardStore store;
+            store.fill(std::move(snapshot.cards));
+            state.counters["opened"] = rise();
+            benchmark::DoNotOptimize(store.slotsContaining(QStringLiteral("GARLIC")).size());
+            state.counters["searched"] = rise();
+            for (int i = 1; i <= store.Poster; ++i)
+                benchmark::DoNotOptimize(store.Post[i].constData());
+            state.counters["decoded"] = rise();
+        }
+    }
+    largeRise = {state.counters["opened"], state.counters["searched"], state.counters["decoded"]};
+}
+
 // Other work on the machine and disk latency vary from moment to moment:
 // repeat, interleave, and compare medians (and the fastest runs).
 double fastest(const std::vector<double> &times)
@@ -150,6 +208,7 @@ BENCHMARK(Write)->Apply(repeatedOnDisk);
 BENCHMARK(SaveRegister)->Apply(repeatedOnDisk);
 BENCHMARK(WriteFloor)->Apply(repeatedOnDisk);
 BENCHMARK(WriteFloorSyncedFolder)->Apply(repeatedOnDisk);
+BENCHMARK(LargeRegisterMemory)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 // Prints as usual and keeps each benchmark's real time for the ratios.
 class CollectingReporter : public benchmark::ConsoleReporter
@@ -220,5 +279,9 @@ int main(int argc, char **argv)
     printRatio(reporter, "save with versions", "floor", "SaveRegister", "WriteFloor", 1.5);
     printRatio(reporter, "save with versions", "floor with folder sync", "SaveRegister", "WriteFloorSyncedFolder",
                1.5);
+    if (largeRise.opened > 0)
+        std::printf("100 MB register, memory beyond what it held before / file size: opened %.2f, after a search "
+                    "%.2f, every card decoded %.2f\n",
+                    largeRise.opened, largeRise.searched, largeRise.decoded);
     return 0;
 }

@@ -25,6 +25,20 @@ QString word(Random &random)
 {
     return QString::fromUtf8(Words[random.below(WordCount)]);
 }
+
+QString headline(int i, Random &random)
+{
+    const QChar first = QChar(u'A' + i % 26);
+    return (i % 3 == 0 ? QString(first).toLower() : QString(first)) + word(random) + QLatin1Char(' ') + word(random)
+           + QLatin1Char(' ') + QString::number(i);
+}
+
+void writeOnce(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
+        qFatal("cannot write a benchmark register");
+}
 } // namespace
 
 QStringList cardStrings()
@@ -32,9 +46,7 @@ QStringList cardStrings()
     Random random;
     QStringList cards;
     for (int i = 0; i < 999; ++i) {
-        const QChar first = QChar(u'A' + i % 26);
-        QString headline = (i % 3 == 0 ? QString(first).toLower() : QString(first)) + word(random) + QLatin1Char(' ')
-                           + word(random) + QLatin1Char(' ') + QString::number(i);
+        const QString cardHeadline = headline(i, random);
         QString text;
         const int lines = 3 + random.below(5);
         for (int line = 0; line < lines; ++line) {
@@ -44,7 +56,7 @@ QStringList cardStrings()
             for (int w = 0; w < words; ++w)
                 text += word(random) + QLatin1Char(' ');
         }
-        cards.append(headline + card::Delta + text);
+        cards.append(cardHeadline + card::Delta + text);
     }
     return cards;
 }
@@ -54,6 +66,32 @@ QByteArray registerBytes()
     QByteArray bytes;
     for (const QString &cardString : cardStrings())
         bytes += macroman::encode(cardString) + '\r';
+    return bytes;
+}
+
+QByteArray largeRegisterBytes()
+{
+    constexpr qsizetype TextBytes = 100'000;
+    constexpr int WordsALine = 12;
+    QList<QByteArray> words;
+    for (const char *w : Words)
+        words.append(macroman::encode(QString::fromUtf8(w)) + ' ');
+    Random random;
+    QByteArray bytes;
+    bytes.reserve(999 * (TextBytes + 64));
+    for (int i = 0; i < 999; ++i) {
+        bytes += macroman::encode(headline(i, random));
+        bytes += '\xC6';
+        const qsizetype end = bytes.size() + TextBytes;
+        for (int inLine = 0; bytes.size() < end; ++inLine) {
+            if (inLine == WordsALine) {
+                bytes += '\r';
+                inLine = 0;
+            }
+            bytes += words[random.below(WordCount)];
+        }
+        bytes += '\r';
+    }
     return bytes;
 }
 
@@ -68,10 +106,17 @@ QString registerPath()
 {
     static const QString path = [] {
         const QString p = scratch().filePath(QStringLiteral("Register"));
-        QFile file(p);
-        const QByteArray bytes = registerBytes();
-        if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
-            qFatal("cannot write the benchmark register");
+        writeOnce(p, registerBytes());
+        return p;
+    }();
+    return path;
+}
+
+QString largeRegisterPath()
+{
+    static const QString path = [] {
+        const QString p = scratch().filePath(QStringLiteral("LargeRegister"));
+        writeOnce(p, largeRegisterBytes());
         return p;
     }();
     return path;

@@ -12,10 +12,16 @@ namespace benchdata {
 QStringList cardStrings();
 QByteArray registerBytes();
 
+// A register of 999 cards of about 100 KB each, about 100 MB in all, made
+// the same way; the same bytes every run.
+QByteArray largeRegisterBytes();
+
 // A folder on the disk of the build, not /tmp, which may live in memory.
 QTemporaryDir &scratch();
 // The register written once into the scratch folder.
 QString registerPath();
+// The large register, written once into the scratch folder when first asked for.
+QString largeRegisterPath();
 QByteArray readFile(const QString &path);
 
 } // namespace benchdata
