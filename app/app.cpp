@@ -4,6 +4,7 @@
 #include "print/cardprinting.h"
 #include "search/cardsearch.h"
 #include "browser/mainwin.h"
+#include "platform/appstyle.h"
 #include "platform/fonts.h"
 #include "store/filecodes.h"
 
@@ -17,6 +18,7 @@ App::App(int &argc, char **argv)
     // Ties the windows to the installed desktop entry and its icon.
     setDesktopFileName(QStringLiteral("org.pinafile.Pinafile"));
     setQuitOnLastWindowClosed(false);
+    setStyle(new AppStyle);
     fonts::installSubstitutes();
 }
 

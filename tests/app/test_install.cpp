@@ -243,14 +243,14 @@ void TestInstall::busStartsTheInstalledProgram()
 
     // The Word readers and the libraries under them wait for an import;
     // the print scheduler's client and the Kerberos libraries under it wait
-    // for a print.
+    // for a print; image-format plugins wait for a picture that needs one.
     QFile maps(QStringLiteral("/proc/%1/maps").arg(pid));
     QVERIFY(maps.open(QIODevice::ReadOnly));
     const QByteArray mapped = maps.readAll();
     QVERIFY(mapped.contains("/libQt6Widgets.so"));
     for (const char *library : {"/pinafile-wordreaders.so", "/libgsf-1.so", "/libxml2.so", "/libgobject-2.0.so",
                                 "/libgio-2.0.so", "/libcups.so", "/libkrb5.so", "/libgssapi_krb5.so",
-                                "/libQt6Network.so"})
+                                "/libQt6Network.so", "/imageformats/"})
         QVERIFY2(!mapped.contains(library), library);
     maps.close();
 

@@ -5,6 +5,7 @@
 #include <QDesktopServices>
 #include <QDir>
 #include <QFontDatabase>
+#include <QProxyStyle>
 
 using namespace scenario;
 using namespace Qt::Literals::StringLiterals;
@@ -92,6 +93,7 @@ private slots:
     void enablingBeforeAShortcut();
     void editItemsReachTheFocusedField();
     void quitClosesAsTheCloseBoxDoes();
+    void extensionButtonIconDrawsWhenAsked();
 
 private:
     MainWin *startIn(State state);
@@ -472,6 +474,20 @@ void TestMenus::quitClosesAsTheCloseBoxDoes()
     QCOMPARE(pendingAnswers(), 0);
     QVERIFY(readCards(m_register).contains(u"Apple∆see example.org now!"_s));
     QCOMPARE(preferenceLines().value(6), m_register);
+}
+
+// The menu bar's overflow button gets its icon only when it is drawn; drawn,
+// it is the desktop style's own.
+void TestMenus::extensionButtonIconDrawsWhenAsked()
+{
+    start();
+    auto *style = qobject_cast<QProxyStyle *>(QApplication::style());
+    QVERIFY(style);
+    for (const auto which : {QStyle::SP_ToolBarHorizontalExtensionButton, QStyle::SP_ToolBarVerticalExtensionButton}) {
+        const QImage drawn = style->standardIcon(which).pixmap(16).toImage();
+        QVERIFY(!drawn.isNull());
+        QCOMPARE(drawn, style->baseStyle()->standardIcon(which).pixmap(16).toImage());
+    }
 }
 
 PINAFILE_SCENARIO_MAIN(TestMenus)
