@@ -26,8 +26,10 @@ QPixmap load(const QString &fileName, bool transparent)
     const auto found = pictures.constFind(fileName);
     if (found != pictures.cend())
         return found.value();
-    QImageReader reader(QDir(resourcesFolder()).filePath(fileName));
-    reader.setDecideFormatFromContent(true);
+    // All of them are PNG pictures, whatever their names say. Named, the
+    // format needs no plugin; guessed from the content, Qt would try every
+    // image-format plugin first.
+    QImageReader reader(QDir(resourcesFolder()).filePath(fileName), "png");
     const QImage image = reader.read();
     if (image.isNull())
         return {};
