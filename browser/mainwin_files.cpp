@@ -163,6 +163,10 @@ void MainWin::LoadRegister(const FileItem &item)
     RegName = item.name();
     m_register.adopt(std::move(snapshot));
     showRegister();
+    // The register now shown is the one to come back to, after a crash or
+    // a kill too: remembered from now on, not only when the window closes.
+    // The write waits for the paint like the one before it, and replaces it.
+    (void)writePreferences();
     offerPreviousVersion();
 }
 

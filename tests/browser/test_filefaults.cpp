@@ -222,15 +222,16 @@ void TestFileFaults::unmappablePreferencesReportedOnce()
     const QString folder = QDir(freshFolder()).filePath(QStringLiteral("Журнал"));
     QVERIFY(QDir().mkpath(folder));
     const QString path = writeRegister(QDir(folder).filePath(QStringLiteral("Reg")), {QStringLiteral("Apple∆a")});
-    MainWin *main = start({path});
+    // Told as the register opens, when its name is first remembered.
     expectProblem();
-    editShownCard(main, QStringLiteral("!"));
-    click(ui(main).SaveButton);
-    QCOMPARE(pendingAnswers(), 0);
+    MainWin *main = start({path});
+    QTRY_COMPARE(pendingAnswers(), 0);
     QVERIFY(anyMessageMentions(QStringLiteral("preferences")));
     QVERIFY2(anyMessageMentions(QStringLiteral("Журнал")), qPrintable(shownMessages().join(u'\n')));
 
-    // Not again at the next save, nor at closing.
+    // Not again at the saves, nor at closing.
+    editShownCard(main, QStringLiteral("!"));
+    click(ui(main).SaveButton);
     typeNewCard(main, QStringLiteral("Cherry"), QStringLiteral("c"));
     click(ui(main).SaveButton);
     closeMainWindow();

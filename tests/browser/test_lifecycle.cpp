@@ -101,6 +101,7 @@ private slots:
     void rememberedCardIsSelected_data();
     void rememberedCardIsSelected();
     void savingClearsRememberedRows();
+    void openedRegisterIsRememberedAtOnce();
     void registerThatCannotBeWritten_data();
     void registerThatCannotBeWritten();
     void registerThatCannotBeRead_data();
@@ -367,6 +368,18 @@ void TestLifecycle::rememberedCardIsSelected()
     if (!headline.isEmpty())
         QCOMPARE(ui(main).RubPop->selectedText(), headline);
     QVERIFY(!ui(main).SaveButton->isEnabled());
+}
+
+// A program that is killed or crashes must come back to the register it
+// showed, not to an empty one: the preferences name it from its opening on.
+void TestLifecycle::openedRegisterIsRememberedAtOnce()
+{
+    const QString path = registerIn(freshFolder(), QStringLiteral("Fruit"),
+                                    {QStringLiteral("Apple∆1"), QStringLiteral("Banana∆2")});
+    MainWin *main = start({path});
+    QTRY_COMPARE(preferenceLines().value(6), path);
+    QCOMPARE(preferenceLines().value(4), QString::number(ui(main).TabPop->listIndex()));
+    QCOMPARE(preferenceLines().value(5), QString::number(ui(main).RubPop->listIndex()));
 }
 
 void TestLifecycle::savingClearsRememberedRows()
