@@ -9,6 +9,7 @@
 #include "search/cardsearch.h"
 #include "app/app.h"
 #include "benchdata.h"
+#include "ratios.h"
 #include "browser/mainwin.h"
 #include "store/cardstring.h"
 #include "store/macroman.h"
@@ -158,61 +159,11 @@ BENCHMARK(ScanFloor)->Apply(repeated);
 BENCHMARK(SearchWord)->Apply(repeated);
 BENCHMARK(SearchAllCards)->Apply(repeated);
 
-// Prints as usual and keeps each benchmark's real time for the ratios.
-class CollectingReporter : public benchmark::ConsoleReporter
-{
-public:
-    // By statistic ("median", "min"), then by benchmark.
-    std::map<std::string, std::map<std::string, double>> realTimes;
-
-    void ReportRuns(const std::vector<Run> &runs) override
-    {
-        for (const Run &run : runs) {
-            if (run.run_type == Run::RT_Aggregate && !run.error_occurred)
-                realTimes[run.aggregate_name][run.run_name.function_name] = run.GetAdjustedRealTime();
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-};
-
-// A goal of 0 prints the ratio for information only.
-void printRatio(const CollectingReporter &reporter, const char *what, const std::string &measured,
-                const std::string &floor, double goal)
-{
-    const auto ratio = [&](const std::string &statistic) {
-        const auto times = reporter.realTimes.find(statistic);
-        if (times == reporter.realTimes.end())
-            return 0.0;
-        const auto m = times->second.find(measured);
-        const auto f = times->second.find(floor);
-        if (m == times->second.end() || f == times->second.end() || f->second <= 0)
-            return 0.0;
-        return m->second / f->second;
-    };
-    const double median = ratio("median");
-    if (median <= 0)
-        return;
-    std::printf("%s / floor = %.2fx (", what, median);
-    if (goal > 0)
-        std::printf("goal <= %.1fx; ", goal);
-    else
-        std::printf("no goal; ");
-    std::printf("fastest runs %.2fx)%s\n", ratio("min"), goal <= 0 || median <= goal ? "" : "  MISSED");
-}
-
 } // namespace
 
 int main(int argc, char **argv)
 {
-    // Medians only, repetitions interleaved, unless asked otherwise.
-    std::vector<char *> args(argv, argv + argc);
-    char interleave[] = "--benchmark_enable_random_interleaving=true";
-    char aggregates[] = "--benchmark_report_aggregates_only=true";
-    args.insert(args.begin() + 1, {interleave, aggregates});
-    argc = static_cast<int>(args.size());
-    argv = args.data();
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+    if (!ratios::initialize(argc, argv))
         return 1;
     if (!scratch().isValid())
         qFatal("cannot create a scratch folder beside the benchmark");
@@ -224,16 +175,16 @@ int main(int argc, char **argv)
     std::printf("register: %d cards, %lld bytes\n", int(benchdata::cardStrings().size()),
                 static_cast<long long>(benchdata::registerBytes().size()));
 
-    CollectingReporter reporter;
+    ratios::CollectingReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
     if (MainWin::instance())
         delete MainWin::instance();
 
-    printRatio(reporter, "open", "OpenRegister", "DecodeFloor", 3.0);
-    printRatio(reporter, "open the open register", "ReopenRegister", "DecodeFloor", 0);
-    printRatio(reporter, "choose tab", "ChooseTab", "DecodeFloor", 0);
-    printRatio(reporter, "search word", "SearchWord", "ScanFloor", 2.0);
-    printRatio(reporter, "search all cards", "SearchAllCards", "ScanFloor", 3.0);
+    ratios::print(reporter, "open", "floor", "OpenRegister", "DecodeFloor", 3.0);
+    ratios::print(reporter, "open the open register", "floor", "ReopenRegister", "DecodeFloor", 0);
+    ratios::print(reporter, "choose tab", "floor", "ChooseTab", "DecodeFloor", 0);
+    ratios::print(reporter, "search word", "floor", "SearchWord", "ScanFloor", 2.0);
+    ratios::print(reporter, "search all cards", "floor", "SearchAllCards", "ScanFloor", 3.0);
     return 0;
 }

@@ -9,6 +9,7 @@
 #include <gsf/gsf-input-memory.h>
 
 #include "import/wordfilter.h"
+#include "ratios.h"
 #include "import/wordtext.h"
 #include "support/wordfiles.h"
 
@@ -221,45 +222,11 @@ BENCHMARK(FormattedDocxFloor)->Apply(repeated);
 BENCHMARK(FormattedDocImport)->Apply(repeated);
 BENCHMARK(FormattedDocFloor)->Apply(repeated);
 
-// Prints as usual and keeps each benchmark's median real time.
-class CollectingReporter : public benchmark::ConsoleReporter
-{
-public:
-    std::map<std::string, double> medians;
-
-    void ReportRuns(const std::vector<Run> &runs) override
-    {
-        for (const Run &run : runs) {
-            if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median" && !run.error_occurred)
-                medians[run.run_name.function_name] = run.GetAdjustedRealTime();
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-};
-
-void printRatio(const CollectingReporter &reporter, const char *what, const std::string &measured,
-                const std::string &floor, double goal)
-{
-    const auto m = reporter.medians.find(measured);
-    const auto f = reporter.medians.find(floor);
-    if (m == reporter.medians.end() || f == reporter.medians.end() || f->second <= 0)
-        return;
-    const double ratio = m->second / f->second;
-    std::printf("%s import / floor = %.2fx (goal <= %.1fx)%s\n", what, ratio, goal, ratio <= goal ? "" : "  MISSED");
-}
-
 } // namespace
 
 int main(int argc, char **argv)
 {
-    std::vector<char *> args(argv, argv + argc);
-    char interleave[] = "--benchmark_enable_random_interleaving=true";
-    char aggregates[] = "--benchmark_report_aggregates_only=true";
-    args.insert(args.begin() + 1, {interleave, aggregates});
-    argc = static_cast<int>(args.size());
-    argv = args.data();
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+    if (!ratios::initialize(argc, argv))
         return 1;
     qsizetype characters = 0;
     for (const QString &paragraph : paragraphs())
@@ -267,12 +234,12 @@ int main(int argc, char **argv)
     std::printf("text: %lld characters; .docx %lld bytes; .doc %lld bytes\n", static_cast<long long>(characters),
                 static_cast<long long>(docxFile().size()), static_cast<long long>(docFile().size()));
 
-    CollectingReporter reporter;
+    ratios::CollectingReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
-    printRatio(reporter, ".docx", "DocxImport", "DocxFloor", 2.0);
-    printRatio(reporter, ".doc", "DocImport", "DocFloor", 2.0);
-    printRatio(reporter, "formatted .docx", "FormattedDocxImport", "FormattedDocxFloor", 2.0);
-    printRatio(reporter, "formatted .doc", "FormattedDocImport", "FormattedDocFloor", 2.0);
+    ratios::print(reporter, ".docx import", "floor", "DocxImport", "DocxFloor", 2.0);
+    ratios::print(reporter, ".doc import", "floor", "DocImport", "DocFloor", 2.0);
+    ratios::print(reporter, "formatted .docx import", "floor", "FormattedDocxImport", "FormattedDocxFloor", 2.0);
+    ratios::print(reporter, "formatted .doc import", "floor", "FormattedDocImport", "FormattedDocFloor", 2.0);
     return 0;
 }

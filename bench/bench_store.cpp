@@ -1,6 +1,7 @@
 // Loading and writing a full register, each beside the least any program
 // must do for the same bytes: read and decode them, or write them durably.
 #include "benchdata.h"
+#include "ratios.h"
 #include "platform/toolkit.h"
 #include "store/cardstore.h"
 #include "store/filecodes.h"
@@ -210,74 +211,29 @@ BENCHMARK(WriteFloor)->Apply(repeatedOnDisk);
 BENCHMARK(WriteFloorSyncedFolder)->Apply(repeatedOnDisk);
 BENCHMARK(LargeRegisterMemory)->Iterations(1)->Unit(benchmark::kMillisecond);
 
-// Prints as usual and keeps each benchmark's real time for the ratios.
-class CollectingReporter : public benchmark::ConsoleReporter
-{
-public:
-    // By statistic ("median", "min"), then by benchmark.
-    std::map<std::string, std::map<std::string, double>> realTimes;
-
-    void ReportRuns(const std::vector<Run> &runs) override
-    {
-        for (const Run &run : runs) {
-            if (run.run_type == Run::RT_Aggregate && !run.error_occurred)
-                realTimes[run.aggregate_name][run.run_name.function_name] = run.GetAdjustedRealTime();
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-};
-
-void printRatio(const CollectingReporter &reporter, const char *what, const char *floorLabel,
-                const std::string &measured, const std::string &floor, double goal)
-{
-    const auto ratio = [&](const std::string &statistic) {
-        const auto times = reporter.realTimes.find(statistic);
-        if (times == reporter.realTimes.end())
-            return 0.0;
-        const auto m = times->second.find(measured);
-        const auto f = times->second.find(floor);
-        if (m == times->second.end() || f == times->second.end() || f->second <= 0)
-            return 0.0;
-        return m->second / f->second;
-    };
-    const double median = ratio("median");
-    if (median <= 0)
-        return;
-    std::printf("%s / %s = %.2fx (goal <= %.1fx; fastest runs %.2fx)%s\n", what, floorLabel, median, goal,
-                ratio("min"), median <= goal ? "" : "  MISSED");
-}
-
 } // namespace
 
 int main(int argc, char **argv)
 {
-    // Medians only, repetitions interleaved, unless asked otherwise.
-    std::vector<char *> args(argv, argv + argc);
-    char interleave[] = "--benchmark_enable_random_interleaving=true";
-    char aggregates[] = "--benchmark_report_aggregates_only=true";
-    args.insert(args.begin() + 1, {interleave, aggregates});
-    argc = static_cast<int>(args.size());
-    argv = args.data();
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+    if (!ratios::initialize(argc, argv))
         return 1;
     if (!scratch().isValid())
         qFatal("cannot create a scratch folder beside the benchmark");
     std::printf("register: %d cards, %lld bytes\n", int(benchdata::cardStrings().size()),
                 static_cast<long long>(benchdata::registerBytes().size()));
 
-    CollectingReporter reporter;
+    ratios::CollectingReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
 
-    printRatio(reporter, "load", "floor", "Load", "LoadFloor", 2.0);
-    printRatio(reporter, "write", "floor", "Write", "WriteFloor", 1.5);
+    ratios::print(reporter, "load", "floor", "Load", "LoadFloor", 2.0);
+    ratios::print(reporter, "write", "floor", "Write", "WriteFloor", 1.5);
     // Our save also syncs the folder; this floor does the same.
-    printRatio(reporter, "write", "floor with folder sync", "Write", "WriteFloorSyncedFolder", 1.5);
+    ratios::print(reporter, "write", "floor with folder sync", "Write", "WriteFloorSyncedFolder", 1.5);
     // With the previous version kept: a link before the rename, a listing
     // of the versions folder after it.
-    printRatio(reporter, "save with versions", "floor", "SaveRegister", "WriteFloor", 1.5);
-    printRatio(reporter, "save with versions", "floor with folder sync", "SaveRegister", "WriteFloorSyncedFolder",
+    ratios::print(reporter, "save with versions", "floor", "SaveRegister", "WriteFloor", 1.5);
+    ratios::print(reporter, "save with versions", "floor with folder sync", "SaveRegister", "WriteFloorSyncedFolder",
                1.5);
     if (largeRise.opened > 0)
         std::printf("100 MB register, memory beyond what it held before / file size: opened %.2f, after a search "
