@@ -6,6 +6,8 @@ set -euo pipefail
 
 packages=(
   cmake g++ make
+  # shares compiled objects between builds of several checkouts
+  ccache
   qt6-base-dev
   fonts-dejavu-core
   libbenchmark-dev
