@@ -236,9 +236,9 @@ private:
     {
         put(theirs, false);
         const QString marked = markedAsMine(mine);
-        // The file may hold this very change, or this window's copy from
-        // an earlier merge.
-        if (alreadyThere(mine) || marked == theirs) {
+        // The file may hold this very change, or this window's marked copy
+        // from an earlier merge.
+        if (alreadyThere(mine) || alreadyThere(marked)) {
             m_report.changed.append(card::headline(mine));
             return;
         }

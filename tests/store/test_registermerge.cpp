@@ -83,6 +83,9 @@ void TestRegisterMerge::mergesCardByCard_data()
         << QStringList{"Beet|theirs", "Beet • mine|mine"} << QStringList{"Beet|theirs", "Beet • mine|mine 2"}
         << QStringList{"Beet|theirs", "Beet • mine|mine 3"}
         << QStringList{"Beet|theirs", "Beet • mine|mine 3", "Beet • mine|mine 2"};
+    QTest::newRow("my marked copy already in the file is not added again")
+        << QStringList{"Beet|root"} << QStringList{"Beet|mine"} << QStringList{"Beet|theirs", "Beet • mine|mine"}
+        << QStringList{"Beet|theirs", "Beet • mine|mine"};
     QTest::newRow("removed in mine") << abc << QStringList{"Apple|red", "Corn|yellow"} << abc
                                      << QStringList{"Apple|red", "Corn|yellow"};
     QTest::newRow("removed in theirs") << abc << abc << QStringList{"Beet|root", "Corn|yellow"}
