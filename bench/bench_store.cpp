@@ -4,10 +4,12 @@
 #include "ratios.h"
 #include "platform/toolkit.h"
 #include "store/cardstore.h"
+#include "store/cardstring.h"
 #include "store/filecodes.h"
 #include "store/macroman.h"
 #include "store/register.h"
 #include "store/registerfile.h"
+#include "store/registermerge.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -87,6 +89,52 @@ void SaveRegister(benchmark::State &state)
             state.SkipWithError(qPrintable(written.error()));
     }
     state.SetBytesProcessed(state.iterations() * QFileInfo(path).size());
+}
+
+QByteArray bytesOf(const QList<QString> &cards)
+{
+    QByteArray bytes;
+    for (const QString &cardString : cards)
+        bytes += macroman::encode(cardString) + '\r';
+    return bytes;
+}
+
+// One side's 100 changes: texts changed, 15 cards removed from
+// `firstRemoved` on, 15 new cards.
+QList<QString> edited(QList<QString> cards, const QList<int> &changed, int firstRemoved, const QString &tag)
+{
+    for (const int i : changed)
+        cards[i] += tag;
+    cards.remove(firstRemoved, 15);
+    for (int k = 0; k < 15; ++k)
+        cards.append(tag + QString::number(k) + card::Delta + QStringLiteral("new"));
+    return cards;
+}
+
+// Reload with a merge: both files parsed, the window's cards taken from a
+// store freshly filled (so undecoded, as after a load) and merged. Each side
+// makes 100 changes to the full register; ten texts are changed on both.
+void MergeRegister(benchmark::State &state)
+{
+    const QList<QString> base = benchdata::cardStrings();
+    QList<int> mineChanged, theirsChanged;
+    for (int k = 0; k < 70; ++k)
+        mineChanged.append(9 * k);
+    for (int k = 0; k < 60; ++k)
+        theirsChanged.append(9 * k + 4);
+    theirsChanged += mineChanged.first(10);
+    const QByteArray baseBytes = bytesOf(base);
+    const QByteArray mineBytes = bytesOf(edited(base, mineChanged, 700, QStringLiteral(" mine")));
+    const QByteArray theirsBytes = bytesOf(edited(base, theirsChanged, 800, QStringLiteral(" theirs")));
+    CardStore store;
+    for (auto _ : state) {
+        store.fill(registerfile::split(mineBytes));
+        const registermerge::Result merged = registermerge::merge(
+            registerfile::parse(baseBytes), registermerge::liveCards(store), registerfile::parse(theirsBytes));
+        if (merged.report.keptTwice.size() != 10 || merged.report.changed.size() != 60)
+            state.SkipWithError("the merge did not find the changes made");
+        benchmark::DoNotOptimize(merged.cards.constData());
+    }
 }
 
 // Write, fsync and rename, with nothing around them.
@@ -209,6 +257,7 @@ BENCHMARK(Write)->Apply(repeatedOnDisk);
 BENCHMARK(SaveRegister)->Apply(repeatedOnDisk);
 BENCHMARK(WriteFloor)->Apply(repeatedOnDisk);
 BENCHMARK(WriteFloorSyncedFolder)->Apply(repeatedOnDisk);
+BENCHMARK(MergeRegister)->Apply(repeated)->MinTime(0.2);
 BENCHMARK(LargeRegisterMemory)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 } // namespace
@@ -235,6 +284,11 @@ int main(int argc, char **argv)
     ratios::print(reporter, "save with versions", "floor", "SaveRegister", "WriteFloor", 1.5);
     ratios::print(reporter, "save with versions", "floor with folder sync", "SaveRegister", "WriteFloorSyncedFolder",
                1.5);
+    if (const auto median = reporter.realTimes.find("median"); median != reporter.realTimes.end()) {
+        if (const auto merge = median->second.find("MergeRegister"); merge != median->second.end())
+            std::printf("merge of 999 cards with 100 changes a side: %.2f ms (goal < 50 ms)%s\n",
+                        merge->second / 1000.0, merge->second < 50'000.0 ? "" : "  MISSED");
+    }
     if (largeRise.opened > 0)
         std::printf("100 MB register, memory beyond what it held before / file size: opened %.2f, after a search "
                     "%.2f, every card decoded %.2f\n",
