@@ -74,7 +74,9 @@ void Write(benchmark::State &state)
 
 // The whole save the window makes: one card changed, the bytes written
 // atomically, the replaced file kept as a previous version and old ones
-// thinned out.
+// thinned out. Each save changes a card, so every version holds a card no
+// other file holds and stays: the versions pile up towards the cap, as
+// they do for a user who edits one card after another.
 void SaveRegister(benchmark::State &state)
 {
     const QString path = scratch().filePath(QStringLiteral("Saved"));
@@ -279,8 +281,9 @@ int main(int argc, char **argv)
     ratios::print(reporter, "write", "floor", "Write", "WriteFloor", 1.5);
     // Our save also syncs the folder; this floor does the same.
     ratios::print(reporter, "write", "floor with folder sync", "Write", "WriteFloorSyncedFolder", 1.5);
-    // With the previous version kept: a link before the rename, a listing
-    // of the versions folder after it.
+    // With the previous version kept (a link before the rename) and the
+    // thinning after it: a listing of the versions folder, the new
+    // version's cards read, the register's digested, the index rewritten.
     ratios::print(reporter, "save with versions", "floor", "SaveRegister", "WriteFloor", 1.5);
     ratios::print(reporter, "save with versions", "floor with folder sync", "SaveRegister", "WriteFloorSyncedFolder",
                1.5);

@@ -279,6 +279,9 @@ private:
     void blankEditor();
     void showCapacityMessage();
     void reportUnmappable(const QList<registerfile::Unmappable> &cards);
+    // What went wrong with the previous versions in a write, once a run for
+    // each register and kind of problem.
+    void reportVersionProblems(const Register::WriteReport &report);
     // Reads and checks a register, telling the user what is wrong.
     bool readRegister(const FileItem &item, RegisterSnapshot *snapshot);
     // The open register's cards on screen, the remembered card chosen.
@@ -322,6 +325,7 @@ private:
     bool m_placed = false;
     bool m_preferencesProblemShown = false;
     QSet<QString> m_reportedUnmappable;
+    QSet<QString> m_reportedVersionProblems;
     QSet<QString> m_reportedPreferenceTexts;
     Register::WriteReport m_lastWrite;
     // Preferences written while a register opens wait for its paint.

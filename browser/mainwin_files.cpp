@@ -249,6 +249,12 @@ bool MainWin::Event_Close()
 
 QString MainWin::diskStateAfterFailure() const
 {
+    if (m_lastWrite.replaced && !m_lastWrite.oldBytesAt.isEmpty())
+        return tr("The file holds the new cards, but the system could not confirm that they are safe on disk; "
+                  "what it held before is kept in “%1”.")
+            .arg(m_lastWrite.oldBytesAt);
+    if (m_lastWrite.replaced)
+        return tr("The file holds the new cards, but the system could not confirm that they are safe on disk.");
     if (m_lastWrite.fileIntact)
         return tr("The file on disk was checked and is as it was before.");
     if (!m_lastWrite.oldBytesAt.isEmpty())
@@ -311,6 +317,7 @@ FileResult MainWin::writeRegisterTo(const QString &copyPath)
     const MissingFolder missingFolder = QDir::isAbsolutePath(FilePath) ? MissingFolder::Fail : MissingFolder::Create;
     const FileResult written = copyPath.isEmpty() ? m_register.write(&m_lastWrite, missingFolder)
                                                   : m_register.writeTo(copyPath, &m_lastWrite);
+    reportVersionProblems(m_lastWrite);
     if (!written)
         return written;
     // A card is reported once a run, not again at every later write.
@@ -430,6 +437,25 @@ void MainWin::reportUnmappable(const QList<registerfile::Unmappable> &cards)
                          tr("A register file cannot hold these characters; they were saved as “?”. "
                             "The cards on screen still show them until the register is opened again.\n\n%1")
                              .arg(lines.join(QLatin1Char('\n'))));
+}
+
+void MainWin::reportVersionProblems(const Register::WriteReport &report)
+{
+    const QString path = m_register.path();
+    const QString name = QFileInfo(path).fileName();
+    if (!report.versionNotKept.isEmpty() && !m_reportedVersionProblems.contains(path + QStringLiteral("\nnot kept"))) {
+        m_reportedVersionProblems.insert(path + QStringLiteral("\nnot kept"));
+        toolkit::showProblem(this, tr("Pinafile could not keep what the register “%1” held before it was saved.").arg(name),
+                             tr("%1\n\nReason: %2\n\nYour cards are saved, but Previous Versions… cannot bring back "
+                                "what this save replaced. This is told once until Pinafile starts again.")
+                                 .arg(path, report.versionNotKept));
+    }
+    if (!report.versionsUntidy.isEmpty() && !m_reportedVersionProblems.contains(path + QStringLiteral("\nuntidy"))) {
+        m_reportedVersionProblems.insert(path + QStringLiteral("\nuntidy"));
+        toolkit::showProblem(this, tr("Pinafile could not tidy the previous versions of the register “%1”.").arg(name),
+                             tr("%1\n\nNo card is lost by it. This is told once until Pinafile starts again.")
+                                 .arg(report.versionsUntidy));
+    }
 }
 
 FileResult MainWin::writePreferences()

@@ -40,7 +40,10 @@ bool MainWin::saveEverythingUnattended()
     QString writtenTo;
     QString ownFileProblem;
     const QString ownFile = m_register.path();
-    const FileResult written = m_register.writeUnattended(&writtenTo, &ownFileProblem);
+    Register::WriteReport report;
+    const FileResult written = m_register.writeUnattended(&writtenTo, &ownFileProblem, &report);
+    // On standard error, as everything at a stop signal.
+    reportVersionProblems(report);
     if (!written) {
         std::fprintf(stderr, "pinafile: the cards could not be written anywhere: %s\n",
                      written.error().toLocal8Bit().constData());

@@ -30,6 +30,14 @@ bool askToOpenVersion(QWidget *parent, const QString &text, const QString &detai
     ask.exec();
     return ask.clickedButton() == open;
 }
+
+// Until they are settled, the interrupted save is offered at every start.
+void settleUnfinished(QWidget *parent, const PreviousVersions &versions, const QString &path)
+{
+    if (const FileResult settled = versions.settleUnfinished(path); !settled)
+        toolkit::showProblem(parent, MainWin::tr("The interrupted save of “%1” is still kept aside.").arg(QFileInfo(path).fileName()),
+                             MainWin::tr("%1\n\nIt is offered again at the next start.").arg(settled.error()));
+}
 } // namespace
 
 void MainWin::offerPreviousVersion()
@@ -71,7 +79,7 @@ void MainWin::offerInterruptedSave(const QString &interrupted)
     if (readable && files::readAll(path, &onDisk) && files::digest(onDisk) == saved.digest) {
         // The save finished; only its tidying up was cut short.
         QFile::remove(interrupted);
-        versions.settleUnfinished(path);
+        settleUnfinished(this, versions, path);
         return;
     }
     // Where it is listed once the file holds its cards, or once declined.
@@ -91,7 +99,7 @@ void MainWin::offerInterruptedSave(const QString &interrupted)
         return;
     }
     // Kept as it is: listed from now on as an ordinary version.
-    versions.settleUnfinished(path);
+    settleUnfinished(this, versions, path);
 }
 
 void MainWin::offerVersionInstead(const QString &registerPath, const QString &why)

@@ -13,6 +13,8 @@ packages=(
   libbenchmark-dev
   poppler-utils
   pkg-config libgsf-1-dev
+  # the digests of cards kept in previous versions (a header-only hash)
+  libxxhash-dev
   # Qt's platform interface, which hands a later launch's X11 startup id on
   qt6-base-private-dev
   # a private session bus for each test of the running program

@@ -5,21 +5,31 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHashFunctions>
-#include <QSaveFile>
+#include <QRandomGenerator>
 
 #include <array>
 
 #include <cerrno>
+#include <climits>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
+#define XXH_INLINE_ALL
+#include <xxhash.h>
+
 namespace {
 constexpr char TypeAttribute[] = "user.pinafile.type";
 constexpr char CreatorAttribute[] = "user.pinafile.creator";
 constexpr qsizetype SniffBytes = 64 * 1024;
+// No other program names a file so, and the dot keeps it out of sight in a
+// file manager while it exists.
+constexpr char TemporaryMark[] = ".pinafile-save-";
+constexpr int TemporaryLetters = 6;
+constexpr char AccessListAttribute[] = "system.posix_acl_access";
 
 QString tr(const char *text)
 {
@@ -76,6 +86,132 @@ FileResult writeFully(int fd, QByteArrayView bytes)
     return FileResult::success();
 }
 
+QString randomLetters()
+{
+    static const char letters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    QString name;
+    for (int i = 0; i < TemporaryLetters; ++i)
+        name += QLatin1Char(letters[QRandomGenerator::global()->bounded(int(sizeof letters - 1))]);
+    return name;
+}
+
+// The new file of a save. Written unnamed where the file system allows, so
+// a kill while it is written leaves nothing; named only once it is whole.
+class Temporary
+{
+public:
+    Temporary() = default;
+    Temporary(const Temporary &) = delete;
+    Temporary &operator=(const Temporary &) = delete;
+    ~Temporary()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+        if (!m_name.isEmpty())
+            ::unlink(m_name.constData());
+    }
+    int fd() const { return m_fd; }
+
+    FileResult create(const QString &folder, const QString &prefix)
+    {
+        m_prefix = prefix;
+        m_fd = ::open(QFile::encodeName(folder).constData(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+        if (m_fd >= 0)
+            return FileResult::success();
+        if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL)
+            return FileResult::failure(systemReason(errno));
+        for (int attempt = 0; attempt < 100; ++attempt) {
+            const QByteArray name = QFile::encodeName(prefix + randomLetters());
+            m_fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+            if (m_fd >= 0) {
+                m_name = name;
+                return FileResult::success();
+            }
+            if (errno != EEXIST)
+                break;
+        }
+        return FileResult::failure(systemReason(errno));
+    }
+
+    // Gives a whole, synced file its name and closes it.
+    FileResult finish()
+    {
+        if (m_name.isEmpty()) {
+            const QByteArray self = "/proc/self/fd/" + QByteArray::number(m_fd);
+            for (int attempt = 0; attempt < 100 && m_name.isEmpty(); ++attempt) {
+                const QByteArray name = QFile::encodeName(m_prefix + randomLetters());
+                if (::linkat(AT_FDCWD, self.constData(), AT_FDCWD, name.constData(), AT_SYMLINK_FOLLOW) == 0)
+                    m_name = name;
+                else if (errno != EEXIST)
+                    return FileResult::failure(systemReason(errno));
+            }
+            if (m_name.isEmpty())
+                return FileResult::failure(systemReason(EEXIST));
+        }
+        const int fd = std::exchange(m_fd, -1);
+        if (::close(fd) != 0)
+            return FileResult::failure(systemReason(errno));
+        return FileResult::success();
+    }
+
+    FileResult replace(const QByteArray &target)
+    {
+        if (::rename(m_name.constData(), target.constData()) != 0)
+            return FileResult::failure(systemReason(errno));
+        m_name.clear();
+        return FileResult::success();
+    }
+
+private:
+    int m_fd = -1;
+    QString m_prefix;
+    QByteArray m_name;
+};
+
+FileResult takeMode(int fd, mode_t mode)
+{
+    struct stat now {};
+    if (::fstat(fd, &now) != 0)
+        return FileResult::failure(systemReason(errno));
+    // Only a real change is asked for: some file systems refuse any.
+    if ((now.st_mode & 07777) != (mode & 07777) && ::fchmod(fd, mode & 07777) != 0)
+        return FileResult::failure(systemReason(errno));
+    return FileResult::success();
+}
+
+bool isForeignAttribute(const QByteArray &name)
+{
+    if (name == TypeAttribute || name == CreatorAttribute)
+        return false;
+    return name.startsWith("user.") || name == AccessListAttribute;
+}
+
+// Attributes other programs or the user set on the old file, and its access
+// list, go with the new one: the rename would drop them.
+FileResult copyForeignAttributes(const QByteArray &from, int fd)
+{
+    const ssize_t listSize = ::listxattr(from.constData(), nullptr, 0);
+    if (listSize < 0)
+        return errno == ENOTSUP ? FileResult::success() : FileResult::failure(systemReason(errno));
+    QByteArray names(listSize, Qt::Uninitialized);
+    const ssize_t listed = ::listxattr(from.constData(), names.data(), size_t(names.size()));
+    if (listed < 0)
+        return FileResult::failure(systemReason(errno));
+    names.truncate(listed);
+    for (const QByteArray &name : names.split('\0')) {
+        if (!isForeignAttribute(name))
+            continue;
+        const ssize_t size = ::getxattr(from.constData(), name.constData(), nullptr, 0);
+        QByteArray value(qMax<ssize_t>(size, 0), Qt::Uninitialized);
+        const ssize_t read = size < 0 ? -1 : ::getxattr(from.constData(), name.constData(), value.data(), size_t(value.size()));
+        if (read < 0 || ::fsetxattr(fd, name.constData(), value.constData(), size_t(read), 0) != 0)
+            return FileResult::failure(tr("The file's extended attribute “%1” could not be carried over to the "
+                                          "new file: %2")
+                                           .arg(QString::fromUtf8(name), systemReason(errno)));
+    }
+    return FileResult::success();
+}
+
 } // namespace
 
 namespace files {
@@ -120,33 +256,111 @@ FileResult FileResult::failure(const QString &reason)
 namespace files {
 
 FileResult saveAtomically(const QString &path, const QByteArray &bytes, const FileCodes &codes,
-                          MissingFolder missingFolder, const std::function<void()> &beforeReplacing)
+                          MissingFolder missingFolder, const std::function<void()> &beforeReplacing, bool *replaced)
 {
-    const QFileInfo target(path);
-    if (FileResult folder = prepareFolder(target.absolutePath(), missingFolder); !folder)
-        return folder;
+    if (replaced)
+        *replaced = false;
+    const QString target = resolved(path);
+    const QString folder = QFileInfo(target).absolutePath();
+    if (FileResult prepared = prepareFolder(folder, missingFolder); !prepared)
+        return prepared;
 
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return FileResult::failure(file.errorString());
-    const int fd = file.handle();
-    FileResult result = writeFully(fd, bytes);
+    Temporary temporary;
+    if (FileResult made = temporary.create(folder, temporaryPrefix(target)); !made)
+        return made;
+    const QByteArray targetName = QFile::encodeName(target);
+    struct stat old {};
+    const bool existing = ::stat(targetName.constData(), &old) == 0 && S_ISREG(old.st_mode);
+    FileResult result = writeFully(temporary.fd(), bytes);
+    if (result && existing)
+        result = takeMode(temporary.fd(), old.st_mode);
     // Marked before the rename, so the file appears with both codes at once.
+    // A file system without attributes leaves the content to tell them.
     if (result && isComplete(codes))
-        markWithCodes(fd, codes);
-    // QSaveFile::commit ignores a failing sync; nothing unsynced may
-    // replace the old file.
-    if (result && ::fsync(fd) != 0)
+        (void)markWithCodes(temporary.fd(), codes);
+    if (result && existing)
+        result = copyForeignAttributes(targetName, temporary.fd());
+    if (result && ::fsync(temporary.fd()) != 0)
         result = FileResult::failure(systemReason(errno));
-    if (!result) {
-        file.cancelWriting();
+    if (result)
+        result = temporary.finish();
+    if (!result)
         return result;
-    }
     if (beforeReplacing)
         beforeReplacing();
-    if (!file.commit())
-        return FileResult::failure(file.errorString());
-    return syncFolder(target.absolutePath());
+    if (FileResult renamed = temporary.replace(targetName); !renamed)
+        return renamed;
+    if (replaced)
+        *replaced = true;
+    return syncFolder(folder);
+}
+
+QString resolved(const QString &path)
+{
+    QString current = QFileInfo(path).absoluteFilePath();
+    // As many links as the kernel itself follows.
+    for (int hops = 0; hops < 40; ++hops) {
+        char real[PATH_MAX];
+        if (::realpath(QFile::encodeName(current).constData(), real))
+            return QFile::decodeName(real);
+        const QFileInfo link(current);
+        if (!link.isSymLink())
+            break;
+        current = link.symLinkTarget();
+    }
+    return current;
+}
+
+bool hasOtherNames(const QString &path)
+{
+    const QByteArray file = QFile::encodeName(resolved(path));
+    struct stat info {};
+    return ::stat(file.constData(), &info) == 0 && S_ISREG(info.st_mode) && info.st_nlink > 1
+           && ::faccessat(AT_FDCWD, file.constData(), W_OK, AT_EACCESS) == 0;
+}
+
+QString shortenedName(const QString &fileName, qsizetype maxBytes)
+{
+    const QByteArray name = QFile::encodeName(fileName);
+    if (name.size() <= maxBytes)
+        return fileName;
+    // Cut at a character's start; the digest keeps cut names apart.
+    const QByteArray digest = QByteArray::number(quint64(XXH3_64bits(name.constData(), size_t(name.size()))), 16);
+    qsizetype cut = maxBytes - 9;
+    while (cut > 0 && (quint8(name.at(cut)) & 0xC0) == 0x80)
+        --cut;
+    return QFile::decodeName(name.left(cut)) + QLatin1Char('~') + QString::fromLatin1(digest.left(8));
+}
+
+QString temporaryPrefix(const QString &path)
+{
+    const QFileInfo file(path);
+    // Room for the mark and the random letters within a name's 255 bytes.
+    return QDir(file.absolutePath())
+        .filePath(QLatin1Char('.') + shortenedName(file.fileName(), 200) + QLatin1String(TemporaryMark));
+}
+
+QStringList leftTemporaries(const QString &path)
+{
+    const QString target = resolved(path);
+    const QFileInfo prefix(temporaryPrefix(target));
+    struct stat file {};
+    const bool fileThere = ::stat(QFile::encodeName(target).constData(), &file) == 0;
+    QStringList found;
+    const QStringList names = prefix.dir().entryList(QDir::Files | QDir::Hidden | QDir::NoSymLinks);
+    for (const QString &name : names) {
+        if (!name.startsWith(prefix.fileName()) || name.size() != prefix.fileName().size() + TemporaryLetters)
+            continue;
+        const QString candidate = prefix.dir().filePath(name);
+        struct stat left {};
+        if (::lstat(QFile::encodeName(candidate).constData(), &left) != 0 || !S_ISREG(left.st_mode) || left.st_size == 0
+            || !isComplete(attributes(candidate)))
+            continue;
+        const auto ns = [](const timespec &t) { return qint64(t.tv_sec) * 1000000000 + t.tv_nsec; };
+        if (!fileThere || ns(left.st_mtim) > ns(file.st_mtim))
+            found.append(candidate);
+    }
+    return found;
 }
 
 FileResult readAll(const QString &path, QByteArray *bytes)
@@ -206,7 +420,7 @@ DiskStamp stamp(const QString &path)
 
 bool onlyWritableInPlace(const QString &path)
 {
-    const QFileInfo target(path);
+    const QFileInfo target(resolved(path));
     const QByteArray folder = QFile::encodeName(target.absolutePath());
     const QByteArray file = QFile::encodeName(target.absoluteFilePath());
     // As the program is now, not as it was started (the effective user).
@@ -248,6 +462,22 @@ FileResult writeNew(const QString &path, QByteArrayView bytes)
     if (result && ::link(partial.constData(), finalName.constData()) != 0)
         result = FileResult::failure(systemReason(errno));
     ::unlink(partial.constData());
+    return result;
+}
+
+FileResult writeNewFile(const QString &path, QByteArrayView bytes)
+{
+    const QByteArray name = QFile::encodeName(path);
+    const int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return FileResult::failure(systemReason(errno));
+    FileResult result = writeFully(fd, bytes);
+    if (result && ::fsync(fd) != 0)
+        result = FileResult::failure(systemReason(errno));
+    if (::close(fd) != 0 && result)
+        result = FileResult::failure(systemReason(errno));
+    if (!result)
+        ::unlink(name.constData());
     return result;
 }
 

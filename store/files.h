@@ -49,13 +49,38 @@ namespace files {
 
 // Replaces a file atomically and durably, marked with its codes: a crash, a
 // kill or a full disk leaves either the old file or the new one, never a
-// mix, and a failing sync fails the save. Files of earlier interrupted saves
-// are left alone: nothing on disk proves that a file is one of ours.
+// mix, and a failing sync fails the save. A path that is a symbolic link is
+// written through: the file it leads to is replaced. The new file takes the
+// old one's mode, extended attributes other than the codes, and access
+// list. It is written unnamed where the file system allows, and named
+// `temporaryName` (recognisably ours) only once whole and synced; a kill
+// after that leaves it beside the file for the next open to find (see
+// leftTemporaries). Nothing else beside the file is touched.
 // `beforeReplacing` runs once the new bytes are safe on disk, just before
-// they take the file's name.
+// they take the file's name. `replaced` tells whether they did: a failure
+// with `replaced` set is the folder's sync, and the file holds the new bytes.
 FileResult saveAtomically(const QString &path, const QByteArray &bytes, const FileCodes &codes,
                           MissingFolder missingFolder = MissingFolder::Fail,
-                          const std::function<void()> &beforeReplacing = {});
+                          const std::function<void()> &beforeReplacing = {}, bool *replaced = nullptr);
+
+// The file a path leads to once every symbolic link is followed, absolute;
+// for a link whose target is missing, the path the last link names. Any
+// other path comes back absolute and unchanged.
+QString resolved(const QString &path);
+// Whether another name (a hard link) shares the file's inode, and the file
+// may be rewritten in place.
+bool hasOtherNames(const QString &path);
+// A file name cut to at most `maxBytes` once encoded, at a character's
+// start, with a digest of the whole name: names made from it stay within the
+// file system's limit, and two long names stay apart.
+QString shortenedName(const QString &fileName, qsizetype maxBytes);
+// The start of the names of this program's temporaries for `path`: hidden,
+// named after the file, and marked as a save of this program.
+QString temporaryPrefix(const QString &path);
+// Temporaries a killed save left beside the file: whole (marked with both
+// codes, which are set once every byte is written), not empty, and newer
+// than the file, so the save they belonged to never finished.
+QStringList leftTemporaries(const QString &path);
 
 // A folder that takes no new files, holding a file that may be written:
 // the one case where only an in-place write can save.
@@ -66,6 +91,9 @@ bool onlyWritableInPlace(const QString &path);
 FileResult writeInPlace(const QString &path, QByteArrayView bytes);
 // Writes a new file durably (no replacing): for copies kept aside.
 FileResult writeNew(const QString &path, QByteArrayView bytes);
+// Creates a file that must not exist yet, writes and syncs it; removes it
+// again on failure.
+FileResult writeNewFile(const QString &path, QByteArrayView bytes);
 // A second name for the file's inode; false where the file system refuses
 // (another device, no hard links).
 bool hardLink(const QString &existing, const QString &newName);

@@ -98,6 +98,9 @@ void Register::adopt(RegisterSnapshot snapshot)
     m_digest = snapshot.digest;
     m_unwritten = false;
     m_interruptedOf.clear();
+    // Left where it is on failure: nothing is lost, and the next open tries again.
+    const FileResult taken = m_versions.takeInTemporaries(m_path);
+    m_openProblem = taken ? QString() : taken.error();
 }
 
 void Register::adoptUnwritten(RegisterSnapshot snapshot)
@@ -111,12 +114,6 @@ void Register::adoptInterruptedSave(RegisterSnapshot snapshot)
 {
     adoptUnwritten(std::move(snapshot));
     m_interruptedOf = m_path;
-}
-
-void Register::settleInterruptedSave()
-{
-    if (!m_interruptedOf.isEmpty())
-        m_versions.settleUnfinished(std::exchange(m_interruptedOf, QString()));
 }
 
 Register::Disk Register::checkDisk()
@@ -149,13 +146,17 @@ bool Register::fileHolds(const QString &path, const QByteArray &digest) const
     return !digest.isEmpty() && files::readAll(path, &bytes) && files::digest(bytes) == digest;
 }
 
-void Register::rememberDisk(const QByteArray &digest)
+void Register::rememberDisk(const QByteArray &digest, WriteReport *report)
 {
     m_stamp = files::stamp(m_path);
     m_digest = digest;
     m_unwritten = false;
-    // A file now holds the cards of any interrupted save taken in.
-    settleInterruptedSave();
+    // A file now holds the cards of any interrupted save taken in; until
+    // they are settled, the next start offers them again.
+    if (m_interruptedOf.isEmpty())
+        return;
+    if (const FileResult settled = m_versions.settleUnfinished(std::exchange(m_interruptedOf, QString())); !settled)
+        report->versionsUntidy = settled.error();
 }
 
 FileResult Register::write(WriteReport *report, MissingFolder missingFolder)
@@ -166,9 +167,17 @@ FileResult Register::write(WriteReport *report, MissingFolder missingFolder)
     if (m_path.isEmpty())
         return FileResult::failure(tr("The register has no file yet."));
     const QByteArray bytes = registerfile::serialize(m_cards, &out.unmappable);
+    if (!m_openProblem.isEmpty())
+        out.versionsUntidy = std::exchange(m_openProblem, QString());
     FileResult result = writeBytes(m_path, bytes, &out, missingFolder);
-    if (result)
-        rememberDisk(files::digest(bytes));
+    if (result) {
+        rememberDisk(files::digest(bytes), &out);
+    } else if (out.replaced) {
+        // The file holds these cards; only the sync failed. They count as
+        // unwritten, but no other program has changed the file.
+        m_stamp = files::stamp(m_path);
+        m_digest = files::digest(bytes);
+    }
     return result;
 }
 
@@ -190,24 +199,43 @@ FileResult Register::writeTo(const QString &path, WriteReport *report)
 FileResult Register::writeBytes(const QString &path, const QByteArray &bytes, WriteReport *report,
                                 MissingFolder missingFolder)
 {
-    if (files::onlyWritableInPlace(path))
+    // A file with a second name is rewritten in place too, so that every
+    // name sees the new cards: a rename would give this name a new file.
+    if (files::onlyWritableInPlace(path) || files::hasOtherNames(path))
         return writeInPlace(path, bytes, report);
     // Whatever the file held goes aside the moment before it is replaced:
     // a second name for the old inode, which the rename then frees.
     // A version that cannot be kept does not stop the save: the cards in
-    // memory matter more than the bytes they replace.
-    FileResult result = files::saveAtomically(path, bytes, RegisterCodes, missingFolder, [&] {
-        (void)m_versions.keepFile(path, PreviousVersions::How::LinkOrCopy, &report->keptVersion);
-    });
-    if (result) {
-        m_versions.thinOut(path);
+    // memory matter more than the bytes they replace. The report says so.
+    FileResult kept = FileResult::success();
+    bool replaced = false;
+    FileResult result = files::saveAtomically(
+        path, bytes, RegisterCodes, missingFolder,
+        [&] { kept = m_versions.keepFile(path, PreviousVersions::How::LinkOrCopy, &report->keptVersion); },
+        &replaced);
+    if (!kept)
+        report->versionNotKept = kept.error();
+    if (replaced) {
+        // Only the folder's sync may have failed: the old bytes are the
+        // version now, and nothing else holds them.
+        report->replaced = !result;
+        if (!result)
+            report->oldBytesAt = report->keptVersion;
+        tidyVersions(path, bytes, report);
         return result;
     }
-    // A failed atomic save never reached the rename.
+    // A failed atomic save never reached the rename: the version is a
+    // second name for the file as it still is.
     report->fileIntact = m_stamp.exists && fileHolds(path, m_digest);
-    if (!report->keptVersion.isEmpty())
-        QFile::remove(std::exchange(report->keptVersion, QString()));
+    if (!report->keptVersion.isEmpty() && !QFile::remove(std::exchange(report->keptVersion, QString())))
+        report->versionsUntidy = tr("A previous version that the failed save had kept could not be removed again.");
     return result;
+}
+
+void Register::tidyVersions(const QString &path, const QByteArray &bytes, WriteReport *report) const
+{
+    if (const FileResult thinned = m_versions.thinOut(path, bytes); !thinned)
+        report->versionsUntidy = thinned.error();
 }
 
 FileResult Register::writeInPlace(const QString &path, const QByteArray &bytes, WriteReport *report)
@@ -217,8 +245,8 @@ FileResult Register::writeInPlace(const QString &path, const QByteArray &bytes, 
     if (FileResult kept = m_versions.keepFile(path, PreviousVersions::How::Copy, &report->keptVersion); !kept) {
         report->fileIntact = true;
         return FileResult::failure(
-            tr("The folder takes no new files, so the register could only be rewritten in place, and its "
-               "present content could not be kept first: %1")
+            tr("The register could only be rewritten in place (its folder takes no new files, or another name "
+               "shares it), and its present content could not be kept first: %1")
                 .arg(kept.error()));
     }
     QString pending;
@@ -227,14 +255,17 @@ FileResult Register::writeInPlace(const QString &path, const QByteArray &bytes, 
         return kept;
     }
     FileResult result = files::writeInPlace(path, bytes);
+    // Left behind, the copy would be offered as an interrupted save.
+    const bool pendingRemoved = QFile::remove(pending);
     if (result) {
+        // Where the file system keeps no codes, the content tells them.
         (void)files::writeCodes(path, RegisterCodes);
-        QFile::remove(pending);
-        m_versions.thinOut(path);
+        tidyVersions(path, bytes, report);
+        if (!pendingRemoved)
+            report->versionsUntidy = tr("The copy “%1” of the cards written could not be removed.").arg(pending);
         return result;
     }
     // Put the old bytes back and check that they are.
-    QFile::remove(pending);
     QByteArray old;
     if (files::readAll(report->keptVersion, &old) && files::writeInPlace(path, old))
         report->fileIntact = fileHolds(path, files::digest(old));
@@ -262,11 +293,13 @@ QString Register::rescueFolder() const
     return QDir(QFileInfo(m_versions.root()).absolutePath()).filePath(QStringLiteral("Rescued cards"));
 }
 
-FileResult Register::writeUnattended(QString *writtenTo, QString *ownFileProblem)
+FileResult Register::writeUnattended(QString *writtenTo, QString *ownFileProblem, WriteReport *report)
 {
+    WriteReport local;
+    WriteReport &out = report ? *report : local;
     FileResult result = FileResult::failure(tr("The register has no file yet."));
     if (!m_path.isEmpty()) {
-        result = write(nullptr, MissingFolder::Create);
+        result = write(&out, MissingFolder::Create);
         if (result) {
             *writtenTo = m_path;
             return result;
@@ -287,7 +320,7 @@ FileResult Register::writeUnattended(QString *writtenTo, QString *ownFileProblem
         return FileResult::failure(tr("%1; nor could “%2” be written: %3").arg(result.error(), rescue, rescued.error()));
     // The register lives on in the rescued file.
     setPath(rescue);
-    rememberDisk(files::digest(bytes));
+    rememberDisk(files::digest(bytes), &out);
     *writtenTo = rescue;
     return rescued;
 }

@@ -58,7 +58,9 @@ public:
 
     // Reads a register file without touching the open register.
     static FileResult read(const QString &path, RegisterSnapshot *snapshot);
-    // The file read becomes the open register, with nothing unwritten.
+    // The file read becomes the open register, with nothing unwritten. A
+    // save of it that a kill left beside it becomes an unfinished version,
+    // to be offered as any interrupted save.
     void adopt(RegisterSnapshot snapshot);
     // Cards from elsewhere (a previous version) become this register's,
     // still to be written to its file.
@@ -87,9 +89,20 @@ public:
         // After a failure: whether the file was checked and holds what it
         // held before.
         bool fileIntact = false;
-        // After a failed in-place write that could not be undone: where the
+        // After a failed in-place write that could not be undone, or a
+        // failed sync after the new bytes took the file's name: where the
         // bytes it held before are.
         QString oldBytesAt;
+        // After a failure: the file holds the new bytes, but the system could
+        // not confirm that they are safe on disk.
+        bool replaced = false;
+        // Why the bytes replaced were not kept as a previous version; empty
+        // when they were, or when there were none.
+        QString versionNotKept;
+        // What went wrong tidying the previous versions; nothing is lost by
+        // it, but the versions folder may grow or an interrupted save be
+        // offered again.
+        QString versionsUntidy;
         QList<registerfile::Unmappable> unmappable;
     };
     // Writes every card to the register's file, atomically where the
@@ -104,7 +117,7 @@ public:
     // file, else a file in the data folder that always takes them. The
     // file written comes back in `writtenTo`; why the register's own file
     // did not take them, in `ownFileProblem`.
-    FileResult writeUnattended(QString *writtenTo, QString *ownFileProblem = nullptr);
+    FileResult writeUnattended(QString *writtenTo, QString *ownFileProblem = nullptr, WriteReport *report = nullptr);
     // Where cards go when no other file will take them.
     QString rescueFolder() const;
 
@@ -114,9 +127,11 @@ private:
     FileResult writeBytes(const QString &path, const QByteArray &bytes, WriteReport *report,
                           MissingFolder missingFolder);
     FileResult writeInPlace(const QString &path, const QByteArray &bytes, WriteReport *report);
+    void tidyVersions(const QString &path, const QByteArray &bytes, WriteReport *report) const;
     bool fileHolds(const QString &path, const QByteArray &digest) const;
-    void rememberDisk(const QByteArray &digest);
-    void settleInterruptedSave();
+    // The file holds these bytes, written by this register: nothing is
+    // unwritten, and any interrupted save taken in is settled.
+    void rememberDisk(const QByteArray &digest, WriteReport *report);
 
     CardStore m_cards;
     QString m_path;
@@ -125,6 +140,9 @@ private:
     // The register whose interrupted save the cards came from, until they
     // have been written somewhere.
     QString m_interruptedOf;
+    // Why a save left beside the file could not be taken in when it was
+    // opened; told with the next write.
+    QString m_openProblem;
     // What the file held when last read or written; no stamp when never.
     DiskStamp m_stamp;
     QByteArray m_digest;

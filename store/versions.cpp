@@ -1,24 +1,40 @@
 #include "store/versions.h"
+#include "store/versionindex.h"
 
 #include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSet>
+#include <QRandomGenerator>
+#include <QRegularExpression>
 #include <QStandardPaths>
 
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace {
-// Names sort by time: UTC, so a change of clocks cannot reorder them.
-constexpr char NameFormat[] = "yyyyMMdd'T'HHmmss.zzz";
-constexpr int NameLength = 19;
+constexpr char TimeFormat[] = "yyyyMMdd'T'HHmmss.zzz";
 const QString UnfinishedSuffix = QStringLiteral(".unfinished");
 const QString VersionSuffix = QStringLiteral(".register");
 const QString OriginFile = QStringLiteral("origin.txt");
+const QString IndexFile = QStringLiteral("cards.index");
+// Copies are written under this mark and linked to their name when whole.
+const QString PartialMark = QStringLiteral(".partial-");
 
 QString tr(const char *text)
 {
     return QCoreApplication::translate("PreviousVersions", text);
+}
+
+QString systemReason(int error)
+{
+    return QString::fromLocal8Bit(std::strerror(error));
 }
 
 QString defaultRoot()
@@ -27,27 +43,82 @@ QString defaultRoot()
     return QDir(data).filePath(QStringLiteral("Previous versions"));
 }
 
-// Read by hand: parsing with a format, and converting each time to local
-// time, cost more than the save they follow.
-QDateTime timeFromName(const QString &fileName)
+// "00000042-20250103T102211.123.register": the order it was kept in, then
+// the time. Versions of earlier releases are named by the time alone, come
+// before all others, and sort among themselves by that time. A "-2" after
+// the time marks a name taken twice when two programs kept one at once.
+struct VersionName {
+    bool valid = false;
+    qint64 sequence = 0;
+    QDateTime kept;
+    bool unfinished = false;
+};
+
+VersionName parseName(const QString &fileName)
 {
-    const auto number = [&](int from, int length) { return QStringView(fileName).mid(from, length).toInt(); };
-    if (fileName.size() < NameLength || fileName.at(8) != QLatin1Char('T'))
+    static const QRegularExpression pattern(
+        QStringLiteral(R"(^(?:(\d{1,18})-)?(\d{8})T(\d{6})\.(\d{3})(?:-\d+)?\.(register|unfinished)$)"));
+    const QRegularExpressionMatch match = pattern.match(fileName);
+    if (!match.hasMatch())
         return {};
-    const QDate date(number(0, 4), number(4, 2), number(6, 2));
-    const QTime time(number(9, 2), number(11, 2), number(13, 2), number(16, 3));
-    return QDateTime(date, time, Qt::UTC);
+    const auto number = [&](int group, int from, int length) { return match.capturedView(group).mid(from, length).toInt(); };
+    const QDate date(number(2, 0, 4), number(2, 4, 2), number(2, 6, 2));
+    const QTime time(number(3, 0, 2), number(3, 2, 2), number(3, 4, 2), number(4, 0, 3));
+    return {true, match.capturedView(1).toLongLong(), QDateTime(date, time, Qt::UTC),
+            match.capturedView(5) == QLatin1String("unfinished")};
 }
 
-bool isVersionName(const QString &fileName)
+QString suffixOf(bool unfinished)
 {
-    return fileName.endsWith(VersionSuffix) || fileName.endsWith(UnfinishedSuffix);
+    return unfinished ? UnfinishedSuffix : VersionSuffix;
+}
+
+qint64 nextSequence(const QString &folder)
+{
+    qint64 highest = 0;
+    const QStringList names = QDir(folder).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot);
+    for (const QString &name : names)
+        highest = std::max(highest, parseName(name).sequence);
+    return highest + 1;
+}
+
+// Moves `from` to `to` unless `to` exists: a rename never replaces a
+// version another program named meanwhile.
+int renameWithoutReplacing(const QByteArray &from, const QByteArray &to)
+{
+    if (::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_NOREPLACE) == 0)
+        return 0;
+    if (errno != EINVAL && errno != ENOSYS)
+        return errno;
+    // A file system without the flag: link, then drop the old name.
+    if (::link(from.constData(), to.constData()) != 0)
+        return errno;
+    return ::unlink(from.constData()) == 0 ? 0 : errno;
 }
 } // namespace
 
+QString PreviousVersions::keepingRule()
+{
+    return tr("A previous version is removed only when each of its cards, headline and text alike, is also in "
+              "the register or in a newer version that stays; when the versions that stay pass %1 MB or eight "
+              "times the size of the register, whichever is larger, the oldest of them go first.")
+        .arg(SizeCap / (1024 * 1024));
+}
+
 PreviousVersions::PreviousVersions(QString root)
     : m_root(std::move(root))
+    , m_clock([] { return QDateTime::currentDateTimeUtc(); })
 {
+}
+
+void PreviousVersions::setClock(std::function<QDateTime()> clock)
+{
+    m_clock = std::move(clock);
+}
+
+void PreviousVersions::setSizeCap(qint64 bytes)
+{
+    m_sizeCap = bytes;
 }
 
 QString PreviousVersions::root() const
@@ -59,10 +130,11 @@ QString PreviousVersions::folderFor(const QString &registerPath) const
 {
     const QString absolute = QFileInfo(registerPath).absoluteFilePath();
     // The name helps a person find the folder; the digest of the whole path
-    // keeps registers of the same name apart.
+    // keeps registers of the same name apart, and long names short enough
+    // for the folder's name to stay within the file system's limit.
     const QByteArray id =
         QCryptographicHash::hash(QFile::encodeName(absolute), QCryptographicHash::Sha1).toHex().left(12);
-    QString name = QFileInfo(absolute).fileName();
+    QString name = files::shortenedName(QFileInfo(absolute).fileName(), 200);
     name.replace(QLatin1Char('/'), QLatin1Char('_'));
     return QDir(root()).filePath(name + QLatin1Char(' ') + QString::fromLatin1(id));
 }
@@ -70,46 +142,91 @@ QString PreviousVersions::folderFor(const QString &registerPath) const
 FileResult PreviousVersions::prepareFolder(const QString &registerPath, QString *folder) const
 {
     *folder = folderFor(registerPath);
-    if (!QDir().mkpath(*folder))
+    if (!QFileInfo(*folder).isDir() && !QDir().mkpath(*folder))
         return FileResult::failure(tr("The folder “%1” for previous versions could not be made.").arg(*folder));
     // Says which register the versions belong to, for a person looking.
     const QString origin = QDir(*folder).filePath(OriginFile);
-    if (!QFileInfo::exists(origin))
-        (void)files::writeNew(origin, QFileInfo(registerPath).absoluteFilePath().toUtf8() + '\n');
+    if (QFileInfo::exists(origin))
+        return FileResult::success();
+    FileResult written = files::writeNew(origin, QFileInfo(registerPath).absoluteFilePath().toUtf8() + '\n');
+    // Another program may have written it meanwhile.
+    if (!written && !QFileInfo::exists(origin))
+        return FileResult::failure(
+            tr("Nothing can be written in the folder “%1” for previous versions: %2").arg(*folder, written.error()));
     return FileResult::success();
 }
 
-QString PreviousVersions::freshName(const QString &folder, const QString &suffix) const
+FileResult PreviousVersions::linkAsVersion(const QByteArray &source, const QString &folder, Kind kind,
+                                           QString *madeAt, int *linkError) const
 {
-    const QString stamp = QDateTime::currentDateTimeUtc().toString(QLatin1String(NameFormat));
-    QString path = QDir(folder).filePath(stamp + suffix);
-    for (int n = 2; QFileInfo::exists(path); ++n)
-        path = QDir(folder).filePath(QStringLiteral("%1-%2%3").arg(stamp).arg(n).arg(suffix));
-    return path;
+    const QString stamp = m_clock().toUTC().toString(QLatin1String(TimeFormat));
+    const QString suffix = suffixOf(kind == Kind::Unfinished);
+    // The next number, whatever the kind: a name is never taken twice, and
+    // a number only when two programs keep a version at the same moment.
+    qint64 sequence = nextSequence(folder);
+    for (int attempt = 0; attempt < 1000; ++attempt, ++sequence) {
+        const QString name = QStringLiteral("%1-%2%3").arg(sequence, 8, 10, QLatin1Char('0')).arg(stamp, suffix);
+        const QString path = QDir(folder).filePath(name);
+        if (::link(source.constData(), QFile::encodeName(path).constData()) == 0) {
+            *madeAt = path;
+            return FileResult::success();
+        }
+        if (errno != EEXIST) {
+            if (linkError)
+                *linkError = errno;
+            return FileResult::failure(systemReason(errno));
+        }
+    }
+    return FileResult::failure(systemReason(EEXIST));
+}
+
+FileResult PreviousVersions::writeVersion(const QString &folder, QByteArrayView bytes, Kind kind,
+                                          QString *madeAt) const
+{
+    const QString partial = QDir(folder).filePath(QStringLiteral("version%1%2-%3")
+                                                      .arg(PartialMark)
+                                                      .arg(::getpid())
+                                                      .arg(QRandomGenerator::global()->generate()));
+    FileResult result = files::writeNewFile(partial, bytes);
+    if (result)
+        result = linkAsVersion(QFile::encodeName(partial), folder, kind, madeAt);
+    ::unlink(QFile::encodeName(partial).constData());
+    if (!result)
+        return FileResult::failure(tr("A copy could not be kept in “%1”: %2").arg(folder, result.error()));
+    return files::syncFolder(folder);
 }
 
 FileResult PreviousVersions::keepFile(const QString &registerPath, How how, QString *keptAt) const
 {
-    if (!QFileInfo(registerPath).isFile())
+    // The bytes the register's name leads to, not a link on the way there.
+    const QString target = files::resolved(registerPath);
+    struct stat info {};
+    if (::stat(QFile::encodeName(target).constData(), &info) != 0 || !S_ISREG(info.st_mode))
         return FileResult::success();
     QString folder;
     if (FileResult prepared = prepareFolder(registerPath, &folder); !prepared)
         return prepared;
-    const QString version = freshName(folder, VersionSuffix);
-    if (how == How::LinkOrCopy && files::hardLink(registerPath, version)) {
-        if (keptAt)
-            *keptAt = version;
-        return FileResult::success();
+    QString version;
+    if (how == How::LinkOrCopy) {
+        int linkError = 0;
+        FileResult linked = linkAsVersion(QFile::encodeName(target), folder, Kind::Finished, &version, &linkError);
+        // Another file system, or one without hard links: a copy then.
+        if (!linked && linkError == 0)
+            return linked;
+        if (linked) {
+            if (keptAt)
+                *keptAt = version;
+            return linked;
+        }
     }
     QByteArray bytes;
-    if (FileResult read = files::readAll(registerPath, &bytes); !read)
-        return read;
-    if (FileResult written = files::writeNew(version, bytes); !written)
-        return FileResult::failure(tr("The previous version could not be kept in “%1”: %2")
-                                       .arg(folder, written.error()));
+    if (FileResult read = files::readAll(target, &bytes); !read)
+        return FileResult::failure(tr("The file could not be read to keep it: %1").arg(read.error()));
+    if (FileResult written = writeVersion(folder, bytes, Kind::Finished, &version); !written)
+        return written;
     if (keptAt)
         *keptAt = version;
-    return files::syncFolder(folder);
+    return FileResult::success();
 }
 
 FileResult PreviousVersions::keepBytes(const QString &registerPath, QByteArrayView bytes, QString *keptAt,
@@ -118,24 +235,29 @@ FileResult PreviousVersions::keepBytes(const QString &registerPath, QByteArrayVi
     QString folder;
     if (FileResult prepared = prepareFolder(registerPath, &folder); !prepared)
         return prepared;
-    const QString version = freshName(folder, unfinished ? UnfinishedSuffix : VersionSuffix);
-    if (FileResult written = files::writeNew(version, bytes); !written)
-        return FileResult::failure(tr("A copy could not be kept in “%1”: %2").arg(folder, written.error()));
+    QString version;
+    if (FileResult written = writeVersion(folder, bytes, unfinished ? Kind::Unfinished : Kind::Finished, &version);
+        !written)
+        return written;
     if (keptAt)
         *keptAt = version;
-    return files::syncFolder(folder);
+    return FileResult::success();
 }
 
 QList<PreviousVersions::Version> PreviousVersions::list(const QString &registerPath) const
 {
     const QDir folder(folderFor(registerPath));
     QList<Version> versions;
-    const QFileInfoList entries = folder.entryInfoList(QDir::Files, QDir::Name | QDir::Reversed);
+    // Regular files only: a link or a pipe named like a version is none.
+    const QFileInfoList entries = folder.entryInfoList(QDir::Files | QDir::NoSymLinks);
     for (const QFileInfo &entry : entries) {
-        if (isVersionName(entry.fileName()))
-            versions.append({entry.filePath(), timeFromName(entry.fileName()), entry.size(),
-                             entry.fileName().endsWith(UnfinishedSuffix)});
+        const VersionName name = parseName(entry.fileName());
+        if (name.valid)
+            versions.append({entry.filePath(), name.kept, entry.size(), name.unfinished, name.sequence});
     }
+    std::sort(versions.begin(), versions.end(), [](const Version &a, const Version &b) {
+        return a.sequence != b.sequence ? a.sequence > b.sequence : a.path > b.path;
+    });
     return versions;
 }
 
@@ -149,26 +271,67 @@ QString PreviousVersions::unfinished(const QString &registerPath) const
     return {};
 }
 
-void PreviousVersions::settleUnfinished(const QString &registerPath) const
+FileResult PreviousVersions::settle(const QString &unfinishedPath) const
+{
+    QString stem = unfinishedPath;
+    stem.chop(UnfinishedSuffix.size());
+    const QByteArray from = QFile::encodeName(unfinishedPath);
+    int error = renameWithoutReplacing(from, QFile::encodeName(stem + VersionSuffix));
+    // Its name is taken (two programs kept a version at the same moment):
+    // the same place in the order under a name of its own.
+    for (int n = 2; error == EEXIST && n < 1000; ++n)
+        error = renameWithoutReplacing(from, QFile::encodeName(QStringLiteral("%1-%2%3").arg(stem).arg(n).arg(VersionSuffix)));
+    if (error != 0)
+        return FileResult::failure(tr("The interrupted save kept in “%1” could not be settled: %2")
+                                       .arg(unfinishedPath, systemReason(error)));
+    return FileResult::success();
+}
+
+FileResult PreviousVersions::settleUnfinished(const QString &registerPath) const
 {
     const QList<Version> versions = list(registerPath);
     for (const Version &version : versions) {
         if (!version.unfinished)
             continue;
-        QString settled = version.path;
-        settled.chop(UnfinishedSuffix.size());
-        QFile::rename(version.path, settled + VersionSuffix);
+        if (FileResult settled = settle(version.path); !settled)
+            return settled;
     }
+    return FileResult::success();
 }
 
-void PreviousVersions::removeLeftOverPartials(const QString &registerPath) const
+FileResult PreviousVersions::takeInTemporaries(const QString &registerPath) const
 {
-    // Copies are written as "<version>.partial-<process>" and renamed when
-    // whole; one a day old was cut short by a kill, in a folder only this
-    // program writes to.
-    const QDir folder(folderFor(registerPath));
+    const QStringList left = files::leftTemporaries(registerPath);
+    if (left.isEmpty())
+        return FileResult::success();
+    QString folder;
+    if (FileResult prepared = prepareFolder(registerPath, &folder); !prepared)
+        return prepared;
+    for (const QString &temporary : left) {
+        QString version;
+        int linkError = 0;
+        FileResult kept = linkAsVersion(QFile::encodeName(temporary), folder, Kind::Unfinished, &version, &linkError);
+        if (!kept && linkError != 0) {
+            QByteArray bytes;
+            kept = files::readAll(temporary, &bytes);
+            if (kept)
+                kept = writeVersion(folder, bytes, Kind::Unfinished, &version);
+        }
+        if (kept && ::unlink(QFile::encodeName(temporary).constData()) != 0)
+            kept = FileResult::failure(systemReason(errno));
+        if (!kept)
+            return FileResult::failure(
+                tr("The save left unfinished in “%1” could not be taken in: %2").arg(temporary, kept.error()));
+    }
+    return FileResult::success();
+}
+
+void PreviousVersions::removeLeftOverPartials(const QString &folder) const
+{
+    // A copy a day old still under its partial name was cut short by a
+    // kill, in a folder only this program writes to.
     const QFileInfoList partials =
-        folder.entryInfoList({QStringLiteral("*.partial-*")}, QDir::Files | QDir::Hidden);
+        QDir(folder).entryInfoList({QLatin1Char('*') + PartialMark + QLatin1Char('*')}, QDir::Files | QDir::Hidden);
     const QDateTime dayAgo = QDateTime::currentDateTime().addDays(-1);
     for (const QFileInfo &partial : partials) {
         if (partial.lastModified() < dayAgo)
@@ -176,31 +339,56 @@ void PreviousVersions::removeLeftOverPartials(const QString &registerPath) const
     }
 }
 
-void PreviousVersions::thinOut(const QString &registerPath) const
+FileResult PreviousVersions::thinOut(const QString &registerPath) const
 {
-    removeLeftOverPartials(registerPath);
-    const QList<Version> versions = list(registerPath);
-    const QDateTime now = QDateTime::currentDateTime();
-    // Calendar days in the user's time, from one offset: looking up the
-    // zone for each version would cost more than the save.
-    const int offset = now.offsetFromUtc();
-    QSet<QDate> daysKept;
-    qint64 sizeKept = 0;
-    int finishedSeen = 0;
-    for (const Version &version : versions) {
-        if (version.unfinished)
-            continue;
-        ++finishedSeen;
-        sizeKept += version.size;
-        const QDate day = version.kept.addSecs(offset).date();
-        // Recent saves are each kept; older ones, one a day, for a while,
-        // and only as long as they fit in the cap.
-        const bool recent = finishedSeen <= NewestKept;
-        const bool dayFirstSeen = !daysKept.contains(day);
-        daysKept.insert(day);
-        const bool withinDays = version.kept.daysTo(now) <= DaysKept;
-        const bool keep = finishedSeen <= 2 || (sizeKept <= SizeCap && (recent || (dayFirstSeen && withinDays)));
-        if (!keep)
-            QFile::remove(version.path);
+    QByteArray bytes;
+    const QString target = files::resolved(registerPath);
+    if (QFileInfo::exists(target)) {
+        if (FileResult read = files::readAll(target, &bytes); !read)
+            return FileResult::failure(tr("No previous version was removed: the register could not be read: %1")
+                                           .arg(read.error()));
     }
+    return thinOut(registerPath, bytes);
+}
+
+FileResult PreviousVersions::thinOut(const QString &registerPath, const QByteArray &registerBytes) const
+{
+    const QString folder = folderFor(registerPath);
+    if (!QFileInfo(folder).isDir())
+        return FileResult::success();
+    removeLeftOverPartials(folder);
+    QList<VersionIndex::Entry> entries;
+    const QList<Version> versions = list(registerPath);
+    for (auto version = versions.crbegin(); version != versions.crend(); ++version)
+        entries.append({QFileInfo(version->path).fileName(), version->sequence, version->size, version->unfinished});
+
+    const QString indexPath = QDir(folder).filePath(IndexFile);
+    VersionIndex index;
+    index.read(indexPath);
+    QStringList problems;
+    const QList<VersionIndex::Entry> fresh = index.update(entries);
+    for (const VersionIndex::Entry &entry : fresh) {
+        QByteArray bytes;
+        if (FileResult read = files::readAll(QDir(folder).filePath(entry.name), &bytes); !read) {
+            // Stays, as every version the index has not taken in.
+            problems.append(tr("“%1” could not be read: %2").arg(entry.name, read.error()));
+            continue;
+        }
+        index.add(entry, VersionIndex::cardDigests(bytes));
+    }
+    const qint64 cap = std::max(m_sizeCap, SizeCapRegisters * qint64(registerBytes.size()));
+    const QStringList removable = index.removable(VersionIndex::cardDigests(registerBytes), cap, NewestKept);
+    for (const QString &name : removable) {
+        const QString path = QDir(folder).filePath(name);
+        if (QFile::remove(path) || !QFileInfo::exists(path))
+            index.forget(name);
+        else
+            problems.append(tr("“%1” could not be removed.").arg(name));
+    }
+    if (FileResult written = index.write(indexPath); !written)
+        problems.append(tr("The list of the cards they hold could not be written: %1").arg(written.error()));
+    if (problems.isEmpty())
+        return FileResult::success();
+    return FileResult::failure(tr("The previous versions in “%1” could not all be tidied. %2")
+                                   .arg(folder, problems.join(QLatin1Char(' '))));
 }

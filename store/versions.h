@@ -2,14 +2,17 @@
 
 #include "store/files.h"
 
+#include <QByteArray>
 #include <QDateTime>
 #include <QList>
 #include <QString>
+#include <functional>
 
 // Earlier contents of registers, kept in the user's data folder before
 // anything replaces or rewrites a register on disk. Each register has a
 // folder of its own there; each version is a plain register file named by
-// the time it was kept.
+// the order in which it was kept, then the time, which is for display only:
+// clocks go back, the order does not.
 class PreviousVersions
 {
 public:
@@ -20,46 +23,71 @@ public:
         // The bytes an in-place write was about to put on disk; left only
         // when that write never finished.
         bool unfinished = false;
+        // Later versions have higher numbers; 0 for those named by time alone.
+        qint64 sequence = 0;
     };
 
-    // How many versions of a register are always kept, however old, and
-    // how much older ones may take in all.
-    static constexpr int NewestKept = 10;
-    static constexpr int DaysKept = 90;
+    // What versions may take in all: the larger of this and eight times the
+    // register. Only the versions that stay count.
     static constexpr qint64 SizeCap = 64 * 1024 * 1024;
+    static constexpr int SizeCapRegisters = 8;
+    // The newest versions stay whatever they hold, for a whole register
+    // to be brought back.
+    static constexpr int NewestKept = 2;
+    // Which versions stay, in one sentence a window can show.
+    static QString keepingRule();
 
     // Versions under `root`; the user's data folder when empty.
     explicit PreviousVersions(QString root = QString());
+    // The time versions are named with; the system's clock by default.
+    void setClock(std::function<QDateTime()> clock);
+    // Another cap than SizeCap, for tests.
+    void setSizeCap(qint64 bytes);
 
-    // Keeps the file as it is now. A second name for the same bytes costs
-    // one call; a copy is made where that is impossible or when `copy` says
-    // the file is about to be rewritten in place. The path of the version
-    // comes back in `keptAt`. A missing file is nothing to keep.
+    // Keeps the file the path leads to (following symbolic links) as it is
+    // now. A second name for the same bytes costs one call; a copy is made
+    // where that is impossible or when `copy` says the file is about to be
+    // rewritten in place. The path of the version comes back in `keptAt`.
+    // A missing file is nothing to keep.
     enum class How { LinkOrCopy, Copy };
     FileResult keepFile(const QString &registerPath, How how, QString *keptAt = nullptr) const;
     // Keeps bytes that were never in the file (cards held only in memory),
     // or, marked unfinished, the bytes of an in-place write under way.
     FileResult keepBytes(const QString &registerPath, QByteArrayView bytes, QString *keptAt = nullptr,
                          bool unfinished = false) const;
-    // Newest first.
+    // Newest first, in the order they were kept.
     QList<Version> list(const QString &registerPath) const;
     // The newest unfinished version an interrupted in-place write left, if
     // any. Each later interrupted write held the cards of the one before.
     QString unfinished(const QString &registerPath) const;
     // Once the register's file holds what the unfinished versions held,
     // they become ordinary versions, listed and thinned like any other.
-    void settleUnfinished(const QString &registerPath) const;
-    // Drops versions beyond what is kept; never an unfinished one, never
-    // the newest two. Also clears copies a kill left part written.
-    void thinOut(const QString &registerPath) const;
+    FileResult settleUnfinished(const QString &registerPath) const;
+    // Whole temporaries a killed save left beside the register become
+    // unfinished versions, offered as any interrupted save.
+    FileResult takeInTemporaries(const QString &registerPath) const;
+    // Drops every version whose cards (headline and text) are all in the
+    // register or in a version that stays, never an unfinished one, never
+    // the newest two; then, over the cap, the oldest of the rest. Also
+    // clears copies a kill left part written. `registerBytes`: what the
+    // register's file holds now.
+    FileResult thinOut(const QString &registerPath, const QByteArray &registerBytes) const;
+    // The same, reading the register's file.
+    FileResult thinOut(const QString &registerPath) const;
 
     // The folder that holds this register's versions.
     QString folderFor(const QString &registerPath) const;
     QString root() const;
 
 private:
+    enum class Kind { Finished, Unfinished };
     FileResult prepareFolder(const QString &registerPath, QString *folder) const;
-    QString freshName(const QString &folder, const QString &suffix) const;
-    void removeLeftOverPartials(const QString &registerPath) const;
+    FileResult linkAsVersion(const QByteArray &source, const QString &folder, Kind kind, QString *madeAt,
+                             int *linkError = nullptr) const;
+    FileResult writeVersion(const QString &folder, QByteArrayView bytes, Kind kind, QString *madeAt) const;
+    FileResult settle(const QString &unfinishedPath) const;
+    void removeLeftOverPartials(const QString &folder) const;
     QString m_root; // empty: the user's data folder, as it is at each call
+    std::function<QDateTime()> m_clock;
+    qint64 m_sizeCap = SizeCap;
 };

@@ -84,7 +84,6 @@ private slots:
     void unattendedWriteAlwaysFindsAPlace();
     void inPlaceWrite_data();
     void inPlaceWrite();
-    void thinningKeepsRecentAndDaily();
     void interruptedSaveStaysUntilWritten();
     void keptCopiesAreWholeOrAbsent();
 
@@ -328,41 +327,6 @@ void TestRegister::inPlaceWrite()
     QCOMPARE(report.fileIntact, readFile(path) == old);
     if (!report.fileIntact)
         QCOMPARE(readFile(report.oldBytesAt), old);
-}
-
-void TestRegister::thinningKeepsRecentAndDaily()
-{
-    const PreviousVersions versions(m_versionsRoot);
-    writeFile(m_path, registerBytes({QStringLiteral("Apple") + D + QString()}));
-    QVERIFY(versions.keepFile(m_path, PreviousVersions::How::Copy));
-    const QString folder = versions.folderFor(m_path);
-    // Twelve saves today, and three a day for the 120 days before.
-    const QDateTime now = QDateTime::currentDateTimeUtc();
-    for (int i = 0; i < 12; ++i)
-        writeFile(QDir(folder).filePath(now.addSecs(-60 * (i + 1)).toString(QStringLiteral("yyyyMMdd'T'HHmmss.zzz"))
-                                        + QStringLiteral(".register")),
-                  "x\r");
-    for (int day = 1; day <= 120; ++day) {
-        for (int hour : {8, 12, 16}) {
-            QDateTime when = now.addDays(-day);
-            when.setTime(QTime(hour, 0));
-            writeFile(QDir(folder).filePath(when.toString(QStringLiteral("yyyyMMdd'T'HHmmss.zzz")) + QStringLiteral(".register")),
-                      "x\r");
-        }
-    }
-    versions.thinOut(m_path);
-    const QList<PreviousVersions::Version> left = versions.list(m_path);
-    // The ten newest, then one a day back to the limit.
-    QVERIFY2(left.size() >= PreviousVersions::NewestKept + PreviousVersions::DaysKept - 2
-                 && left.size() <= PreviousVersions::NewestKept + PreviousVersions::DaysKept + 1,
-             qPrintable(QString::number(left.size())));
-    QSet<QDate> days;
-    for (int i = PreviousVersions::NewestKept; i < left.size(); ++i) {
-        const QDate day = left[i].kept.toLocalTime().date();
-        QVERIFY(!days.contains(day));
-        days.insert(day);
-        QVERIFY(left[i].kept.daysTo(QDateTime::currentDateTime()) <= PreviousVersions::DaysKept);
-    }
 }
 
 void TestRegister::interruptedSaveStaysUntilWritten()

@@ -6,9 +6,11 @@
  * same, but only the write after the Nth fails: space is freed again, and
  * a program that undoes its half write can) or "write:N:ERRNO:kill" (the Nth
  * write writes half, then the process dies of SIGKILL, as under kill -9
- * part way through a write). Only writes to regular files
- * count. Calls: write, fsync, fdatasync,
- * setxattr, fsetxattr. Counting starts afresh whenever the setting changes.
+ * part way through a write) or "call:N:ERRNO:kill" for any other call (the
+ * process dies of SIGKILL just before the Nth call, as under kill -9 between
+ * two steps). Only writes to regular files count. Calls: write, fsync,
+ * fdatasync, setxattr, fsetxattr, rename, link, linkat. Counting starts
+ * afresh whenever the setting changes.
  */
 #define _GNU_SOURCE
 #include <dlfcn.h>
@@ -105,7 +107,10 @@ ssize_t write(int fd, const void *buffer, size_t count)
     int call params                                                                                  \
     {                                                                                                \
         const int saved = errno;                                                                     \
-        if (decide(#call) != PASS)                                                                   \
+        const enum outcome outcome = decide(#call);                                                  \
+        if (outcome == KILL)                                                                         \
+            raise(SIGKILL);                                                                          \
+        if (outcome != PASS)                                                                         \
             return -1;                                                                               \
         errno = saved;                                                                               \
         return REAL(call) args;                                                                      \
@@ -117,3 +122,7 @@ FAILABLE(fsetxattr, (int fd, const char *name, const void *value, size_t size, i
          (fd, name, value, size, flags))
 FAILABLE(setxattr, (const char *path, const char *name, const void *value, size_t size, int flags),
          (path, name, value, size, flags))
+FAILABLE(rename, (const char *from, const char *to), (from, to))
+FAILABLE(link, (const char *from, const char *to), (from, to))
+FAILABLE(linkat, (int fromFolder, const char *from, int toFolder, const char *to, int flags),
+         (fromFolder, from, toFolder, to, flags))

@@ -1,0 +1,618 @@
+// Previous versions without a window: what a save keeps aside whatever the
+// links, clocks, names and failures around it, and what thinning may drop.
+#include "fixture.h"
+#include "store/register.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <sys/xattr.h>
+#include <unistd.h>
+
+using fixture::cardString;
+using fixture::readFile;
+using fixture::registerBytes;
+using fixture::writeFile;
+
+namespace {
+const QString Apple = cardString(QStringLiteral("Apple"), QStringLiteral("red"));
+const QString Pear = cardString(QStringLiteral("Pear"), QStringLiteral("green"));
+
+// Arms the preloaded failing-call shim for as long as the guard lives.
+struct FailingCall {
+    explicit FailingCall(const QByteArray &setting) { qputenv("PINAFILE_FAIL", setting); }
+    ~FailingCall() { qunsetenv("PINAFILE_FAIL"); }
+    Q_DISABLE_COPY_MOVE(FailingCall)
+};
+
+bool shimLoaded()
+{
+    return !qEnvironmentVariableIsEmpty("LD_PRELOAD");
+}
+
+bool holds(const QByteArray &file, const QString &cardString)
+{
+    const QByteArray card = registerBytes({cardString});
+    return file.startsWith(card) || file.contains('\r' + card);
+}
+
+nlink_t linkCount(const QString &path)
+{
+    struct stat info {};
+    return ::stat(QFile::encodeName(path).constData(), &info) == 0 ? info.st_nlink : 0;
+}
+
+QByteArray attribute(const QString &path, const char *name)
+{
+    char value[256];
+    const ssize_t size = ::getxattr(QFile::encodeName(path).constData(), name, value, sizeof value);
+    return size < 0 ? QByteArray() : QByteArray(value, size);
+}
+
+// An access list granting user 4242 reading, in the kernel's form.
+QByteArray accessList()
+{
+    QByteArray acl;
+    const auto put = [&acl](quint32 value, int bytes) {
+        for (int i = 0; i < bytes; ++i)
+            acl += char((value >> (8 * i)) & 0xff);
+    };
+    put(2, 4); // version
+    const quint32 entries[][3] = {{0x01, 6, 0xffffffff}, {0x02, 4, 4242}, {0x04, 4, 0xffffffff},
+                                  {0x10, 4, 0xffffffff}, {0x20, 4, 0xffffffff}};
+    for (const auto &entry : entries) {
+        put(entry[0], 2);
+        put(entry[1], 2);
+        put(entry[2], 4);
+    }
+    return acl;
+}
+} // namespace
+
+class TestVersions : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void linkedRegisterKeepsItsTargetsBytes_data();
+    void linkedRegisterKeepsItsTargetsBytes();
+    void swappedInLinkKeepsWhatItPointedAt();
+    void folderSyncFailureKeepsTheOldBytes();
+    void longNameKeepsVersions();
+    void removedCardOutlivesManySaves();
+    void capCountsOnlyWhatStays();
+    void otherNamesAndAttributesSurviveASave_data();
+    void otherNamesAndAttributesSurviveASave();
+    void killedSaveIsOfferedAtTheNextOpen();
+    void versionsFollowTheOrderTheyWereKept();
+    void settlingNeverFailsOnASharedMoment();
+    void saveThatKeepsNoVersionSaysWhy_data();
+    void saveThatKeepsNoVersionSaysWhy();
+    void danglingLinkIsWrittenThrough();
+    void strangeFilesInTheVersionsFolder();
+    void failingCallAtEachStep_data();
+    void failingCallAtEachStep();
+    void killAtEachStep_data();
+    void killAtEachStep();
+    void fullRegisterKeepsEveryRemovedCard();
+
+private:
+    Register open(const QString &path) const;
+    Register open(const QString &path, PreviousVersions versions) const;
+    bool kept(const QString &cardString) const;
+    std::unique_ptr<QTemporaryDir> m_dir;
+    QString m_path;
+    QString m_root;
+};
+
+void TestVersions::init()
+{
+    m_dir = std::make_unique<QTemporaryDir>();
+    QVERIFY(m_dir->isValid());
+    m_path = m_dir->filePath(QStringLiteral("Recipes"));
+    m_root = m_dir->filePath(QStringLiteral("data/Previous versions"));
+    qunsetenv("PINAFILE_FAIL");
+}
+
+Register TestVersions::open(const QString &path) const
+{
+    return open(path, PreviousVersions(m_root));
+}
+
+Register TestVersions::open(const QString &path, PreviousVersions versions) const
+{
+    Register reg{std::move(versions)};
+    RegisterSnapshot snapshot;
+    if (!Register::read(path, &snapshot))
+        qFatal("the fixture register cannot be read");
+    reg.adopt(std::move(snapshot));
+    return reg;
+}
+
+// Whether some previous version holds the card.
+bool TestVersions::kept(const QString &cardString) const
+{
+    const QList<QByteArray> files = fixture::filesUnder(m_root);
+    return std::any_of(files.cbegin(), files.cend(), [&](const QByteArray &file) { return holds(file, cardString); });
+}
+
+void TestVersions::linkedRegisterKeepsItsTargetsBytes_data()
+{
+    QTest::addColumn<QString>("linkText");
+    QTest::newRow("absolute") << QString(); // the target's absolute path
+    QTest::newRow("relative") << QStringLiteral("../real/Recipes");
+}
+
+void TestVersions::linkedRegisterKeepsItsTargetsBytes()
+{
+    QFETCH(QString, linkText);
+    QVERIFY(QDir().mkpath(m_dir->filePath(QStringLiteral("real"))));
+    QVERIFY(QDir().mkpath(m_dir->filePath(QStringLiteral("docs"))));
+    const QString real = m_dir->filePath(QStringLiteral("real/Recipes"));
+    const QString linked = m_dir->filePath(QStringLiteral("docs/Recipes"));
+    QVERIFY(writeFile(real, registerBytes({Apple, Pear})));
+    QVERIFY(QFile::link(linkText.isEmpty() ? real : linkText, linked));
+
+    Register reg = open(linked);
+    reg.removeCard(1);
+    reg.storeCard({0, QStringLiteral("Kiwi"), QString(), true});
+    QVERIFY(reg.write());
+    QVERIFY(reg.write().ok());
+
+    // Written through the link, which stays a link; Apple is kept aside.
+    QVERIFY(QFileInfo(linked).isSymLink());
+    QCOMPARE(readFile(real), registerBytes({Pear, cardString(QStringLiteral("Kiwi"))}));
+    QVERIFY(kept(Apple));
+    const QList<PreviousVersions::Version> versions = reg.versions().list(linked);
+    QVERIFY(!versions.isEmpty());
+    QVERIFY(!QFileInfo(versions.constFirst().path).isSymLink());
+}
+
+void TestVersions::swappedInLinkKeepsWhatItPointedAt()
+{
+    QVERIFY(writeFile(m_path, registerBytes({Apple})));
+    Register reg = open(m_path);
+    reg.storeCard({0, QStringLiteral("Kiwi"), QString(), true});
+    // Another program puts a link to the user's notes in the register's place.
+    QVERIFY(QDir().mkpath(m_dir->filePath(QStringLiteral("home"))));
+    const QString notes = m_dir->filePath(QStringLiteral("home/notes.txt"));
+    QVERIFY(writeFile(notes, "my notes, nowhere else\n"));
+    const QString link = m_dir->filePath(QStringLiteral("link"));
+    QVERIFY(QFile::link(notes, link));
+    QVERIFY(::rename(QFile::encodeName(link).constData(), QFile::encodeName(m_path).constData()) == 0);
+
+    QCOMPARE(reg.checkDisk(), Register::Disk::ChangedElsewhere);
+    reg.takeDiskAsSeen(); // Overwrite
+    QVERIFY(reg.write());
+    const QList<QByteArray> files = fixture::filesUnder(m_root) << readFile(notes);
+    QVERIFY(files.contains(QByteArray("my notes, nowhere else\n")));
+}
+
+void TestVersions::folderSyncFailureKeepsTheOldBytes()
+{
+    if (!shimLoaded())
+        QSKIP("needs the failing-call shim");
+    QVERIFY(writeFile(m_path, registerBytes({Apple})));
+    Register reg = open(m_path);
+    const QString kiwi = cardString(QStringLiteral("Kiwi"));
+    reg.storeCard({0, QStringLiteral("Kiwi"), QString(), true});
+    QVERIFY(reg.write());
+    // Kiwi is only in the file now.
+    reg.removeCard(2);
+    reg.storeCard({0, QStringLiteral("Plum"), QString(), true});
+    Register::WriteReport report;
+    FileResult written = FileResult::success();
+    {
+        // The first sync is the new file's; the second, its folder's, after
+        // the new file has taken the register's name.
+        const FailingCall failing("fsync:2:EIO");
+        written = reg.write(&report);
+    }
+    QVERIFY(!written);
+    QCOMPARE(readFile(m_path), registerBytes({Apple, cardString(QStringLiteral("Plum"))}));
+    QVERIFY(!report.fileIntact);
+    QVERIFY(kept(kiwi));
+    QVERIFY(reg.hasUnwrittenChanges());
+    // The file holds what this program wrote: no other program changed it.
+    QCOMPARE(reg.checkDisk(), Register::Disk::AsLastSeen);
+    QVERIFY(reg.write());
+    QVERIFY(kept(kiwi));
+}
+
+void TestVersions::longNameKeepsVersions()
+{
+    // 244 bytes: the longest names a file system takes, less a little.
+    const QString path = m_dir->filePath(QString(122, QChar(0xE9)));
+    QVERIFY(writeFile(path, registerBytes({Apple})));
+    Register reg = open(path);
+    reg.removeCard(1);
+    Register::WriteReport report;
+    QVERIFY(reg.write(&report));
+    QVERIFY(kept(Apple));
+    QCOMPARE(reg.versions().list(path).size(), 1);
+    QCOMPARE(readFile(report.keptVersion), registerBytes({Apple}));
+}
+
+void TestVersions::removedCardOutlivesManySaves()
+{
+    QVERIFY(writeFile(m_path, registerBytes({Apple, Pear})));
+    Register reg = open(m_path);
+    reg.removeCard(1);
+    QVERIFY(reg.write());
+    for (int i = 0; i < 30; ++i) {
+        reg.storeCard({0, QStringLiteral("Card %1").arg(i), QString(), true});
+        QVERIFY(reg.write());
+        QVERIFY2(kept(Apple), qPrintable(QStringLiteral("lost after %1 more saves").arg(i + 1)));
+    }
+    // A card the register holds needs no version: most of them went.
+    QVERIFY(reg.versions().list(m_path).size() <= 4);
+}
+
+void TestVersions::capCountsOnlyWhatStays()
+{
+    // Eighty same-day versions of a 1 MB register, each holding what the
+    // register holds now, and one small version a day before, each with a
+    // card nothing else holds. Versions written by an earlier release are
+    // named by their time alone.
+    const PreviousVersions versions(m_root);
+    const QString big = cardString(QStringLiteral("Big"), QString(1024 * 1024, QLatin1Char('b')));
+    QVERIFY(writeFile(m_path, registerBytes({big})));
+    QVERIFY(versions.keepFile(m_path, PreviousVersions::How::Copy));
+    const QString folder = versions.folderFor(m_path);
+    const QString first = versions.list(m_path).constFirst().path;
+    const QString format = QStringLiteral("yyyyMMdd'T'HHmmss.zzz");
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    QStringList unique;
+    for (int day = 5; day >= 1; --day) {
+        unique.append(cardString(QStringLiteral("Day %1").arg(day)));
+        QVERIFY(writeFile(QDir(folder).filePath(now.addDays(-day).toString(format) + QStringLiteral(".register")),
+                          registerBytes({unique.constLast()})));
+    }
+    for (int i = 0; i < 80; ++i) {
+        const QString name = now.addSecs(-3600).addSecs(i).toString(format) + QStringLiteral(".register");
+        // Hard links: one megabyte of disk, eighty megabytes as counted.
+        QCOMPARE(::link(QFile::encodeName(first).constData(), QFile::encodeName(QDir(folder).filePath(name)).constData()),
+                 0);
+    }
+    QVERIFY(QFile::remove(first));
+    QVERIFY(versions.thinOut(m_path));
+    for (const QString &card : std::as_const(unique))
+        QVERIFY2(kept(card), qPrintable(card));
+}
+
+void TestVersions::otherNamesAndAttributesSurviveASave_data()
+{
+    QTest::addColumn<bool>("secondName");
+    QTest::newRow("one name") << false;
+    QTest::newRow("a second hard link") << true;
+}
+
+void TestVersions::otherNamesAndAttributesSurviveASave()
+{
+    QFETCH(bool, secondName);
+    QVERIFY(writeFile(m_path, registerBytes({Apple})));
+    const QByteArray name = QFile::encodeName(m_path);
+    if (::setxattr(name.constData(), "user.comment", "keep me", 7, 0) != 0)
+        QSKIP("this file system keeps no extended attributes");
+    const bool withAcl =
+        ::setxattr(name.constData(), "system.posix_acl_access", accessList().constData(), size_t(accessList().size()), 0) == 0;
+    const QByteArray acl = attribute(m_path, "system.posix_acl_access");
+    const QString shared = m_dir->filePath(QStringLiteral("Recipes-shared"));
+    if (secondName)
+        QCOMPARE(::link(name.constData(), QFile::encodeName(shared).constData()), 0);
+
+    Register reg = open(m_path);
+    reg.removeCard(1);
+    reg.storeCard({0, QStringLiteral("Kiwi"), QString(), true});
+    QVERIFY(reg.write());
+    const QByteArray now = registerBytes({cardString(QStringLiteral("Kiwi"))});
+    QCOMPARE(readFile(m_path), now);
+    if (secondName) {
+        QCOMPARE(linkCount(m_path), nlink_t(2));
+        QCOMPARE(readFile(shared), now);
+    }
+    QCOMPARE(attribute(m_path, "user.comment"), QByteArray("keep me"));
+    if (withAcl)
+        QCOMPARE(attribute(m_path, "system.posix_acl_access"), acl);
+    QVERIFY(kept(Apple));
+}
+
+void TestVersions::killedSaveIsOfferedAtTheNextOpen()
+{
+    if (!shimLoaded())
+        QSKIP("needs the failing-call shim");
+    QVERIFY(writeFile(m_path, registerBytes({Apple})));
+    const QByteArray newBytes = registerBytes({Apple, cardString(QStringLiteral("Kiwi"))});
+    const pid_t child = ::fork();
+    if (child == 0) {
+        Register reg = open(m_path);
+        reg.storeCard({0, QStringLiteral("Kiwi"), QString(), true});
+        // Killed once the new file is whole beside the register, before it
+        // takes the register's name.
+        qputenv("PINAFILE_FAIL", "rename:1:EIO:kill");
+        (void)reg.write();
+        ::_exit(0);
+    }
+    int status = 0;
+    QCOMPARE(::waitpid(child, &status, 0), child);
+    QVERIFY(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+    QCOMPARE(readFile(m_path), registerBytes({Apple}));
+    const QStringList beside = QDir(m_dir->path()).entryList(QDir::Files | QDir::Hidden);
+    QCOMPARE(beside.size(), 2);
+
+    // The next open finds it as an interrupted save, and leaves nothing else.
+    Register reg = open(m_path);
+    const QString interrupted = reg.versions().unfinished(m_path);
+    QVERIFY(!interrupted.isEmpty());
+    QCOMPARE(readFile(interrupted), newBytes);
+    QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("Recipes")});
+}
+
+void TestVersions::versionsFollowTheOrderTheyWereKept()
+{
+    // Ten saves with the clock a year ahead, then the clock put right.
+    QDateTime now = QDateTime::currentDateTimeUtc().addYears(1);
+    PreviousVersions versions(m_root);
+    versions.setClock([&now] { return now; });
+    QVERIFY(writeFile(m_path, registerBytes({Apple})));
+    Register reg = open(m_path, versions);
+    for (int i = 0; i < 10; ++i) {
+        reg.storeCard({0, QStringLiteral("Ahead %1").arg(i), QString(), true});
+        QVERIFY(reg.write());
+    }
+    now = now.addYears(-1);
+    const int fig = reg.storeCard({0, QStringLiteral("Fig"), QString(), true});
+    QVERIFY(reg.write());
+    reg.removeCard(fig);
+    QVERIFY(reg.write());
+    reg.storeCard({0, QStringLiteral("Plum"), QString(), true});
+    Register::WriteReport report;
+    QVERIFY(reg.write(&report));
+
+    QVERIFY(kept(cardString(QStringLiteral("Fig"))));
+    const QList<PreviousVersions::Version> listed = reg.versions().list(m_path);
+    QCOMPARE(listed.constFirst().path, report.keptVersion);
+    // The time is the clock's, for display.
+    QCOMPARE(listed.constFirst().kept, now);
+}
+
+void TestVersions::settlingNeverFailsOnASharedMoment()
+{
+    // An interrupted save and an ordinary version kept in one millisecond.
+    const QDateTime moment = QDateTime::currentDateTimeUtc();
+    PreviousVersions versions(m_root);
+    versions.setClock([moment] { return moment; });
+    const QByteArray interrupted = registerBytes({Apple, Pear});
+    QVERIFY(writeFile(m_path, registerBytes({Apple})));
+    QVERIFY(versions.keepBytes(m_path, interrupted, nullptr, true));
+    QVERIFY(versions.keepFile(m_path, PreviousVersions::How::LinkOrCopy));
+
+    QVERIFY(versions.settleUnfinished(m_path));
+    QVERIFY(versions.unfinished(m_path).isEmpty());
+    QList<QByteArray> contents;
+    for (const PreviousVersions::Version &version : versions.list(m_path))
+        contents.append(readFile(version.path));
+    QCOMPARE(contents.size(), 2);
+    QVERIFY(contents.contains(interrupted));
+    QVERIFY(contents.contains(registerBytes({Apple})));
+}
+
+void TestVersions::saveThatKeepsNoVersionSaysWhy_data()
+{
+    QTest::addColumn<QString>("blocked");
+    QTest::newRow("a file in the versions folder's place") << QStringLiteral("folder");
+    QTest::newRow("a file in the data folder's place") << QStringLiteral("data");
+    QTest::newRow("a data folder that takes no new files") << QStringLiteral("unwritable");
+}
+
+void TestVersions::saveThatKeepsNoVersionSaysWhy()
+{
+    QFETCH(QString, blocked);
+    // A shared folder, so that the register itself can still be written.
+    QTemporaryDir shared(QStringLiteral("/tmp/pinafile-XXXXXX"));
+    QVERIFY(::chmod(QFile::encodeName(shared.path()).constData(), 0777) == 0);
+    const QString path = shared.filePath(QStringLiteral("Recipes"));
+    const QString root = shared.filePath(QStringLiteral("data/Previous versions"));
+    QVERIFY(QDir().mkpath(root));
+    QVERIFY(writeFile(path, registerBytes({Apple})));
+    QVERIFY(::chmod(QFile::encodeName(path).constData(), 0666) == 0);
+    const PreviousVersions versions(root);
+    if (blocked == QStringLiteral("folder"))
+        QVERIFY(writeFile(versions.folderFor(path), "not a folder"));
+    if (blocked == QStringLiteral("data"))
+        QVERIFY(QDir(root).removeRecursively() && writeFile(root, "not a folder"));
+    Register reg = open(path, versions);
+    reg.removeCard(1);
+    Register::WriteReport report;
+    FileResult written = FileResult::success();
+    {
+        fixture::AsNobody nobody;
+        if (blocked == QStringLiteral("unwritable") && (!nobody.works() || ::getuid() != 0))
+            QSKIP("needs root to drop to another user");
+        written = reg.write(&report);
+    }
+    // The save goes on: the cards in memory matter most.
+    QVERIFY2(written, qPrintable(written.error()));
+    QCOMPARE(readFile(path), QByteArray());
+    QVERIFY(report.keptVersion.isEmpty());
+    QVERIFY2(report.versionNotKept.contains(QStringLiteral("Previous versions")), qPrintable(report.versionNotKept));
+}
+
+void TestVersions::danglingLinkIsWrittenThrough()
+{
+    QVERIFY(QDir().mkpath(m_dir->filePath(QStringLiteral("real"))));
+    const QString real = m_dir->filePath(QStringLiteral("real/Recipes"));
+    QVERIFY(writeFile(real, registerBytes({Apple})));
+    QVERIFY(QFile::link(QStringLiteral("real/Recipes"), m_path));
+    Register reg = open(m_path);
+    // Another program removes the file the link leads to.
+    QVERIFY(QFile::remove(real));
+    QCOMPARE(reg.checkDisk(), Register::Disk::Gone);
+    reg.storeCard({0, QStringLiteral("Kiwi"), QString(), true});
+    QVERIFY(reg.write());
+    QVERIFY(QFileInfo(m_path).isSymLink());
+    QCOMPARE(readFile(real), registerBytes({Apple, cardString(QStringLiteral("Kiwi"))}));
+}
+
+void TestVersions::strangeFilesInTheVersionsFolder()
+{
+    QVERIFY(writeFile(m_path, registerBytes({Apple})));
+    Register reg = open(m_path);
+    reg.storeCard({0, QStringLiteral("Kiwi"), QString(), true});
+    QVERIFY(reg.write());
+    const QString folder = reg.versions().folderFor(m_path);
+    const QString stamp = QStringLiteral("-20250101T000000.000.register");
+    // A pipe, a folder and a link named like versions, and a folder where
+    // the index goes: none is read, followed or removed.
+    QCOMPARE(::mkfifo(QFile::encodeName(QDir(folder).filePath(QStringLiteral("00000090") + stamp)).constData(), 0600), 0);
+    QVERIFY(QDir().mkpath(QDir(folder).filePath(QStringLiteral("00000091") + stamp)));
+    const QString notes = m_dir->filePath(QStringLiteral("notes"));
+    QVERIFY(writeFile(notes, "the user's notes"));
+    QVERIFY(QFile::link(notes, QDir(folder).filePath(QStringLiteral("00000092") + stamp)));
+    QVERIFY(QFile::remove(QDir(folder).filePath(QStringLiteral("cards.index"))));
+    QVERIFY(QDir().mkpath(QDir(folder).filePath(QStringLiteral("cards.index"))));
+
+    for (int i = 0; i < 3; ++i) {
+        reg.removeCard(1 + i);
+        reg.storeCard({0, QStringLiteral("Card %1").arg(i), QString(), true});
+        Register::WriteReport report;
+        QVERIFY(reg.write(&report));
+        QVERIFY(report.versionNotKept.isEmpty());
+        // The index cannot be written where a folder is: said, not fatal.
+        QVERIFY(!report.versionsUntidy.isEmpty());
+    }
+    QVERIFY(kept(Apple));
+    QVERIFY(kept(cardString(QStringLiteral("Kiwi"))));
+    QCOMPARE(readFile(notes), QByteArray("the user's notes"));
+    QCOMPARE(QDir(folder).entryList(QDir::System | QDir::AllEntries | QDir::NoDotAndDotDot).filter(QStringLiteral("0000009")).size(), 3);
+    // The newest kept follows all of them.
+    QVERIFY(reg.versions().list(m_path).constFirst().sequence > 92);
+}
+
+void TestVersions::failingCallAtEachStep_data()
+{
+    QTest::addColumn<QByteArray>("failing");
+    for (const char *call : {"write", "fsync", "fsetxattr", "link", "linkat", "rename"}) {
+        for (int nth = 1; nth <= 4; ++nth) {
+            const QByteArray setting = QByteArray(call) + ':' + QByteArray::number(nth) + ":EIO";
+            QTest::newRow(setting.constData()) << setting;
+        }
+    }
+}
+
+void TestVersions::failingCallAtEachStep()
+{
+    QFETCH(QByteArray, failing);
+    if (!shimLoaded())
+        QSKIP("needs the failing-call shim");
+    // Every card that was ever in the file stays in the file or a version,
+    // and the report tells the truth about the file.
+    QVERIFY(writeFile(m_path, registerBytes({Apple})));
+    Register reg = open(m_path);
+    reg.storeCard({0, QStringLiteral("Kiwi"), QString(), true});
+    QVERIFY(reg.write());
+    const QByteArray before = readFile(m_path);
+    reg.removeCard(2);
+    reg.storeCard({0, QStringLiteral("Plum"), QString(), true});
+    Register::WriteReport report;
+    FileResult written = FileResult::success();
+    {
+        const FailingCall failingCall(failing);
+        written = reg.write(&report);
+    }
+    const QByteArray after = registerBytes({Apple, cardString(QStringLiteral("Plum"))});
+    if (written) {
+        QCOMPARE(readFile(m_path), after);
+    } else {
+        QCOMPARE(readFile(m_path), report.replaced ? after : before);
+        QCOMPARE(report.fileIntact, !report.replaced);
+    }
+    QVERIFY(kept(Apple));
+    QVERIFY(readFile(m_path) == before || kept(cardString(QStringLiteral("Kiwi"))));
+    QVERIFY2(readFile(m_path) == before || !report.versionNotKept.isEmpty() || !report.keptVersion.isEmpty(),
+             "a version went missing without a word");
+    // Nothing of ours is left beside the register.
+    QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("Recipes")});
+}
+
+void TestVersions::killAtEachStep_data()
+{
+    QTest::addColumn<QByteArray>("kill");
+    for (const char *call : {"fsync", "link", "linkat", "rename"}) {
+        for (int nth = 1; nth <= 3; ++nth) {
+            const QByteArray setting = QByteArray(call) + ':' + QByteArray::number(nth) + ":EIO:kill";
+            QTest::newRow(setting.constData()) << setting;
+        }
+    }
+    for (int nth = 1; nth <= 3; ++nth) {
+        const QByteArray setting = "write:" + QByteArray::number(nth) + ":EIO:kill";
+        QTest::newRow(setting.constData()) << setting;
+    }
+}
+
+void TestVersions::killAtEachStep()
+{
+    QFETCH(QByteArray, kill);
+    if (!shimLoaded())
+        QSKIP("needs the failing-call shim");
+    QVERIFY(writeFile(m_path, registerBytes({Apple})));
+    const QString kiwi = cardString(QStringLiteral("Kiwi"));
+    const QString plum = cardString(QStringLiteral("Plum"));
+    const pid_t child = ::fork();
+    if (child == 0) {
+        Register reg = open(m_path);
+        reg.storeCard({0, QStringLiteral("Kiwi"), QString(), true});
+        if (!reg.write())
+            ::_exit(1);
+        reg.removeCard(1);
+        reg.storeCard({0, QStringLiteral("Plum"), QString(), true});
+        qputenv("PINAFILE_FAIL", kill);
+        (void)reg.write();
+        ::_exit(0);
+    }
+    int status = 0;
+    QCOMPARE(::waitpid(child, &status, 0), child);
+    QVERIFY(WIFEXITED(status) ? WEXITSTATUS(status) == 0 : WTERMSIG(status) == SIGKILL);
+    // The next open: the register whole, old or new, and every card found.
+    Register reg = open(m_path);
+    const QByteArray file = readFile(m_path);
+    QVERIFY(file == registerBytes({Apple, kiwi}) || file == registerBytes({kiwi, plum}));
+    QVERIFY(holds(file, Apple) || kept(Apple));
+    const QString interrupted = reg.versions().unfinished(m_path);
+    QVERIFY(holds(file, plum) || (!interrupted.isEmpty() && holds(readFile(interrupted), plum))
+            || !WIFSIGNALED(status));
+    QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("Recipes")});
+}
+
+void TestVersions::fullRegisterKeepsEveryRemovedCard()
+{
+    QStringList cards;
+    for (int i = 0; i < 999; ++i)
+        cards.append(cardString(QStringLiteral("Card %1").arg(i), QStringLiteral("text %1").arg(i)));
+    QVERIFY(writeFile(m_path, registerBytes(cards)));
+    Register reg = open(m_path);
+    QVERIFY(reg.cards().isFull());
+    QCOMPARE(reg.storeCard({0, QStringLiteral("One more"), QString(), true}), -1);
+    for (int round = 0; round < 20; ++round) {
+        // One removed, one changed, each save.
+        reg.removeCard(1 + round * 2);
+        reg.storeCard({2 + round * 2, QStringLiteral("Changed %1").arg(round), QString(), true});
+        QVERIFY(reg.write());
+    }
+    for (int round = 0; round < 20; ++round) {
+        QVERIFY2(kept(cards[round * 2]), qPrintable(cards[round * 2]));
+        QVERIFY2(kept(cards[round * 2 + 1]), qPrintable(cards[round * 2 + 1]));
+    }
+    // One version a save, each holding the two cards it alone has.
+    QCOMPARE(reg.versions().list(m_path).size(), 20);
+}
+
+QTEST_GUILESS_MAIN(TestVersions)
+#include "test_versions.moc"
