@@ -127,6 +127,8 @@ private slots:
 
 void TestRestoring::cleanup()
 {
+    // Answers a failed test left would write into its finished locals.
+    forgetAnswers();
     closeWithoutSaving();
     forgetAnswers();
     clearUnexpectedMessages();
@@ -266,14 +268,16 @@ void TestRestoring::copyAsksForItsNameAtItsFirstSave()
     QVERIFY(main->reg().path().isEmpty());
 
     const QString folder = QFileInfo(path).absolutePath();
-    whenModal(QStringLiteral("NameWIn"), [folder](QDialog *window) {
-        QVERIFY(named<QLabel>(window, "StaticText1")->text().contains(QFileInfo(folder).fileName()));
+    QString asked;
+    whenModal(QStringLiteral("NameWIn"), [&asked](QDialog *window) {
+        asked = named<QLabel>(window, "StaticText1")->text();
         typeInto(named<QLineEdit>(window, "EditField1"), u"Restored"_qs);
         named<QPushButton>(window, "OKButton")->click();
     });
     addCard(main, u"Fig"_qs, u"purple"_qs);
     // Asked at once, and written at once, beside the register.
     QCOMPARE(pendingAnswers(), 0);
+    QVERIFY2(asked.contains(QFileInfo(folder).fileName()), qPrintable(asked));
     const QString copy = QDir(folder).filePath(u"Restored"_qs);
     QCOMPARE(readCards(copy), (QStringList{cardOf("Apple", "red"), cardOf("Kiwi", "green"), cardOf("Fig", "purple")}));
     QCOMPARE(main->reg().path(), copy);
