@@ -26,6 +26,7 @@ public:
         QAction *saveCard = nullptr;
         QAction *removeCard = nullptr;
         QAction *previousVersions = nullptr;
+        QAction *removedCards = nullptr;
         QAction *printerSetup = nullptr;
         QAction *print = nullptr;
         QAction *quit = nullptr;

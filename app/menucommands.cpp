@@ -99,6 +99,12 @@ Command separator(const char *name)
     return {Kind::Separator, nullptr, name, nullptr, {}, nullptr, nullptr};
 }
 
+// Only a register with a file has previous versions.
+bool registerHasFile(const MainWin &main)
+{
+    return !main.reg().path().isEmpty();
+}
+
 bool headlineToSelect(const MainWin &main)
 {
     return main.focusedField() == MainWin::Field::Headline && !main.Rubrik->text().isEmpty();
@@ -134,8 +140,10 @@ const QList<MenuOfCommands> &commandTable()
               [](const MainWin &w) { return w.RemoveButton->isEnabled(); }},
              {Kind::Item, &Commands::previousVersions, "PreviousVersions",
               QT_TRANSLATE_NOOP("Menu", "Previous Versions…"), {ctrl(Qt::Key_R, Qt::ShiftModifier)},
-              [](MenuCommands &c) { c.window()->showPreviousVersions(); },
-              [](const MainWin &w) { return !w.reg().path().isEmpty(); }},
+              [](MenuCommands &c) { c.window()->showPreviousVersions(); }, registerHasFile},
+             {Kind::Item, &Commands::removedCards, "RemovedCards",
+              QT_TRANSLATE_NOOP("Menu", "Removed and Changed Cards…"), {ctrl(Qt::Key_B, Qt::ShiftModifier)},
+              [](MenuCommands &c) { c.window()->showRemovedCards(); }, registerHasFile},
              separator("UntitledMenu8"),
              {Kind::Item, &Commands::printerSetup, "ArkivUtskrift", QT_TRANSLATE_NOOP("Menu", "Printer Setup…"),
               {ctrl(Qt::Key_P, Qt::AltModifier)}, [](MenuCommands &c) { c.printing()->_ArkivUtskrift_Action(); }, always},

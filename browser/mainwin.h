@@ -11,6 +11,7 @@
 #include "store/register.h"
 #include "store/preferences.h"
 #include "store/registerfile.h"
+#include "store/versionedcards.h"
 
 #include <QFrame>
 #include <QMainWindow>
@@ -147,8 +148,11 @@ public:
     void askForFileName();
 
     // Lists the open register's previous versions; one may be opened as a
-    // copy.
+    // copy, or written back into the register.
     void showPreviousVersions();
+    // Lists the cards the open register's previous versions hold and it
+    // does not; the chosen ones come back as new cards, still to be saved.
+    void showRemovedCards();
 
     // --- ending the session (mainwin_sessionend.cpp) ---------------------
     // The questions of closing the window, then both files written; the
@@ -293,6 +297,12 @@ private:
     void offerVersionInstead(const QString &registerPath, const QString &why);
     // Reads a previous version, and shows it as an unnamed register.
     void openVersionAsCopy(const PreviousVersions::Version &version, const QString &registerPath);
+    // A file among the previous versions, however it was handed over.
+    void openVersionFileAsCopy(const QString &versionPath);
+    // Keeps the register's file as a version, then writes the version's
+    // cards into it.
+    void restoreVersion(const PreviousVersions::Version &version);
+    void putBackCards(const QList<versionedcards::Card> &cards, const QList<int> &chosen);
     void offerInterruptedSave(const QString &interrupted);
     bool registerNeedsWriting() const;
     bool writeRegister();
@@ -339,6 +349,9 @@ private:
 
     QString FilePath;
     QString RegName;
+    // While the register on screen is a copy of a previous version without
+    // a file yet: the folder its name goes in, asked at its first save.
+    QString m_copyFolder;
     Preferences Prefs;
     CardIndex Sorter;
     QString SearchWord;

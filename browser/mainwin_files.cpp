@@ -109,9 +109,12 @@ bool MainWin::readRegister(const FileItem &item, RegisterSnapshot *snapshot)
 
 void MainWin::askForFileName()
 {
-    FilePath = NameWIn::ask(this);
-    if (FilePath.isEmpty())
+    const QString folder = std::exchange(m_copyFolder, QString());
+    FilePath = NameWIn::ask(this, folder);
+    if (FilePath.isEmpty() || FilePath == removedName())
         FilePath = removedName();
+    else if (!folder.isEmpty())
+        FilePath = QDir(folder).filePath(FilePath);
     followFilePath();
 }
 
@@ -144,6 +147,11 @@ bool MainWin::putAwayShownRegister()
 
 void MainWin::LoadRegister(const FileItem &item)
 {
+    // Saving into a version would hand the cards to thinning.
+    if (m_register.versions().holds(item.absolutePath())) {
+        openVersionFileAsCopy(item.absolutePath());
+        return;
+    }
     // Check first: a file that cannot be loaded must leave the open
     // register exactly as it was.
     const QScopedValueRollback preferencesAfterPaint(m_preferencesAfterPaint, true);
@@ -161,6 +169,7 @@ void MainWin::LoadRegister(const FileItem &item)
 
     FilePath = item.absolutePath();
     RegName = item.name();
+    m_copyFolder.clear();
     m_register.adopt(std::move(snapshot));
     showRegister();
     // The register now shown is the one to come back to, after a crash or
@@ -205,6 +214,10 @@ bool MainWin::registerNeedsWriting() const
 
 bool MainWin::SaveSettings()
 {
+    // A copy asks for its name at its first save, so that what is saved in
+    // it is on disk at once rather than when the window closes.
+    if (!m_copyFolder.isEmpty() && FilePath.isEmpty() && m_register.hasUnwrittenChanges())
+        askForFileName();
     // A failure has been shown; it loses no card, and the register is
     // written all the same.
     (void)writePreferences();

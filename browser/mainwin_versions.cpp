@@ -3,6 +3,7 @@
 #include "browser/mainwin.h"
 #include "dialogs/versionswin.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLocale>
@@ -122,9 +123,57 @@ void MainWin::showPreviousVersions()
         return;
     const QList<PreviousVersions::Version> versions = m_register.versions().list(path);
     for (const PreviousVersions::Version &version : versions) {
-        if (version.path == window.chosenPath())
+        if (version.path != window.chosenPath())
+            continue;
+        if (window.choice() == VersionsWin::Choice::Restore)
+            restoreVersion(version);
+        else
             openVersionAsCopy(version, path);
+        return;
     }
+}
+
+void MainWin::restoreVersion(const PreviousVersions::Version &chosen)
+{
+    RegisterSnapshot version;
+    if (const FileResult read = Register::read(chosen.path, &version); !read) {
+        toolkit::showProblem(this, tr("The previous version could not be opened."),
+                             tr("%1\n\nReason: %2").arg(chosen.path, read.error()));
+        return;
+    }
+    // Cards only in memory reach the file first, so the version kept next
+    // holds them too.
+    if (!putAwayShownRegister())
+        return;
+    const QString path = m_register.path();
+    const QString name = QFileInfo(path).fileName();
+    if (const FileResult kept = m_register.versions().keepFile(path, PreviousVersions::How::LinkOrCopy); !kept) {
+        toolkit::showProblem(this, tr("The register “%1” was not restored.").arg(name),
+                             tr("What it holds now could not be kept as a previous version first.\n\nReason: "
+                                "%1\n\nThe register is as it was.")
+                                 .arg(kept.error()));
+        return;
+    }
+    RegisterSnapshot current;
+    const bool currentRead = Register::read(path, &current).ok();
+    m_register.adoptUnwritten(std::move(version));
+    if (const FileResult written = writeRegisterTo(); !written) {
+        // A write that left the file whole leaves the register as it was;
+        // otherwise the version's cards stay open, still to be saved.
+        const bool backToCurrent = currentRead && m_lastWrite.fileIntact;
+        if (backToCurrent)
+            m_register.adopt(std::move(current));
+        showRegister();
+        toolkit::showProblem(this, tr("The register “%1” was not restored.").arg(name),
+                             tr("%1\n\nReason: %2\n\n%3")
+                                 .arg(path, written.error(),
+                                      backToCurrent ? tr("The register is as it was.")
+                                                    : tr("The version's cards are open in Pinafile, not yet "
+                                                         "saved. %1")
+                                                          .arg(diskStateAfterFailure())));
+        return;
+    }
+    showRegister();
 }
 
 void MainWin::openVersionAsCopy(const PreviousVersions::Version &chosen, const QString &registerPath)
@@ -144,5 +193,29 @@ void MainWin::openVersionAsCopy(const PreviousVersions::Version &chosen, const Q
     m_register.adoptUnwritten(std::move(version));
     FilePath.clear();
     RegName = tr("%1 as of %2").arg(QFileInfo(registerPath).fileName(), when(chosen));
+    // Its name goes beside the register it came from, not among the
+    // user's documents.
+    m_copyFolder = QFileInfo(registerPath).absolutePath();
     showRegister();
+}
+
+void MainWin::openVersionFileAsCopy(const QString &versionPath)
+{
+    const PreviousVersions &versions = m_register.versions();
+    const QString registerPath = versions.registerOf(versionPath);
+    const QString canonical = QFileInfo(versionPath).canonicalFilePath();
+    const QList<PreviousVersions::Version> listed =
+        registerPath.isEmpty() ? QList<PreviousVersions::Version>() : versions.list(registerPath);
+    for (const PreviousVersions::Version &version : listed) {
+        if (QFileInfo(version.path).canonicalFilePath() == canonical) {
+            openVersionAsCopy(version, registerPath);
+            return;
+        }
+    }
+    // A file the versions' folder does not list, or of a register it does
+    // not name: its own name and time, and the documents folder.
+    const QFileInfo file(canonical.isEmpty() ? versionPath : canonical);
+    const QString standIn = registerPath.isEmpty() ? QDir(toolkit::documentsFolder()).filePath(file.fileName())
+                                                   : registerPath;
+    openVersionAsCopy({file.absoluteFilePath(), file.lastModified().toUTC(), file.size()}, standIn);
 }

@@ -6,8 +6,9 @@
 #include <QFileInfo>
 #include <QMessageBox>
 
-NameWIn::NameWIn(QWidget *parent)
+NameWIn::NameWIn(QWidget *parent, QString folder)
     : QDialog(parent)
+    , m_folder(std::move(folder))
 {
     dialoglayout::setUp(this, "NameWIn", tr("Create new file"), {329, 136});
     StaticText1 = dialoglayout::label(
@@ -15,6 +16,10 @@ NameWIn::NameWIn(QWidget *parent)
         {67, 17, 234, 36});
     EditField1 = dialoglayout::field(this, "EditField1", {65, 58, 236, 22});
     EditField1->setAccessibleName(tr("File name"));
+    if (!m_folder.isEmpty()) {
+        StaticText1->setText(tr("Name this register to save it in the folder “%1”:").arg(QFileInfo(m_folder).fileName()));
+        StaticText1->setToolTip(QDir::toNativeSeparators(m_folder));
+    }
     OKButton = dialoglayout::button(this, "OKButton", tr("Save"), {217, 95, 82, 21});
     CancelButton = dialoglayout::button(this, "CancelButton", tr("Don't save"), {71, 95, 86, 21});
     OKButton->setDefault(true);
@@ -23,9 +28,9 @@ NameWIn::NameWIn(QWidget *parent)
     dialoglayout::placeOverParent(this);
 }
 
-QString NameWIn::ask(QWidget *parent)
+QString NameWIn::ask(QWidget *parent, const QString &folder)
 {
-    NameWIn window(parent);
+    NameWIn window(parent, folder);
     window.exec();
     dialoglayout::returnToParent(&window);
     return window.EditField1->text();
@@ -41,7 +46,7 @@ bool NameWIn::mayUseName()
     const QString typed = EditField1->text();
     if (typed.isEmpty() || typed == QString(card::Delta))
         return true;
-    const QString path = toolkit::pathForName(typed);
+    const QString path = pathFor(typed);
     if (!QFileInfo::exists(path))
         return true;
     // A folder can never be replaced by a register.
@@ -60,6 +65,11 @@ bool NameWIn::mayUseName()
     ask.setDefaultButton(other);
     ask.exec();
     return ask.clickedButton() == replace;
+}
+
+QString NameWIn::pathFor(const QString &typed) const
+{
+    return m_folder.isEmpty() ? toolkit::pathForName(typed) : QDir(m_folder).filePath(typed);
 }
 
 void NameWIn::done(int result)

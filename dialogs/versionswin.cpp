@@ -30,7 +30,9 @@ VersionsWin::VersionsWin(QWidget *parent, const QString &registerName,
     setWindowTitle(tr("Previous Versions of “%1”").arg(registerName));
     auto *layout = new QVBoxLayout(this);
     auto *explanation = new QLabel(tr("Pinafile keeps what a register held each time it replaces the file. "
-                                      "A version opens as a copy; the register itself is not changed."),
+                                      "Open as Copy shows a version beside the register, which is not changed; "
+                                      "Restore This Version writes it into the register, keeping what the "
+                                      "register holds now as a version."),
                                    this);
     explanation->setWordWrap(true);
     layout->addWidget(explanation);
@@ -61,18 +63,31 @@ VersionsWin::VersionsWin(QWidget *parent, const QString &registerName,
     OpenButton->setObjectName(QStringLiteral("OpenButton"));
     OpenButton->setEnabled(VersionList->topLevelItemCount() > 0);
     OpenButton->setDefault(true);
+    OpenButton->setAccessibleName(OpenButton->text());
+    RestoreButton = buttons->addButton(tr("Restore This Version"), QDialogButtonBox::ActionRole);
+    RestoreButton->setObjectName(QStringLiteral("RestoreButton"));
+    RestoreButton->setAccessibleName(RestoreButton->text());
+    RestoreButton->setEnabled(OpenButton->isEnabled());
     CloseButton = buttons->addButton(QDialogButtonBox::Close);
     CloseButton->setObjectName(QStringLiteral("CloseButton"));
+    CloseButton->setAccessibleName(CloseButton->text());
     layout->addWidget(buttons);
-    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+    connect(OpenButton, &QPushButton::clicked, this, [this] { choose(Choice::OpenAsCopy); });
+    connect(RestoreButton, &QPushButton::clicked, this, [this] { choose(Choice::Restore); });
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
-    connect(VersionList, &QTreeWidget::itemActivated, this, &QDialog::accept);
+    connect(VersionList, &QTreeWidget::itemActivated, this, [this] { choose(Choice::OpenAsCopy); });
     connect(this, &QDialog::finished, this, [this] { dialoglayout::returnToParent(this); });
-    resize(460, 320);
+    resize(520, 320);
 }
 
 QString VersionsWin::chosenPath() const
 {
     const QTreeWidgetItem *row = VersionList->currentItem();
     return row ? row->data(Kept, Qt::UserRole).toString() : QString();
+}
+
+void VersionsWin::choose(Choice choice)
+{
+    m_choice = choice;
+    accept();
 }

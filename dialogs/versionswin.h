@@ -8,7 +8,8 @@ class QPushButton;
 class QTreeWidget;
 
 // Lists a register's previous versions, newest first, with the time each
-// was kept and its number of cards; accepted means open the chosen one.
+// was kept and its number of cards; accepted means open the chosen one as a
+// copy, or restore it, as choice() says.
 class VersionsWin : public QDialog
 {
     Q_OBJECT
@@ -19,8 +20,16 @@ public:
 
     // The version chosen, when the window was accepted.
     QString chosenPath() const;
+    enum class Choice { OpenAsCopy, Restore };
+    Choice choice() const { return m_choice; }
 
     QTreeWidget *VersionList = nullptr;
     QPushButton *OpenButton = nullptr;
+    QPushButton *RestoreButton = nullptr;
     QPushButton *CloseButton = nullptr;
+
+private:
+    void choose(Choice choice);
+
+    Choice m_choice = Choice::OpenAsCopy;
 };

@@ -392,3 +392,28 @@ FileResult PreviousVersions::thinOut(const QString &registerPath, const QByteArr
     return FileResult::failure(tr("The previous versions in “%1” could not all be tidied. %2")
                                    .arg(folder, problems.join(QLatin1Char(' '))));
 }
+
+bool PreviousVersions::holds(const QString &path) const
+{
+    // Both resolved: a link into the folder, or the folder reached through
+    // a link, is still the folder.
+    const QString folder = QFileInfo(root()).canonicalFilePath();
+    const QString file = QFileInfo(path).canonicalFilePath();
+    return !folder.isEmpty() && file.startsWith(folder + QLatin1Char('/'));
+}
+
+QString PreviousVersions::registerOf(const QString &versionPath) const
+{
+    const QString folder = QFileInfo(QFileInfo(versionPath).canonicalFilePath()).absolutePath();
+    QByteArray origin;
+    if (!files::readAll(QDir(folder).filePath(OriginFile), &origin))
+        return {};
+    if (origin.endsWith('\n'))
+        origin.chop(1);
+    const QString registerPath = QString::fromUtf8(origin);
+    // Only the register whose versions the folder holds: a moved or edited
+    // record names some other file.
+    if (QFileInfo(folderFor(registerPath)).canonicalFilePath() != QFileInfo(folder).canonicalFilePath())
+        return {};
+    return registerPath;
+}

@@ -78,6 +78,11 @@ public:
     // The folder that holds this register's versions.
     QString folderFor(const QString &registerPath) const;
     QString root() const;
+    // Whether the file lies among the versions, whatever links lead there.
+    bool holds(const QString &path) const;
+    // The register a version was kept for, as its folder records it; empty
+    // when the folder does not say.
+    QString registerOf(const QString &versionPath) const;
 
 private:
     enum class Kind { Finished, Unfinished };

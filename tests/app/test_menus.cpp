@@ -167,6 +167,7 @@ void TestMenus::barHoldsTheItemsInOrder()
           {u"ArkivSparapost"_s, u"Save Card"_s, {u"Ctrl+S"_s}},
           {u"ArkivTabortpost"_s, u"Remove Card"_s, {u"Ctrl+T"_s}},
           {u"PreviousVersions"_s, u"Previous Versions…"_s, {u"Ctrl+Shift+R"_s}},
+          {u"RemovedCards"_s, u"Removed and Changed Cards…"_s, {u"Ctrl+Shift+B"_s}},
           {u"UntitledMenu8"_s, u"-"_s, {}},
           {u"ArkivUtskrift"_s, u"Printer Setup…"_s, {u"Ctrl+Alt+P"_s}},
           {u"ArkivSkrivut"_s, u"Print..."_s, {u"Ctrl+P"_s}},
@@ -246,7 +247,8 @@ void TestMenus::enablingBeforeAMenuOpens_data()
                              u"OmPinafile"_s, u"TextFont"_s, u"TextStorlek"_s, u"z10"_s, u"z11"_s,
                              u"z12"_s, u"z14"_s, u"z16"_s, u"z18"_s, u"z9"_s};
     const QStringList sizes{u"Mindretext"_s, u"Storretext"_s};
-    const QStringList card{u"ArkivSearch"_s, u"ArkivSkrivut"_s, u"ArkivTabortpost"_s, u"PreviousVersions"_s};
+    const QStringList card{u"ArkivSearch"_s, u"ArkivSkrivut"_s, u"ArkivTabortpost"_s, u"PreviousVersions"_s,
+                           u"RemovedCards"_s};
     QTest::newRow("no register, no card") << State::NoCard << always + sizes << QStringList{u"EditCut"_s};
     QTest::newRow("headline focused") << State::HeadlineFocused << always + sizes + card + QStringList{u"EditMarkAll"_s}
                                       << QStringList{u"EditCut"_s};
@@ -255,7 +257,7 @@ void TestMenus::enablingBeforeAMenuOpens_data()
                                   << QStringList{u"EditCut"_s};
     QTest::newRow("unsaved text")
         << State::Unsaved
-        << always + sizes + QStringList{u"ArkivSearch"_s, u"ArkivSkrivut"_s, u"ArkivSparapost"_s, u"EditMarkAll"_s, u"GotoURL"_s, u"PreviousVersions"_s}
+        << always + sizes + QStringList{u"ArkivSearch"_s, u"ArkivSkrivut"_s, u"ArkivSparapost"_s, u"EditMarkAll"_s, u"GotoURL"_s, u"PreviousVersions"_s, u"RemovedCards"_s}
         << QStringList{u"EditCut"_s};
     QTest::newRow("size 9") << State::Size9 << always + QStringList{u"Storretext"_s} << QStringList{u"EditCut"_s};
     QTest::newRow("size 18") << State::Size18 << always + QStringList{u"Mindretext"_s} << QStringList{u"EditCut"_s};
