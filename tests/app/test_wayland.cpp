@@ -170,6 +170,7 @@ private slots:
     void registersShowAndQuitWritesNothing();
     void dialogsOverTheWindowAreAnswered_data();
     void dialogsOverTheWindowAreAnswered();
+    void changesAreSavedBeforeAHandedOverRegister();
 
 private:
     QProcess *launch(const QStringList &arguments);
@@ -203,7 +204,7 @@ void TestWayland::initTestCase()
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("PINAFILE_ACTIVATION_LOG"), m_activationLog);
     m_weston = std::make_unique<HeadlessWeston>();
-    if (!m_weston->start(m_runtime.path(), environment, {QStringLiteral(PINAFILE_ACTIVATION_RECORDER)}))
+    if (!m_weston->start(m_runtime.path(), environment, {QStringLiteral(PINAFILE_WESTON_MODULE)}))
         QSKIP(qPrintable(QStringLiteral("No Wayland test: weston cannot start here. ") + m_weston->error()));
 }
 
@@ -222,11 +223,6 @@ void TestWayland::init()
     m_environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("wayland"));
     m_environment.insert(QStringLiteral("WAYLAND_DEBUG"), QStringLiteral("client"));
     m_environment.insert(QStringLiteral("QT_LINUX_ACCESSIBILITY_ALWAYS_ON"), QStringLiteral("1"));
-    // Headless weston has no seat but offers text-input v1; Qt 6.4 then
-    // crashes drawing the cursor of a focused field (it asks the missing
-    // seat for the text direction). Asked for a version weston lacks, Qt
-    // does without an input method, as on a desktop without one.
-    m_environment.insert(QStringLiteral("QT_WAYLAND_TEXT_INPUT_PROTOCOL"), QStringLiteral("zwp_text_input_v2"));
     for (const char *name : {"DESKTOP_STARTUP_ID", "XDG_ACTIVATION_TOKEN", "DISPLAY"})
         m_environment.remove(QString::fromLatin1(name));
     m_bus = std::make_unique<PrivateBus>();
@@ -419,6 +415,32 @@ void TestWayland::dialogsOverTheWindowAreAnswered()
 
     quit(program, waitForAccessible(program, titleAfter));
     QCOMPARE(readFile(m_first), registerAfter);
+}
+
+// A register handed over while the shown card has unsaved changes: the
+// question comes first, as a modal child of the window, and its answer is
+// written before the other register is shown.
+void TestWayland::changesAreSavedBeforeAHandedOverRegister()
+{
+    QProcess *program = launch({m_first});
+    const Toplevel *window = waitForWindow(program, QStringLiteral(" Recipes (2) "));
+    QVERIFY(window);
+    const QString windowId = m_log.idOf(window);
+    const Accessible main = waitForAccessible(program, QStringLiteral(" Recipes (2) "));
+    QVERIFY(main.isValid());
+    const Accessible text = main.find(QStringLiteral("Card text"));
+    QVERIFY(text.grabFocus());
+    QVERIFY(text.setText(QStringLiteral("green and red")));
+
+    QCOMPARE(call(QStringLiteral("Open"), {QStringList{fileUri(m_second)}, QVariantMap()}).type(),
+             QDBusMessage::ReplyMessage);
+    const Toplevel *question = waitForWindow(program, QStringLiteral(" Varning "));
+    QVERIFY(question);
+    QCOMPARE(question->parent, windowId);
+    QVERIFY(waitForAccessible(program, QStringLiteral(" Varning ")).find(QStringLiteral("Save")).press());
+    QVERIFY(waitForWindow(program, QStringLiteral(" Books (1) ")));
+    QCOMPARE(readFile(m_first), QByteArray("Pear\xC6green\rApple\xC6green and red\r"));
+    quit(program, waitForAccessible(program, QStringLiteral(" Books (1) ")));
 }
 
 QTEST_GUILESS_MAIN(TestWayland)

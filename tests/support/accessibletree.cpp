@@ -115,6 +115,13 @@ QString Accessible::text() const
     return reply.arguments().constFirst().toString();
 }
 
+bool Accessible::grabFocus() const
+{
+    const QDBusMessage reply = call(QStringLiteral("org.a11y.atspi.Component"), QStringLiteral("GrabFocus"));
+    return reply.type() == QDBusMessage::ReplyMessage && !reply.arguments().isEmpty()
+           && reply.arguments().constFirst().toBool();
+}
+
 bool Accessible::setText(const QString &text) const
 {
     const QDBusMessage reply =

@@ -47,6 +47,8 @@ public:
     // The top-level window of that title; invalid when none is shown.
     Accessible window(const QString &title) const;
     QString text() const;
+    // Gives the control the keyboard focus, as a click would.
+    bool grabFocus() const;
     bool setText(const QString &text) const;
     // The control's first action: a button's press, a menu item's trigger.
     // True when the request was sent.

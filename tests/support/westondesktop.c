@@ -1,8 +1,11 @@
-/* A weston module for the Wayland tests. Weston 10 offers no
- * xdg_activation_v1, so a client's activation request would never leave
- * it: this module offers the protocol and appends every token a client
- * activates a surface with, one a line, to the file named by
- * PINAFILE_ACTIVATION_LOG. Tokens it hands out itself read "weston-token". */
+/* A weston module for the Wayland tests, which makes the headless backend
+ * more like a desktop. Weston 10 offers no xdg_activation_v1, so a
+ * client's activation request would never leave it: this module offers the
+ * protocol and appends every token a client activates a surface with, one
+ * a line, to the file named by PINAFILE_ACTIVATION_LOG (tokens it hands out
+ * itself read "weston-token"). And the headless backend has no seat, so no
+ * window would ever have the keyboard: the module adds a seat with a
+ * keyboard, which the shell gives to the window it maps. */
 #include "xdg-activation-v1-server-protocol.h"
 
 #include <libweston/libweston.h>
@@ -12,6 +15,12 @@
 #include <stdlib.h>
 
 WL_EXPORT int wet_module_init(struct weston_compositor *compositor, int *argc, char *argv[]);
+/* Exported by libweston 10 for its backends, but in no installed header. */
+void weston_seat_init(struct weston_seat *seat, struct weston_compositor *compositor, const char *seat_name);
+int weston_seat_init_keyboard(struct weston_seat *seat, struct xkb_keymap *keymap);
+
+/* Lives as long as the compositor, which keeps it in its list of seats. */
+static struct weston_seat keyboard_seat;
 
 static void destroy_resource(struct wl_client *client, struct wl_resource *resource)
 {
@@ -96,5 +105,9 @@ WL_EXPORT int wet_module_init(struct weston_compositor *compositor, int *argc, c
 {
     (void)argc;
     (void)argv;
-    return wl_global_create(compositor->wl_display, &xdg_activation_v1_interface, 1, NULL, bind_activation) ? 0 : -1;
+    if (!wl_global_create(compositor->wl_display, &xdg_activation_v1_interface, 1, NULL, bind_activation))
+        return -1;
+    weston_seat_init(&keyboard_seat, compositor, "default");
+    /* The compositor's default keymap. */
+    return weston_seat_init_keyboard(&keyboard_seat, NULL);
 }
