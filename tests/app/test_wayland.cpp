@@ -3,8 +3,9 @@
 // its WAYLAND_DEBUG log, what its window shows from its accessibility tree.
 // The window maps and shows a register's first card, a register handed
 // over by D-Bus replaces it and the caller's activation token reaches the
-// compositor once, Quit writes nothing new, and a dialog over the window is
-// its transient child and can be answered.
+// compositor once, Quit writes nothing new, and the dialogs over the window
+// (a modal question, a sheet, the save question before a handed-over
+// register) are its transient children and can be answered.
 #include "support/accessibletree.h"
 #include "support/headlessweston.h"
 #include "support/privatebus.h"
@@ -239,8 +240,8 @@ void TestWayland::cleanup()
 {
     for (QProcess *process : std::as_const(m_processes)) {
         if (QTest::currentTestFailed() && process->state() == QProcess::NotRunning)
-            qWarning("The program ended: %s, status %d", process->exitStatus() == QProcess::CrashExit ? "crashed" : "exited",
-                     process->exitCode());
+            qWarning("The program ended: %s, status %d",
+                     process->exitStatus() == QProcess::CrashExit ? "crashed" : "exited", process->exitCode());
         if (process->state() != QProcess::NotRunning) {
             process->kill();
             process->waitForFinished(WaitMs);
