@@ -25,6 +25,9 @@ packages=(
   # package and of the sources' licences
   dpkg-dev file lintian reuse
   libxcb-damage0-dev xvfb
+  # the Wayland test: a headless compositor, Qt's Wayland platform, and
+  # what its weston module is built from
+  weston qt6-wayland libweston-10-dev wayland-protocols libwayland-bin
   # the print queue the printing tests print to, and the CUPS headers
   # the print job asks the queue's state with
   cups cups-client printer-driver-cups-pdf libcups2-dev
