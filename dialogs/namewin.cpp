@@ -17,7 +17,8 @@ NameWIn::NameWIn(QWidget *parent, QString folder)
     EditField1 = dialoglayout::field(this, "EditField1", {65, 58, 236, 22});
     EditField1->setAccessibleName(tr("File name"));
     if (!m_folder.isEmpty()) {
-        StaticText1->setText(tr("Name this register to save it in the folder “%1”:").arg(QFileInfo(m_folder).fileName()));
+        const QString folderName = QFileInfo(m_folder).fileName();
+        StaticText1->setText(tr("Name this register to save it in the folder “%1”:").arg(folderName));
         StaticText1->setToolTip(QDir::toNativeSeparators(m_folder));
     }
     OKButton = dialoglayout::button(this, "OKButton", tr("Save"), {217, 95, 82, 21});

@@ -25,7 +25,8 @@ QString explanation(const QString &registerName, qsizetype cards, int unreadable
                               "adds the chosen ones to the register as new cards, saved with its next save.")
               .arg(registerName);
     if (unreadableVersions == 1)
-        text += QLatin1Char(' ') + RemovedCardsWin::tr("One previous version could not be read; its cards are not listed.");
+        text += QLatin1Char(' ')
+            + RemovedCardsWin::tr("One previous version could not be read; its cards are not listed.");
     else if (unreadableVersions > 1)
         text += QLatin1Char(' ')
             + RemovedCardsWin::tr("%1 previous versions could not be read; their cards are not listed.")

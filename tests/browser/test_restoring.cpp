@@ -123,6 +123,7 @@ private slots:
     void copyAsksForItsNameAtItsFirstSave();
     void versionFileAlwaysOpensAsACopy_data();
     void versionFileAlwaysOpensAsACopy();
+    void removedCardComesBackAfterFiftySavesAndARestart();
 };
 
 void TestRestoring::cleanup()
@@ -332,6 +333,33 @@ void TestRestoring::versionFileAlwaysOpensAsACopy()
     QCOMPARE(readBytes(version), versionBytes);
     QCOMPARE(readCards(QFileInfo(path).dir().filePath(u"Again"_qs)),
              (QStringList{cardOf("Apple", "red"), cardOf("Kiwi", "green"), cardOf("Fig", "purple")}));
+}
+
+void TestRestoring::removedCardComesBackAfterFiftySavesAndARestart()
+{
+    QString path;
+    MainWin *main = openRegister({cardOf("Apple", "red"), cardOf("Kiwi", "green")}, &path);
+    removeShownCard(main);
+    // The first save writes the removal; fifty more follow it.
+    for (int i = 1; i <= 51; ++i)
+        addCard(main, QStringLiteral("Card %1").arg(i), u"text"_qs);
+    QVERIFY(!readCards(path).contains(cardOf("Apple", "red")));
+    closeMainWindow();
+
+    main = start({path});
+    whenModal(QStringLiteral("RemovedCardsWin"), [](QDialog *window) {
+        typeInto(named<QLineEdit>(window, "FilterField"), u"apple"_qs);
+        if (listed(window) == QStringList{u"Apple|removed"_qs}) {
+            chooseRows(window, {0});
+            named<QPushButton>(window, "PutBackButton")->click();
+        } else {
+            named<QPushButton>(window, "CloseButton")->click();
+        }
+    });
+    runMenuItem(main, "RemovedCards");
+    QCOMPARE(pendingAnswers(), 0);
+    closeMainWindow();
+    QVERIFY(readCards(path).contains(cardOf("Apple", "red")));
 }
 
 PINAFILE_SCENARIO_MAIN(TestRestoring)
