@@ -32,8 +32,10 @@ VersionsWin::VersionsWin(QWidget *parent, const QString &registerName,
     auto *explanation = new QLabel(tr("Pinafile keeps what a register held each time it replaces the file. "
                                       "Open as Copy shows a version beside the register, which is not changed; "
                                       "Restore This Version writes it into the register, keeping what the "
-                                      "register holds now as a version."),
+                                      "register holds now as a version.")
+                                       + QLatin1Char(' ') + PreviousVersions::keepingRule(),
                                    this);
+    explanation->setObjectName(QStringLiteral("Explanation"));
     explanation->setWordWrap(true);
     layout->addWidget(explanation);
 

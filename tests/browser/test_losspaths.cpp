@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLabel>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QTreeWidget>
@@ -163,6 +164,8 @@ void TestLossPaths::previousVersionOpensAsACopy()
         auto *window = static_cast<VersionsWin *>(dialog);
         QCOMPARE(named<QTreeWidget>(window, "VersionList")->topLevelItemCount(), 1);
         QCOMPARE(named<QTreeWidget>(window, "VersionList")->topLevelItem(0)->text(1), QStringLiteral("1"));
+        // The window says which versions are kept, and for how long.
+        QVERIFY(named<QLabel>(window, "Explanation")->text().contains(PreviousVersions::keepingRule()));
         named<QPushButton>(window, "OpenButton")->click();
     });
     QAction *item = menuOf(main)->findChild<QAction *>(QStringLiteral("PreviousVersions"));
