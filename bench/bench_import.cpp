@@ -2,7 +2,8 @@
 // any reader must do with the same library: open the container and read
 // the streams that hold the text, without looking inside them. Each comes
 // plain and formatted as word processors write: properties on every run
-// and paragraph, every tenth paragraph numbered.
+// and paragraph, every tenth paragraph numbered. Then the time and peak
+// memory of each hostile file, against the bounds of 2 s and 300 MB.
 #include <gsf/gsf-infile-msole.h>
 #include <gsf/gsf-infile-zip.h>
 #include <gsf/gsf-infile.h>
@@ -13,11 +14,15 @@
 #include "import/wordtext.h"
 #include "support/wordfiles.h"
 
+#include <QElapsedTimer>
+#include <QFile>
 #include <QStringList>
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <limits>
 #include <map>
 #include <string>
 #include <vector>
@@ -222,6 +227,84 @@ BENCHMARK(FormattedDocxFloor)->Apply(repeated);
 BENCHMARK(FormattedDocImport)->Apply(repeated);
 BENCHMARK(FormattedDocFloor)->Apply(repeated);
 
+struct Hostile {
+    const char *name;
+    QByteArray file;
+};
+
+QByteArray manyAttributes(int count)
+{
+    QByteArray attributes;
+    for (int i = 0; i < count; ++i)
+        attributes += " w:a" + QByteArray::number(i) + "=\"1\"";
+    return attributes + "/>";
+}
+
+// Files that cost a reader time or memory far beyond their size, made at the
+// sizes they were first found at where making them takes seconds at most.
+QList<Hostile> hostileFiles()
+{
+    const QByteArray first = QByteArrayLiteral("<w:p><w:r><w:t>First</w:t></w:r></w:p>");
+    const QByteArray doc = wordfiles::doc(QStringLiteral("Headline\rtext\r"), true);
+    return {
+        {"comment of 32 MB", wordfiles::repeatedDocx(first + "<!--", "x", qint64(32) << 20, "-->")},
+        {"comment of 512 MB", wordfiles::repeatedDocx(first + "<!--", "x", qint64(512) << 20, "-->")},
+        {"element of 300,000 attributes", wordfiles::repeatedDocx(first + "<w:p", {}, 0, manyAttributes(300000))},
+        {"25 M unclosed paragraphs", wordfiles::repeatedDocx(first, "<w:p>", 25 * 1000 * 1000, {})},
+        {"text run of 256 MB", wordfiles::repeatedDocx(first + "<w:p><w:r><w:t>", "ten chars ", (qint64(256) << 20) / 10,
+                                                       "</w:t></w:r></w:p>")},
+        {"128 MB of markup without text", wordfiles::repeatedDocx(first, "<w:x/>", (qint64(128) << 20) / 6, {})},
+        {"encrypted .docx", wordfiles::compound({{"EncryptionInfo", QByteArray(200, '\x04')},
+                                                  {"EncryptedPackage", QByteArray(5000, '\x5A')}})},
+        {".doc, text stream's size patched huge", wordfiles::withStreamSize(doc, "WordDocument", 0x7FFFFFF0)},
+        {".doc, text stream's size patched small", wordfiles::withStreamSize(doc, "WordDocument", 3000)},
+    };
+}
+
+qint64 statusKb(const QByteArray &field)
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith(field + ':'))
+            return line.mid(field.size() + 1).trimmed().split(' ').first().toLongLong();
+    }
+    return -1;
+}
+
+// Resets the process's high-water mark of resident memory to what it holds.
+void resetPeak()
+{
+    QFile clear(QStringLiteral("/proc/self/clear_refs"));
+    if (clear.open(QIODevice::WriteOnly))
+        clear.write("5");
+}
+
+void measureHostileFiles()
+{
+    constexpr int Runs = 3;
+    std::printf("\nhostile files: fastest of %d runs; memory is the peak above what the process held before\n", Runs);
+    for (const Hostile &hostile : hostileFiles()) {
+        qint64 fastest = std::numeric_limits<qint64>::max();
+        qint64 peak = 0;
+        QString problem;
+        for (int run = 0; run < Runs; ++run) {
+            resetPeak();
+            const qint64 before = statusKb("VmRSS");
+            QElapsedTimer timer;
+            timer.start();
+            const wordtext::Extract extract = wordtext::extract(hostile.file);
+            fastest = std::min(fastest, timer.elapsed());
+            peak = std::max(peak, statusKb("VmHWM") - before);
+            problem = extract.problem;
+        }
+        const bool over = fastest >= 2000 || peak >= 300 * 1024 || problem.isEmpty();
+        std::printf("%-40s %9lld bytes %6lld ms %7.1f MB%s\n    %s\n", hostile.name,
+                    static_cast<long long>(hostile.file.size()), static_cast<long long>(fastest), double(peak) / 1024,
+                    over ? "  MISSED" : "", qPrintable(problem.left(160)));
+    }
+}
 } // namespace
 
 int main(int argc, char **argv)
@@ -241,5 +324,6 @@ int main(int argc, char **argv)
     ratios::print(reporter, ".doc import", "floor", "DocImport", "DocFloor", 2.0);
     ratios::print(reporter, "formatted .docx import", "floor", "FormattedDocxImport", "FormattedDocxFloor", 2.0);
     ratios::print(reporter, "formatted .doc import", "floor", "FormattedDocImport", "FormattedDocFloor", 2.0);
+    measureHostileFiles();
     return 0;
 }
