@@ -20,8 +20,11 @@
 
 #include <benchmark/benchmark.h>
 
+#include <malloc.h>
+
 #include <algorithm>
 #include <cstdio>
+#include <ctime>
 #include <limits>
 #include <map>
 #include <string>
@@ -230,6 +233,8 @@ BENCHMARK(FormattedDocFloor)->Apply(repeated);
 struct Hostile {
     const char *name;
     QByteArray file;
+    // Whether the import says why the card is not the whole document.
+    bool explained = true;
 };
 
 QByteArray manyAttributes(int count)
@@ -251,9 +256,16 @@ QList<Hostile> hostileFiles()
         {"comment of 512 MB", wordfiles::repeatedDocx(first + "<!--", "x", qint64(512) << 20, "-->")},
         {"element of 300,000 attributes", wordfiles::repeatedDocx(first + "<w:p", {}, 0, manyAttributes(300000))},
         {"25 M unclosed paragraphs", wordfiles::repeatedDocx(first, "<w:p>", 25 * 1000 * 1000, {})},
-        {"text run of 256 MB", wordfiles::repeatedDocx(first + "<w:p><w:r><w:t>", "ten chars ", (qint64(256) << 20) / 10,
-                                                       "</w:t></w:r></w:p>")},
+        // The card takes what fits, and the window says it was cut.
+        {"text run of 256 MB",
+         wordfiles::repeatedDocx(first + "<w:p><w:r><w:t>", "ten chars ", (qint64(256) << 20) / 10, "</w:t></w:r></w:p>"),
+         false},
         {"128 MB of markup without text", wordfiles::repeatedDocx(first, "<w:x/>", (qint64(128) << 20) / 6, {})},
+        // As much markup as the text found allows.
+        {"a run of one character in each 35 bytes",
+         wordfiles::repeatedDocx(first, "<w:x/><w:x/><w:r><w:t>a</w:t></w:r>", 2 * 1000 * 1000, {})},
+        {"a run of one character in each 17 bytes, to the card's limit",
+         wordfiles::repeatedDocx(first, "<w:r><w:t>a</w:t></w:r>", 2 * 1000 * 1000, {}), false},
         {"encrypted .docx", wordfiles::compound({{"EncryptionInfo", QByteArray(200, '\x04')},
                                                   {"EncryptedPackage", QByteArray(5000, '\x5A')}})},
         {".doc, text stream's size patched huge", wordfiles::withStreamSize(doc, "WordDocument", 0x7FFFFFF0)},
@@ -281,28 +293,45 @@ void resetPeak()
         clear.write("5");
 }
 
+double cpuMs()
+{
+    timespec now{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return double(now.tv_sec) * 1000 + double(now.tv_nsec) / 1e6;
+}
+
+// The time on the clock, and the processor time, which other programs
+// running beside do not inflate.
 void measureHostileFiles()
 {
     constexpr int Runs = 3;
-    std::printf("\nhostile files: fastest of %d runs; memory is the peak above what the process held before\n", Runs);
+    std::printf("\nhostile files: fastest of %d runs (clock, processor); memory is the peak above what the process "
+                "held before\n",
+                Runs);
     for (const Hostile &hostile : hostileFiles()) {
         qint64 fastest = std::numeric_limits<qint64>::max();
+        double fastestCpu = std::numeric_limits<double>::max();
         qint64 peak = 0;
         QString problem;
         for (int run = 0; run < Runs; ++run) {
+            // Memory freed by earlier runs goes back first, or their reuse
+            // would hide this run's.
+            malloc_trim(0);
             resetPeak();
             const qint64 before = statusKb("VmRSS");
             QElapsedTimer timer;
             timer.start();
+            const double cpuBefore = cpuMs();
             const wordtext::Extract extract = wordtext::extract(hostile.file);
+            fastestCpu = std::min(fastestCpu, cpuMs() - cpuBefore);
             fastest = std::min(fastest, timer.elapsed());
             peak = std::max(peak, statusKb("VmHWM") - before);
             problem = extract.problem;
         }
-        const bool over = fastest >= 2000 || peak >= 300 * 1024 || problem.isEmpty();
-        std::printf("%-40s %9lld bytes %6lld ms %7.1f MB%s\n    %s\n", hostile.name,
-                    static_cast<long long>(hostile.file.size()), static_cast<long long>(fastest), double(peak) / 1024,
-                    over ? "  MISSED" : "", qPrintable(problem.left(160)));
+        const bool missed = fastestCpu >= 2000 || peak >= 300 * 1024 || problem.isEmpty() == hostile.explained;
+        std::printf("%-40s %9lld bytes %6lld ms %6.0f ms %7.1f MB%s\n    %s\n", hostile.name,
+                    static_cast<long long>(hostile.file.size()), static_cast<long long>(fastest), fastestCpu,
+                    double(peak) / 1024, missed ? "  MISSED" : "", qPrintable(problem.left(160)));
     }
 }
 } // namespace

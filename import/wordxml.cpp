@@ -17,9 +17,13 @@ namespace wordtext {
 namespace {
 constexpr gsf_off_t Block = 64 * 1024;
 // Markup that never gets to text is read no further than this, and
-// this much more for each character of text found.
+// this much more for each character of text found, in bytes and in the
+// reader's tokens (which cost the time): word processors write about one
+// token for two characters, tables of short cells several per character.
 constexpr gsf_off_t MarkupLimit = 32 * 1024 * 1024;
 constexpr gsf_off_t MarkupPerCharacter = 64;
+constexpr qsizetype TokenLimit = 2 * 1000 * 1000;
+constexpr qsizetype TokensPerCharacter = 4;
 // Elements nested deeper than any document's: each costs the XML reader
 // memory until it ends.
 constexpr int NestingLimit = 1024;
@@ -117,7 +121,7 @@ private:
             return;
         }
         const QStringView name = xml.name();
-        if (xml.namespaceUri() == Compatibility && is(name, u"Fallback")) {
+        if (is(name, u"Fallback") && xml.namespaceUri() == Compatibility) {
             m_skipDepth = 1;
             return;
         }
@@ -322,8 +326,10 @@ Reading readXml(GsfInput *documentXml, GsfInput *numberingXml, GsfInput *stylesX
     QByteArray pending;
     // Bytes handed to the reader since it last gave a token.
     qsizetype stalled = 0;
+    qsizetype tokens = 0;
     for (gsf_off_t done = 0; done < size && !walker.full(); done += block.size()) {
-        if (done >= MarkupLimit + MarkupPerCharacter * reading.text.size())
+        if (done >= MarkupLimit + MarkupPerCharacter * reading.text.size()
+            || tokens >= TokenLimit + TokensPerCharacter * reading.text.size())
             return damaged(tr("Its text is buried in too much markup."));
         block.resize(qsizetype(qMin(Block, size - done)));
         if (!gsf_input_read(documentXml, size_t(block.size()), reinterpret_cast<guint8 *>(block.data())))
@@ -334,7 +340,9 @@ Reading readXml(GsfInput *documentXml, GsfInput *numberingXml, GsfInput *stylesX
         if (scanned && pending.size() < stalled && done + block.size() < size)
             continue;
         xml.addData(pending);
-        stalled = walker.take(xml) > 0 ? 0 : stalled + pending.size();
+        const qsizetype taken = walker.take(xml);
+        tokens += taken;
+        stalled = taken > 0 ? 0 : stalled + pending.size();
         pending.clear();
         if (!scanned)
             return damaged(scanner.problem());

@@ -503,8 +503,8 @@ void TestWordText::hostileXmlEndsWithAReason_data()
     QTest::newRow("a million paragraphs that never end")
         << wordfiles::repeatedDocx(first, "<w:p>", 1000 * 1000, QByteArray()) << QStringLiteral("First\r")
         << QStringLiteral("nested more than 1024 levels");
-    QTest::newRow("40 MB of markup without text")
-        << wordfiles::repeatedDocx(first, "<w:x/>", (40 << 20) / 6, QByteArray()) << QStringLiteral("First\r")
+    QTest::newRow("16 MB of markup without text")
+        << wordfiles::repeatedDocx(first, "<w:x/>", (16 << 20) / 6, QByteArray()) << QStringLiteral("First\r")
         << QStringLiteral("buried in too much markup");
 }
 
