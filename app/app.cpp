@@ -1,6 +1,7 @@
 #include "app/app.h"
 #include "app/menucommands.h"
 #include "import/documentdrops.h"
+#include "import/wordfilter.h"
 #include "print/cardprinting.h"
 #include "search/cardsearch.h"
 #include "browser/mainwin.h"
@@ -67,7 +68,8 @@ void App::Event_OpenDocument(const FileItem &item)
             toolkit::showProblem(main, tr("The file “%1” could not be opened.").arg(item.name()),
                                  tr("%1\n\nReason: %2").arg(item.absolutePath(), read.error()));
         } else if (QString::fromLatin1(codes.creator).compare(QString::fromLatin1(filecodes::Creator),
-                                                             Qt::CaseInsensitive) == 0) {
+                                                             Qt::CaseInsensitive) == 0
+                   && !wordfilter::hasWordName(item.absolutePath())) {
             main->LoadRegister(item);
         } else {
             // The message belongs over the window it speaks for.

@@ -2,7 +2,8 @@
 // any reader must do with the same library: open the container and read
 // the streams that hold the text, without looking inside them. Each comes
 // plain and formatted as word processors write: properties on every run
-// and paragraph, every tenth paragraph numbered.
+// and paragraph, every tenth paragraph numbered. Then the time and peak
+// memory of each hostile file, against the bounds of 2 s and 300 MB.
 #include <gsf/gsf-infile-msole.h>
 #include <gsf/gsf-infile-zip.h>
 #include <gsf/gsf-infile.h>
@@ -13,11 +14,18 @@
 #include "import/wordtext.h"
 #include "support/wordfiles.h"
 
+#include <QElapsedTimer>
+#include <QFile>
 #include <QStringList>
 
 #include <benchmark/benchmark.h>
 
+#include <malloc.h>
+
+#include <algorithm>
 #include <cstdio>
+#include <ctime>
+#include <limits>
 #include <map>
 #include <string>
 #include <vector>
@@ -222,6 +230,110 @@ BENCHMARK(FormattedDocxFloor)->Apply(repeated);
 BENCHMARK(FormattedDocImport)->Apply(repeated);
 BENCHMARK(FormattedDocFloor)->Apply(repeated);
 
+struct Hostile {
+    const char *name;
+    QByteArray file;
+    // Whether the import says why the card is not the whole document.
+    bool explained = true;
+};
+
+QByteArray manyAttributes(int count)
+{
+    QByteArray attributes;
+    for (int i = 0; i < count; ++i)
+        attributes += " w:a" + QByteArray::number(i) + "=\"1\"";
+    return attributes + "/>";
+}
+
+// Files that cost a reader time or memory far beyond their size, made at the
+// sizes they were first found at where making them takes seconds at most.
+QList<Hostile> hostileFiles()
+{
+    const QByteArray first = QByteArrayLiteral("<w:p><w:r><w:t>First</w:t></w:r></w:p>");
+    const QByteArray doc = wordfiles::doc(QStringLiteral("Headline\rtext\r"), true);
+    return {
+        {"comment of 32 MB", wordfiles::repeatedDocx(first + "<!--", "x", qint64(32) << 20, "-->")},
+        {"comment of 512 MB", wordfiles::repeatedDocx(first + "<!--", "x", qint64(512) << 20, "-->")},
+        {"element of 300,000 attributes", wordfiles::repeatedDocx(first + "<w:p", {}, 0, manyAttributes(300000))},
+        {"25 M unclosed paragraphs", wordfiles::repeatedDocx(first, "<w:p>", 25 * 1000 * 1000, {})},
+        // The card takes what fits, and the window says it was cut.
+        {"text run of 256 MB",
+         wordfiles::repeatedDocx(first + "<w:p><w:r><w:t>", "ten chars ", (qint64(256) << 20) / 10, "</w:t></w:r></w:p>"),
+         false},
+        {"128 MB of markup without text", wordfiles::repeatedDocx(first, "<w:x/>", (qint64(128) << 20) / 6, {})},
+        // As much markup as the text found allows.
+        {"a run of one character in each 35 bytes",
+         wordfiles::repeatedDocx(first, "<w:x/><w:x/><w:r><w:t>a</w:t></w:r>", 2 * 1000 * 1000, {})},
+        {"a run of one character in each 17 bytes, to the card's limit",
+         wordfiles::repeatedDocx(first, "<w:r><w:t>a</w:t></w:r>", 2 * 1000 * 1000, {}), false},
+        {"encrypted .docx", wordfiles::compound({{"EncryptionInfo", QByteArray(200, '\x04')},
+                                                  {"EncryptedPackage", QByteArray(5000, '\x5A')}})},
+        {".doc, text stream's size patched huge", wordfiles::withStreamSize(doc, "WordDocument", 0x7FFFFFF0)},
+        {".doc, text stream's size patched small", wordfiles::withStreamSize(doc, "WordDocument", 3000)},
+    };
+}
+
+qint64 statusKb(const QByteArray &field)
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith(field + ':'))
+            return line.mid(field.size() + 1).trimmed().split(' ').first().toLongLong();
+    }
+    return -1;
+}
+
+// Resets the process's high-water mark of resident memory to what it holds.
+void resetPeak()
+{
+    QFile clear(QStringLiteral("/proc/self/clear_refs"));
+    if (clear.open(QIODevice::WriteOnly))
+        clear.write("5");
+}
+
+double cpuMs()
+{
+    timespec now{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return double(now.tv_sec) * 1000 + double(now.tv_nsec) / 1e6;
+}
+
+// The time on the clock, and the processor time, which other programs
+// running beside do not inflate.
+void measureHostileFiles()
+{
+    constexpr int Runs = 3;
+    std::printf("\nhostile files: fastest of %d runs (clock, processor); memory is the peak above what the process "
+                "held before\n",
+                Runs);
+    for (const Hostile &hostile : hostileFiles()) {
+        qint64 fastest = std::numeric_limits<qint64>::max();
+        double fastestCpu = std::numeric_limits<double>::max();
+        qint64 peak = 0;
+        QString problem;
+        for (int run = 0; run < Runs; ++run) {
+            // Memory freed by earlier runs goes back first, or their reuse
+            // would hide this run's.
+            malloc_trim(0);
+            resetPeak();
+            const qint64 before = statusKb("VmRSS");
+            QElapsedTimer timer;
+            timer.start();
+            const double cpuBefore = cpuMs();
+            const wordtext::Extract extract = wordtext::extract(hostile.file);
+            fastestCpu = std::min(fastestCpu, cpuMs() - cpuBefore);
+            fastest = std::min(fastest, timer.elapsed());
+            peak = std::max(peak, statusKb("VmHWM") - before);
+            problem = extract.problem;
+        }
+        const bool missed = fastestCpu >= 2000 || peak >= 300 * 1024 || problem.isEmpty() == hostile.explained;
+        std::printf("%-40s %9lld bytes %6lld ms %6.0f ms %7.1f MB%s\n    %s\n", hostile.name,
+                    static_cast<long long>(hostile.file.size()), static_cast<long long>(fastest), fastestCpu,
+                    double(peak) / 1024, missed ? "  MISSED" : "", qPrintable(problem.left(160)));
+    }
+}
 } // namespace
 
 int main(int argc, char **argv)
@@ -241,5 +353,6 @@ int main(int argc, char **argv)
     ratios::print(reporter, ".doc import", "floor", "DocImport", "DocFloor", 2.0);
     ratios::print(reporter, "formatted .docx import", "floor", "FormattedDocxImport", "FormattedDocxFloor", 2.0);
     ratios::print(reporter, "formatted .doc import", "floor", "FormattedDocImport", "FormattedDocFloor", 2.0);
+    measureHostileFiles();
     return 0;
 }

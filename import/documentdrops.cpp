@@ -35,6 +35,9 @@ QList<FileItem> localFiles(const QMimeData *mime)
 
 wordfilter::DropKind kindOf(const FileItem &item)
 {
+    // An empty file has a register's codes by its content.
+    if (wordfilter::hasWordName(item.absolutePath()) && item.exists())
+        return wordfilter::DropKind::WordDocument;
     const FileCodes codes = item.codes();
     if (codes.isEmpty() && wordloader::mayBeWordXmlFile(item.absolutePath()))
         return wordfilter::DropKind::WordDocument;
@@ -236,6 +239,9 @@ void DocumentDrops::WordImportFilter(const QString &path)
         notes.append(MainWin::tr("It is longer than a card can hold; only its first %L1 characters were imported.")
                          .arg(wordfilter::CardLimit));
     const bool lost = !notes.isEmpty();
+    const bool blank = QString(card.headline + card.text).trimmed().isEmpty();
+    if (blank && notes.isEmpty())
+        notes.append(MainWin::tr("It holds no text: the card is empty."));
     // Said now, while the document is at hand, rather than at the save.
     const QString unkeepable = macroman::unmappable(QString(card.headline + card.text));
     if (!unkeepable.isEmpty())
@@ -244,8 +250,9 @@ void DocumentDrops::WordImportFilter(const QString &path)
                          .arg(someCharactersNamed(unkeepable)));
     if (notes.isEmpty())
         return;
-    const QString title = lost ? MainWin::tr("The Word document “%1” could not be imported in full.")
-                               : MainWin::tr("The card from the Word document “%1” holds characters a register cannot keep.");
+    const QString title = blank ? MainWin::tr("Nothing was imported from the Word document “%1”.")
+        : lost                  ? MainWin::tr("The Word document “%1” could not be imported in full.")
+                                : MainWin::tr("The card from the Word document “%1” holds characters a register cannot keep.");
     toolkit::showProblem(m_main, title.arg(document.name()),
                          MainWin::tr("%1\n\n%2").arg(document.absolutePath(), notes.join(QStringLiteral("\n\n"))));
 }

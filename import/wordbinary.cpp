@@ -8,11 +8,13 @@
 
 #include "import/symbolfonts.h"
 #include "import/wordbinaryformat.h"
+#include "import/wordfields.h"
 
 #include <QCoreApplication>
 #include <QStringDecoder>
 #include <QtEndian>
 
+#include <algorithm>
 #include <array>
 #include <optional>
 #include <vector>
@@ -24,6 +26,8 @@ using binary::Formatting;
 
 namespace {
 constexpr quint16 WordIdent = 0xA5EC;
+// Word 2 and Word 6 or 95 wrote these; the byte filter reads their text.
+constexpr quint16 OlderWordIdents[] = {0xA5DB, 0xA5DC};
 constexpr quint16 FirstWord97Version = 0x00C1;
 constexpr quint16 EncryptedFlag = 0x0100;
 constexpr quint16 TableStreamFlag = 0x0200;
@@ -128,7 +132,7 @@ private:
     void addRuns(size_t count, CharAt charAt, AppendRun appendRun)
     {
         const bool symbols = m_properties->symbol || m_properties->symbolFont >= 0;
-        for (size_t i = 0; i < count;) {
+        for (size_t i = 0; i < count && !m_out.full();) {
             if (m_hiddenFrom == 0 && !symbols) {
                 size_t end = i;
                 while (end < count && charAt(end) >= 0x20)
@@ -180,13 +184,15 @@ private:
 
     // Fields nest: everything inside a field that is still in its
     // instructions is hidden, whatever the fields inside it do.
-    bool takeField(char16_t ch)
+    bool takeField(char16_t ch, size_t i)
     {
         switch (ch) {
         case 0x13: // field begin: its instructions follow
             ++m_depth;
-            if (m_hiddenFrom == 0)
+            if (m_hiddenFrom == 0) {
                 m_hiddenFrom = m_depth;
+                m_instructions.clear();
+            }
             return true;
         case 0x14: // field separator: the result follows
             if (m_depth > 0 && m_hiddenFrom == m_depth)
@@ -194,8 +200,12 @@ private:
             return true;
         case 0x15: // field end
             if (m_depth > 0) {
-                if (m_hiddenFrom == m_depth)
+                // A field that ends in its instructions has no stored
+                // result: what it shows comes from the instructions.
+                if (m_hiddenFrom == m_depth) {
                     m_hiddenFrom = 0;
+                    content(i).append(fieldText(m_instructions));
+                }
                 --m_depth;
             }
             return true;
@@ -204,14 +214,23 @@ private:
         }
     }
 
+    void keepInstruction(char16_t ch)
+    {
+        constexpr qsizetype InstructionLimit = 4096;
+        if (m_depth == m_hiddenFrom && m_instructions.size() < InstructionLimit)
+            m_instructions.append(QChar(ch));
+    }
+
     void add(char16_t ch, size_t i)
     {
-        if (takeField(ch) || m_hiddenFrom != 0)
+        if (takeField(ch, i))
             return;
+        if (m_hiddenFrom != 0) {
+            keepInstruction(ch);
+            return;
+        }
         switch (ch) {
-        case 0x0D: // paragraph end
-            endParagraph(i);
-            break;
+        case 0x0D: // paragraph end, or the row end of a table inside a cell
         case 0x07: // cell end, or the end of a row after its last cell
             if (endsRow(i))
                 m_paragraphStarts = true;
@@ -266,6 +285,8 @@ private:
     // needed (0: none).
     quint32 m_depth = 0;
     quint32 m_hiddenFrom = 0;
+    // The instructions of the field hidden from m_hiddenFrom.
+    QString m_instructions;
 };
 
 struct Piece {
@@ -301,8 +322,14 @@ std::optional<Fib> readFib(GsfInput *wordDocument, Reading *failure)
         *failure = damaged(tr("Its file information block is missing."));
         return std::nullopt;
     }
-    if (u16(head, 0) != WordIdent || u16(head, 2) < FirstWord97Version) {
-        failure->outcome = Reading::Outcome::Unsupported;
+    const quint16 ident = u16(head, 0);
+    if (ident != WordIdent || u16(head, 2) < FirstWord97Version) {
+        const bool older = ident == WordIdent || std::find(std::begin(OlderWordIdents), std::end(OlderWordIdents), ident)
+                                                    != std::end(OlderWordIdents);
+        if (older)
+            failure->outcome = Reading::Outcome::Unsupported;
+        else
+            *failure = damaged(tr("Its text stream does not start as a Word document's does."));
         return std::nullopt;
     }
     Fib fib;
@@ -470,6 +497,7 @@ Reading readBinary(GsfInfile *compound, GsfInput *wordDocument)
             return failure;
         }
     }
+    cutToCard(reading.text);
     return reading;
 }
 

@@ -2,6 +2,8 @@
 
 #include "store/macroman.h"
 
+#include <QStringList>
+
 #include <array>
 
 namespace wordfilter {
@@ -130,6 +132,10 @@ Card toCard(QStringView extract)
         card.cut = true;
         expanded.truncate(CardLimit);
     }
+    // The text area shows line and paragraph separators as the line breaks
+    // they are, and gives them back as CR.
+    expanded.replace(QChar::LineSeparator, u'\r');
+    expanded.replace(QChar::ParagraphSeparator, u'\r');
     const qsizetype lineBreak = expanded.indexOf(u'\r');
     if (lineBreak < 0)
         return card;
@@ -154,6 +160,17 @@ Container containerOf(QByteArrayView firstBytes)
     if (firstBytes.startsWith(QByteArrayView(ZipSignature)))
         return Container::Zip;
     return Container::None;
+}
+
+bool hasWordName(const QString &path)
+{
+    static const QStringList extensions = {QStringLiteral(".doc"),  QStringLiteral(".docx"), QStringLiteral(".dot"),
+                                           QStringLiteral(".dotx"), QStringLiteral(".docm"), QStringLiteral(".dotm")};
+    for (const QString &extension : extensions) {
+        if (path.endsWith(extension, Qt::CaseInsensitive))
+            return true;
+    }
+    return false;
 }
 
 DropKind dropKind(const FileCodes &codes)

@@ -33,7 +33,8 @@ struct Card {
     bool cut = false;
 };
 
-// Tabs become ten spaces; the first CR splits the headline from the text.
+// Tabs become ten spaces, line and paragraph separators CR; the first CR
+// splits the headline from the text.
 // A first paragraph longer than a headline holds goes on in the text.
 Card toCard(QStringView extract);
 
@@ -42,6 +43,10 @@ Card toCard(QStringView extract);
 // else, by the byte filter alone.
 enum class Container { None, Compound, Zip };
 Container containerOf(QByteArrayView firstBytes);
+
+// A name that Word gives its documents and templates: such a file is never
+// taken for a register, whatever its content.
+bool hasWordName(const QString &path);
 
 // What a dropped file is, by its type and creator codes.
 enum class DropKind { Refused, Register, WordDocument };

@@ -1,5 +1,7 @@
 #include "import/wordlists.h"
 
+#include <limits>
+
 namespace wordtext {
 
 namespace {
@@ -50,13 +52,24 @@ QString formatted(int number, NumberFormat format)
 }
 } // namespace
 
+void ListNumbering::startAgain(int list, int level, int first)
+{
+    Counters &counters = m_lists[list];
+    // Numbers stop at the ends of int, as no document counts that far.
+    counters.numbers[size_t(level)] = first > std::numeric_limits<int>::min() ? first - 1 : first;
+    counters.started[size_t(level)] = true;
+}
+
 QString ListNumbering::next(int list, int level, const ListStyle &style)
 {
     if (level < 0 || level >= ListLevels)
         return QString();
     Counters &counters = m_lists[list];
     const auto at = size_t(level);
-    counters.numbers[at] = counters.started[at] ? counters.numbers[at] + 1 : style[at].start;
+    const int last = counters.numbers[at];
+    counters.numbers[at] = !counters.started[at] ? style[at].start
+        : last < std::numeric_limits<int>::max() ? last + 1
+                                                 : last;
     counters.started[at] = true;
     for (size_t deeper = at + 1; deeper < ListLevels; ++deeper)
         counters.started[deeper] = false;

@@ -35,6 +35,8 @@ public:
     // The label and what follows it for the next paragraph of `list` at
     // `level`; empty when the level has no label.
     QString next(int list, int level, const ListStyle &style);
+    // The next paragraph of `list` at `level` (0-8) is numbered `first`.
+    void startAgain(int list, int level, int first);
 
 private:
     struct Counters {

@@ -1,3 +1,4 @@
+#include "import/gliblog.h"
 #include "import/gsfobjects.h"
 #include "import/wordreaders.h"
 
@@ -57,16 +58,30 @@ Extract fromReading(const QByteArray &file, Reading reading, Extract::Source sou
     return {source, reading.text, QString()};
 }
 
-Extract fromCompound(const QByteArray &file, GsfInput *input)
+// Office keeps a document it encrypted with a password, .docx or not, in
+// a compound file of these two streams and no other text.
+bool isEncryptedPackage(GsfInfile *compound)
+{
+    return child(compound, "EncryptedPackage") && child(compound, "EncryptionInfo");
+}
+
+Extract fromCompound(const QByteArray &file, GsfInput *input, const GLibMessages &log)
 {
     GError *error = nullptr;
     const GsfRef<GsfInfile> compound(gsf_infile_msole_new(input, &error));
     if (!compound)
         return byBytes(file, tr("Its compound-file structure is damaged (%1).").arg(takeMessage(error)));
     const GsfRef<GsfInput> wordDocument = child(compound.get(), "WordDocument");
-    if (!wordDocument)
-        return byBytes(file);
-    return fromReading(file, readBinary(compound.get(), wordDocument.get()), Extract::Source::Binary);
+    if (wordDocument)
+        return fromReading(file, readBinary(compound.get(), wordDocument.get()), Extract::Source::Binary);
+    if (isEncryptedPackage(compound.get()))
+        return fromReading(file, {Reading::Outcome::Protected, QString(), tr("It is protected with a password.")},
+                           Extract::Source::Xml);
+    // The library drops a stream whose stated size the file cannot hold,
+    // and says so; a table stream without its text stream is Word's too.
+    if (!log.messages().isEmpty() || child(compound.get(), "1Table") || child(compound.get(), "0Table"))
+        return byBytes(file, tr("It is damaged: Its text stream cannot be read."));
+    return byBytes(file, tr("It is a compound file without a Word document inside."));
 }
 
 Extract fromZip(const QByteArray &file, GsfInput *input)
@@ -78,9 +93,11 @@ Extract fromZip(const QByteArray &file, GsfInput *input)
     const GsfRef<GsfInput> document(gsf_infile_child_by_vname(zip.get(), "word", "document.xml", nullptr));
     if (!document)
         return byBytes(file, tr("It is a ZIP archive without a Word document inside."));
-    // Word and other writers keep the list styles under this name.
+    // Word and other writers keep the list and paragraph styles under these
+    // names.
     const GsfRef<GsfInput> numbering(gsf_infile_child_by_vname(zip.get(), "word", "numbering.xml", nullptr));
-    return fromReading(file, readXml(document.get(), numbering.get()), Extract::Source::Xml);
+    const GsfRef<GsfInput> styles(gsf_infile_child_by_vname(zip.get(), "word", "styles.xml", nullptr));
+    return fromReading(file, readXml(document.get(), numbering.get(), styles.get()), Extract::Source::Xml);
 }
 } // namespace
 
@@ -100,9 +117,15 @@ Extract extract(const QByteArray &file)
     const wordfilter::Container container = wordfilter::containerOf(file);
     if (container == wordfilter::Container::None)
         return byBytes(file);
+    const GLibMessages log;
     const GsfRef<GsfInput> input(
         gsf_input_memory_new(reinterpret_cast<const guint8 *>(file.constData()), file.size(), FALSE));
-    return container == wordfilter::Container::Compound ? fromCompound(file, input.get()) : fromZip(file, input.get());
+    Extract e = container == wordfilter::Container::Compound ? fromCompound(file, input.get(), log)
+                                                             : fromZip(file, input.get());
+    // What the library said belongs with the reason, not on standard error.
+    if (!log.messages().isEmpty())
+        e.problem = e.problem.isEmpty() ? log.summary() : e.problem + u' ' + log.summary();
+    return e;
 }
 
 bool isWordXmlFile(const QString &path)
@@ -111,6 +134,8 @@ bool isWordXmlFile(const QString &path)
     if (!file.open(QIODevice::ReadOnly) || wordfilter::containerOf(file.read(4)) != wordfilter::Container::Zip)
         return false;
     file.close();
+    // Only asked while a file is dragged: what the library says goes.
+    const GLibMessages log;
     GError *error = nullptr;
     const GsfRef<GsfInput> input(gsf_input_stdio_new(QFile::encodeName(path).constData(), &error));
     if (!input) {

@@ -6,7 +6,8 @@
 // The text of a Word document as its author wrote it: read from the
 // structure of a compound-file .doc or of a .docx, and by the byte filter
 // from anything else. Paragraph ends and line breaks come out as CR, tabs
-// as tabs; no more than one character past a card's limit is kept.
+// as tabs; a text longer than a card holds stops one character past the
+// card's limit, which tells that it was longer.
 namespace wordtext {
 
 struct Extract {

@@ -1,21 +1,32 @@
 // The body text of a .docx: the paragraphs of word/document.xml, their
 // runs' text, tabs, breaks and symbols, and the labels of numbered and
 // bulleted paragraphs. Deleted and moved-away text, text boxes, field
-// instructions, earlier properties kept by tracked changes and the
-// fallback copies of alternative content are left out.
+// instructions, phonetic readings, earlier properties kept by tracked
+// changes and the fallback copies of alternative content are left out.
 #include "import/wordreaders.h"
 
 #include "import/symbolfonts.h"
+#include "import/wordxmlfeed.h"
 
 #include <QCoreApplication>
+#include <QSet>
 #include <QXmlStreamReader>
 
 namespace wordtext {
 
 namespace {
 constexpr gsf_off_t Block = 64 * 1024;
-// Markup that never gets to text is read no further than this.
-constexpr gsf_off_t MarkupLimit = 128 * 1024 * 1024;
+// Markup that never gets to text is read no further than this, and
+// this much more for each character of text found, in bytes and in the
+// reader's tokens (which cost the time): word processors write about one
+// token for two characters, tables of short cells several per character.
+constexpr gsf_off_t MarkupLimit = 32 * 1024 * 1024;
+constexpr gsf_off_t MarkupPerCharacter = 64;
+constexpr qsizetype TokenLimit = 2 * 1000 * 1000;
+constexpr qsizetype TokensPerCharacter = 4;
+// Elements nested deeper than any document's: each costs the XML reader
+// memory until it ends.
+constexpr int NestingLimit = 1024;
 
 const QString WordMain = QStringLiteral("http://schemas.openxmlformats.org/wordprocessingml/2006/main");
 const QString WordStrict = QStringLiteral("http://purl.oclc.org/ooxml/wordprocessingml/main");
@@ -42,10 +53,12 @@ bool is(QStringView name, QStringView wanted)
 
 // Elements whose whole content is no text of the body: text boxes (kept
 // apart, as a .doc keeps them in a story of their own), text deleted or
-// moved away, and the properties a tracked change had before.
+// moved away, the reading shown over ruby text, and the properties a
+// tracked change had before.
 bool isSkippedElement(QStringView name)
 {
     switch (name.size()) {
+    case 2: return name == u"rt";
     case 3: return name == u"del";
     case 8: return name == u"moveFrom";
     case 9: return name == u"rPrChange" || name == u"pPrChange";
@@ -61,24 +74,29 @@ bool isSkippedElement(QStringView name)
 class BodyWalker
 {
 public:
-    BodyWalker(QString &text, const QHash<int, ListStyle> &lists)
+    BodyWalker(QString &text, const QHash<int, XmlList> &lists, const QHash<QString, StyleNumbering> &styles)
         : m_out(text)
         , m_lists(lists)
+        , m_styles(styles)
     {
     }
 
-    void take(QXmlStreamReader &xml)
+    // Reads the tokens the reader can give and returns how many it gave.
+    // Reading on after running out of data resumes with the data added.
+    qsizetype take(QXmlStreamReader &xml)
     {
-        // Reading on after running out of data resumes with the data added.
-        while (!full()) {
+        qsizetype tokens = 0;
+        for (; !full() && !tooDeep(); ++tokens) {
             switch (xml.readNext()) {
             case QXmlStreamReader::Invalid:
             case QXmlStreamReader::EndDocument:
-                return;
+                return tokens;
             case QXmlStreamReader::StartElement:
+                ++m_depth;
                 start(xml);
                 break;
             case QXmlStreamReader::EndElement:
+                --m_depth;
                 end(xml);
                 break;
             case QXmlStreamReader::Characters:
@@ -89,9 +107,11 @@ public:
                 break;
             }
         }
+        return tokens;
     }
 
     bool full() const { return m_out.full(); }
+    bool tooDeep() const { return m_depth > NestingLimit; }
 
 private:
     void start(const QXmlStreamReader &xml)
@@ -101,7 +121,7 @@ private:
             return;
         }
         const QStringView name = xml.name();
-        if (xml.namespaceUri() == Compatibility && is(name, u"Fallback")) {
+        if (is(name, u"Fallback") && xml.namespaceUri() == Compatibility) {
             m_skipDepth = 1;
             return;
         }
@@ -152,8 +172,9 @@ private:
 
     void startParagraph()
     {
-        m_list = 0;
-        m_level = 0;
+        m_list.reset();
+        m_level.reset();
+        m_style.clear();
         m_markDeleted = false;
     }
 
@@ -163,19 +184,38 @@ private:
             m_list = attribute(xml, u"val").toInt();
         else if (is(name, u"ilvl"))
             m_level = attribute(xml, u"val").toInt();
+        else if (is(name, u"pStyle"))
+            m_style = attribute(xml, u"val").toString();
         else if (is(name, u"rPr"))
             m_inMarkProperties = true;
     }
 
+    // The paragraph's own numbering comes first, then its style's; the
+    // level, when neither gives one, from the level the style is tied to.
     void addLabel()
     {
         // A paragraph whose start joined the one before (its mark deleted)
         // shows no label in the middle of a line.
-        if (m_list <= 0 || m_continuesParagraph)
+        if (m_continuesParagraph)
             return;
-        const auto style = m_lists.constFind(m_list);
-        if (style != m_lists.cend())
-            m_out.text().append(m_numbering.next(m_list, m_level, *style));
+        const StyleNumbering fromStyle = m_style.isEmpty() ? StyleNumbering() : m_styles.value(m_style);
+        const int number = m_list.value_or(fromStyle.list);
+        const auto list = number > 0 ? m_lists.constFind(number) : m_lists.cend();
+        if (list == m_lists.cend())
+            return;
+        const int level = m_level            ? *m_level
+            : fromStyle.level >= 0 ? fromStyle.level
+                                   : list->styleLevels.value(m_style, 0);
+        if (level < 0 || level >= ListLevels)
+            return;
+        // Numberings of one abstract list count on from each other; one that
+        // starts a level again does so where it is first used.
+        const auto startsAgainAt = list->startsAgainAt[size_t(level)];
+        if (startsAgainAt && !m_startedAgain.contains({number, level})) {
+            m_startedAgain.insert({number, level});
+            m_numbering.startAgain(list->counters, level, *startsAgainAt);
+        }
+        m_out.text().append(m_numbering.next(list->counters, level, list->style));
     }
 
     void startRun()
@@ -244,17 +284,21 @@ private:
     }
 
     CardText m_out;
-    const QHash<int, ListStyle> &m_lists;
+    const QHash<int, XmlList> &m_lists;
+    const QHash<QString, StyleNumbering> &m_styles;
     ListNumbering m_numbering;
+    QSet<QPair<int, int>> m_startedAgain;
+    int m_depth = 0;
     int m_runDepth = 0;
     int m_skipDepth = 0;
     bool m_inText = false;
-    // The paragraph under way: its list and level, and whether its mark
-    // (the end of the paragraph) is deleted.
+    // The paragraph under way: its style, numbering and level as it gives
+    // them, and whether its mark (the end of the paragraph) is deleted.
     bool m_inParagraphProperties = false;
     bool m_inMarkProperties = false;
-    int m_list = 0;
-    int m_level = 0;
+    QString m_style;
+    std::optional<int> m_list;
+    std::optional<int> m_level;
     bool m_markDeleted = false;
     bool m_continuesParagraph = false;
     // The symbol font of the run under way, if it has one.
@@ -263,31 +307,52 @@ private:
 };
 } // namespace
 
-Reading readXml(GsfInput *documentXml, GsfInput *numberingXml)
+Reading readXml(GsfInput *documentXml, GsfInput *numberingXml, GsfInput *stylesXml)
 {
     Reading reading;
-    const QHash<int, ListStyle> lists = readXmlLists(numberingXml);
-    BodyWalker walker(reading.text, lists);
+    const QHash<int, XmlList> lists = readXmlLists(numberingXml);
+    const QHash<QString, StyleNumbering> styles = readXmlStyles(stylesXml);
+    BodyWalker walker(reading.text, lists, styles);
     QXmlStreamReader xml;
+    MarkupScanner scanner;
+    const auto damaged = [&](const QString &reason) {
+        reading.outcome = Reading::Outcome::Damaged;
+        reading.reason = reason;
+        cutToCard(reading.text);
+        return reading;
+    };
     const gsf_off_t size = gsf_input_size(documentXml);
     QByteArray block;
+    QByteArray pending;
+    // Bytes handed to the reader since it last gave a token.
+    qsizetype stalled = 0;
+    qsizetype tokens = 0;
     for (gsf_off_t done = 0; done < size && !walker.full(); done += block.size()) {
-        if (done >= MarkupLimit) {
-            reading.outcome = Reading::Outcome::Damaged;
-            reading.reason = tr("Its text is buried in too much markup.");
-            return reading;
-        }
+        if (done >= MarkupLimit + MarkupPerCharacter * reading.text.size()
+            || tokens >= TokenLimit + TokensPerCharacter * reading.text.size())
+            return damaged(tr("Its text is buried in too much markup."));
         block.resize(qsizetype(qMin(Block, size - done)));
-        if (!gsf_input_read(documentXml, size_t(block.size()), reinterpret_cast<guint8 *>(block.data()))) {
-            reading.outcome = Reading::Outcome::Damaged;
-            reading.reason = tr("Its compressed text could not be unpacked.");
-            return reading;
-        }
-        xml.addData(block);
-        walker.take(xml);
+        if (!gsf_input_read(documentXml, size_t(block.size()), reinterpret_cast<guint8 *>(block.data())))
+            return damaged(tr("Its compressed text could not be unpacked."));
+        const bool scanned = scanner.scan(block, pending);
+        // A token that spans what the reader has is scanned again from its
+        // start with each addition: doubling the addition keeps that linear.
+        if (scanned && pending.size() < stalled && done + block.size() < size)
+            continue;
+        xml.addData(pending);
+        const qsizetype taken = walker.take(xml);
+        tokens += taken;
+        stalled = taken > 0 ? 0 : stalled + pending.size();
+        pending.clear();
+        if (!scanned)
+            return damaged(scanner.problem());
+        if (walker.tooDeep())
+            return damaged(tr("Its markup is nested more than %1 levels deep, which no document needs.")
+                               .arg(NestingLimit));
         if (xml.hasError() && xml.error() != QXmlStreamReader::PrematureEndOfDocumentError)
             break;
     }
+    cutToCard(reading.text);
     if (!walker.full() && xml.tokenType() != QXmlStreamReader::EndDocument) {
         reading.outcome = Reading::Outcome::Damaged;
         reading.reason = xml.error() == QXmlStreamReader::PrematureEndOfDocumentError || !xml.hasError()

@@ -1,6 +1,6 @@
 // The list styles of a .docx: word/numbering.xml defines abstract lists of
-// levels, and the numbers paragraphs use, each naming an abstract list and
-// perhaps other first numbers or levels of its own.
+// levels, and the numberings paragraphs use, each naming an abstract list
+// and perhaps other first numbers or levels of its own.
 #include "import/wordreaders.h"
 
 #include "import/symbolfonts.h"
@@ -54,6 +54,13 @@ struct Level {
     ListLevel level;
     QString text;
     QString font;
+    // The paragraph style tied to the level.
+    QString style;
+};
+
+struct AbstractList {
+    ListStyle style;
+    QHash<QString, int> styleLevels;
 };
 
 struct Number {
@@ -76,19 +83,26 @@ public:
         }
     }
 
-    QHash<int, ListStyle> styles() const
+    QHash<int, XmlList> lists() const
     {
-        QHash<int, ListStyle> styles;
+        QHash<int, XmlList> lists;
         for (const auto &[id, number] : m_numbers) {
+            XmlList list;
             const auto abstract = m_abstractLists.find(number.abstractList);
-            ListStyle style = abstract == m_abstractLists.end() ? ListStyle() : abstract->second;
+            if (abstract != m_abstractLists.end()) {
+                list.style = abstract->second.style;
+                list.styleLevels = abstract->second.styleLevels;
+            }
+            list.counters = number.abstractList;
             for (const auto &[index, level] : number.levels)
-                style[size_t(index)] = finished(level);
-            for (const auto &[index, first] : number.starts)
-                style[size_t(index)].start = first;
-            styles.insert(id, style);
+                list.style[size_t(index)] = finished(level);
+            for (const auto &[index, first] : number.starts) {
+                list.style[size_t(index)].start = first;
+                list.startsAgainAt[size_t(index)] = first;
+            }
+            lists.insert(id, list);
         }
-        return styles;
+        return lists;
     }
 
 private:
@@ -140,6 +154,8 @@ private:
             m_level.level.follow = value == u"nothing" ? QString() : QStringLiteral(" ");
         else if (name == u"isLgl")
             m_level.level.legal = value.isEmpty() || value == u"1" || value == u"true" || value == u"on";
+        else if (name == u"pStyle")
+            m_level.style = value.toString();
         else if (name == u"rFonts")
             m_level.font = attribute(xml, u"ascii").isEmpty() ? attribute(xml, u"hAnsi").toString()
                                                               : attribute(xml, u"ascii").toString();
@@ -151,7 +167,7 @@ private:
             if (m_number && m_overriddenLevel >= 0)
                 m_number->levels[m_levelIndex] = m_level;
             else if (m_abstractList >= 0)
-                m_abstractLists[m_abstractList][size_t(m_levelIndex)] = finished(m_level);
+                addToAbstractList();
             m_levelIndex = -1;
         } else if (name == u"abstractNum") {
             m_abstractList = -1;
@@ -162,7 +178,15 @@ private:
         }
     }
 
-    std::map<int, ListStyle> m_abstractLists;
+    void addToAbstractList()
+    {
+        AbstractList &list = m_abstractLists[m_abstractList];
+        list.style[size_t(m_levelIndex)] = finished(m_level);
+        if (!m_level.style.isEmpty())
+            list.styleLevels.insert(m_level.style, m_levelIndex);
+    }
+
+    std::map<int, AbstractList> m_abstractLists;
     std::map<int, Number> m_numbers;
     int m_abstractList = -1;
     Number *m_number = nullptr;
@@ -171,30 +195,31 @@ private:
     Level m_level;
 };
 
-std::optional<QByteArray> readWhole(GsfInput *input)
+} // namespace
+
+std::optional<QByteArray> readPart(GsfInput *input, gsf_off_t limit)
 {
     const gsf_off_t size = gsf_input_size(input);
-    if (size <= 0 || size > NumberingLimit)
+    if (size <= 0 || size > limit)
         return std::nullopt;
     QByteArray bytes(qsizetype(size), Qt::Uninitialized);
     if (!gsf_input_read(input, size_t(size), reinterpret_cast<guint8 *>(bytes.data())))
         return std::nullopt;
     return bytes;
 }
-} // namespace
 
-QHash<int, ListStyle> readXmlLists(GsfInput *numberingXml)
+QHash<int, XmlList> readXmlLists(GsfInput *numberingXml)
 {
     if (!numberingXml)
         return {};
-    const std::optional<QByteArray> bytes = readWhole(numberingXml);
+    const std::optional<QByteArray> bytes = readPart(numberingXml, NumberingLimit);
     if (!bytes)
         return {};
     // A damaged numbering part costs the labels, never the text.
     QXmlStreamReader xml(*bytes);
     ListsReader reader;
     reader.read(xml);
-    return reader.styles();
+    return reader.lists();
 }
 
 } // namespace wordtext

@@ -183,24 +183,31 @@ void TestDocuments::nameThatIsNotUtf8IsExplained()
 
 void TestDocuments::otherFilesAreNamedInAMessage_data()
 {
+    QTest::addColumn<QString>("name");
     QTest::addColumn<QByteArray>("bytes");
-    QTest::newRow("picture") << QByteArray::fromHex("89504E470D0A1A0A0000000D49484452000000100000001008060000001FF3FF61");
-    QTest::newRow("delta only on the second line") << QByteArray("Shopping list\rMilk\xC6 eggs\r");
-    QTest::newRow("delta with a NUL byte") << QByteArray("Apple\xC6red\0\r", 11);
-    QTest::newRow("Word document") << QByteArray::fromHex("D0CF11E0A1B11AE1000000000000000000000000");
+    const QString other = QStringLiteral("Other");
+    QTest::newRow("picture") << other
+                             << QByteArray::fromHex("89504E470D0A1A0A0000000D49484452000000100000001008060000001FF3FF61");
+    QTest::newRow("delta only on the second line") << other << QByteArray("Shopping list\rMilk\xC6 eggs\r");
+    QTest::newRow("delta with a NUL byte") << other << QByteArray("Apple\xC6red\0\r", 11);
+    QTest::newRow("Word document") << other << QByteArray::fromHex("D0CF11E0A1B11AE1000000000000000000000000");
+    // Empty, its content alone would make it a register.
+    QTest::newRow("empty file named as a Word document") << QStringLiteral("Other.doc") << QByteArray();
 }
 
 void TestDocuments::otherFilesAreNamedInAMessage()
 {
+    QFETCH(QString, name);
     QFETCH(QByteArray, bytes);
     const QString folder = freshFolder();
-    const QString other = writeBytes(QDir(folder).filePath(QStringLiteral("Other")), bytes);
+    const QString other = writeBytes(QDir(folder).filePath(name), bytes);
+    const QString notARegister = QStringLiteral("“%1” is not a Pinafile register").arg(name);
 
     expectProblem();
     MainWin *main = start({other});
     QCOMPARE(pendingAnswers(), 0);
     QCOMPARE(shownMessages().size(), 1);
-    QVERIFY(anyMessageMentions(QStringLiteral("“Other” is not a Pinafile register")));
+    QVERIFY(anyMessageMentions(notARegister));
     QVERIFY(anyMessageMentions(other));
     QVERIFY(main->isVisible());
     QVERIFY(main->filePath().isEmpty());
@@ -212,7 +219,7 @@ void TestDocuments::otherFilesAreNamedInAMessage()
     expectProblem();
     main = start({good, other});
     verifyStillShowing(main, good, QStringLiteral(" Good (2) "), QStringLiteral("Card 2∆text 2"));
-    QVERIFY(anyMessageMentions(QStringLiteral("“Other” is not a Pinafile register")));
+    QVERIFY(anyMessageMentions(notARegister));
     QCOMPARE(readBytes(other), bytes);
 }
 

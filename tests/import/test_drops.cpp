@@ -142,6 +142,9 @@ private slots:
     void longFirstParagraphIsKeptWhole_data();
     void longFirstParagraphIsKeptWhole();
     void charactersARegisterCannotKeepAreNamedAtImport();
+    void lineSeparatorsArriveAsLineBreaks();
+    void nothingImportedIsSaid_data();
+    void nothingImportedIsSaid();
 };
 
 void TestDrops::init()
@@ -487,6 +490,64 @@ void TestDrops::charactersARegisterCannotKeepAreNamedAtImport()
                                 QStringLiteral("U+2009")})
         QVERIFY2(message.contains(part), qPrintable(message));
     QVERIFY2(!message.contains(QStringLiteral("é")), qPrintable(message));
+}
+
+// The text area turns a line separator into a line break: the card holds
+// one, and no note says it will be lost.
+void TestDrops::lineSeparatorsArriveAsLineBreaks()
+{
+    const QString path = writeBytes(QDir(freshFolder()).filePath(QStringLiteral("Lines.docx")),
+                                    wordfiles::docx(wordfiles::paragraphsXml(
+                                        {QStringLiteral("Title"), QStringLiteral("one\u2028two\u2029three")})));
+    MainWin *main = start();
+    QVERIFY(dragAndDrop(main, {path}));
+    finishImport(main);
+    QCOMPARE(ui(main).Rubrik->fieldText(), QStringLiteral("Title"));
+    QCOMPARE(ui(main).Textarea->fieldText(), QStringLiteral("one\rtwo\rthree\r"));
+    QVERIFY(shownMessages().isEmpty());
+}
+
+void TestDrops::nothingImportedIsSaid_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("empty .doc") << QStringLiteral("Empty.doc") << wordfiles::doc(QString(), true)
+                                << QStringLiteral("It holds no text");
+    QTest::newRow("empty .docx") << QStringLiteral("Empty.docx") << wordfiles::docx(QString())
+                                 << QStringLiteral("It holds no text");
+    // Empty, it would have a register's codes by its content.
+    QTest::newRow("empty file named .doc") << QStringLiteral("Empty.doc") << QByteArray()
+                                           << QStringLiteral("It holds no text");
+    QTest::newRow("encrypted .docx")
+        << QStringLiteral("Locked.docx")
+        << wordfiles::compound({{"EncryptionInfo", QByteArray("\x04\x00\x04\x00\x40\x00\x00\x00", 8)
+                                                       + QByteArray("<?xml version=\"1.0\" encoding=\"UTF-8\"?>")},
+                                {"EncryptedPackage", QByteArray(5000, '\x5A')}})
+        << QStringLiteral("It is protected with a password. Nothing was imported.");
+}
+
+void TestDrops::nothingImportedIsSaid()
+{
+    QFETCH(QString, name);
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, reason);
+    const QString folder = freshFolder();
+    const QString registerPath = writeRegister(QDir(folder).filePath(QStringLiteral("Kept")), {QStringLiteral("One∆1")});
+    const QString document = writeBytes(QDir(folder).filePath(name), bytes);
+    MainWin *main = start({registerPath});
+    QVERIFY(dragAndDrop(main, {document}));
+    expectProblem();
+    QTRY_COMPARE(pendingAnswers(), 0);
+    finishImport(main);
+    QCOMPARE(main->filePath(), registerPath);
+    QCOMPARE(main->Store.PostCnt, 1);
+    QVERIFY(ui(main).Rubrik->fieldText().isEmpty());
+    QVERIFY(ui(main).Textarea->fieldText().isEmpty());
+    QCOMPARE(shownMessages().size(), 1);
+    QVERIFY2(anyMessageMentions(QStringLiteral("Nothing was imported from the Word document “%1”").arg(name)),
+             qPrintable(shownMessages().join(u'\n')));
+    QVERIFY2(anyMessageMentions(reason), qPrintable(shownMessages().join(u'\n')));
 }
 
 PINAFILE_SCENARIO_MAIN(TestDrops)

@@ -5,7 +5,10 @@
 #include "support/wordfiles.h"
 
 #include <QTemporaryDir>
+#include <QTemporaryFile>
 #include <QTest>
+
+#include <unistd.h>
 
 using wordtext::Extract;
 
@@ -21,7 +24,13 @@ private slots:
     void damagedDocumentsFallBack_data();
     void damagedDocumentsFallBack();
     void damagedXmlKeepsTheTextBeforeTheDamage();
+    void protectedDocumentGivesNothing_data();
     void protectedDocumentGivesNothing();
+    void numbersComeFromStylesAndSharedLists_data();
+    void numbersComeFromStylesAndSharedLists();
+    void hostileXmlEndsWithAReason_data();
+    void hostileXmlEndsWithAReason();
+    void libraryWarningsGoIntoTheReason();
     void longDocumentsStopAtTheLimit();
     void survivesScrambledBytes();
     void recognisesWordXmlFiles();
@@ -273,6 +282,31 @@ void TestWordText::oneDocumentGivesOneTextInBothFormats_data()
                 + paragraphXml(QString(), runXml(QStringLiteral("After"))))
         << QStringLiteral("Before\ra\rb\rc\r\rAfter\r");
 
+    // A phonetic guide: the reading raised over its base text.
+    QTest::newRow("ruby")
+        << doc(pieces({{QStringLiteral("Ruby: \x13 EQ \\* jc2 \\* \"Font:MS Mincho\" \\* hps10 "
+                                       "\\o\\ad(\\s\\up 9(かんじ),漢字)\x15 end.\r"),
+                        true}}))
+        << docx(QStringLiteral("<w:p>%1<w:ruby><w:rubyPr><w:rubyAlign w:val=\"distributeSpace\"/><w:hps w:val=\"10\"/>"
+                               "<w:hpsRaise w:val=\"18\"/><w:hpsBaseText w:val=\"21\"/><w:lid w:val=\"ja-JP\"/>"
+                               "</w:rubyPr><w:rt>%2</w:rt><w:rubyBase>%3</w:rubyBase></w:ruby>%4</w:p>")
+                    .arg(runXml(QStringLiteral("Ruby: ")), runXml(QStringLiteral("かんじ")),
+                         runXml(QStringLiteral("漢字")), runXml(QStringLiteral(" end."))))
+        << QStringLiteral("Ruby: 漢字 end.\r");
+
+    // A table in a table's cell: the inner rows end with marks of their
+    // own, which are no paragraphs.
+    Doc nested = pieces({{QStringLiteral("Before\rx\ry\r\r\x07\x07" "After\r"), true, {}}});
+    nested.paragraphs = {{}, sprm::nestedCell(), sprm::nestedCell(), sprm::nestedTableRowEnd(), sprm::inTable(),
+                         sprm::tableRowEnd()};
+    QTest::newRow("rows of a table in a table")
+        << doc(nested)
+        << docx(paragraphXml(QString(), runXml(QStringLiteral("Before")))
+                + QStringLiteral("<w:tbl><w:tr><w:tc><w:tbl><w:tr>%1%2</w:tr></w:tbl><w:p/></w:tc></w:tr></w:tbl>")
+                      .arg(cell(QStringLiteral("x")), cell(QStringLiteral("y")))
+                + paragraphXml(QString(), runXml(QStringLiteral("After"))))
+        << QStringLiteral("Before\rx\ry\r\rAfter\r");
+
     QTest::newRow("page and column breaks")
         << doc(QStringLiteral("Before the break\x0C" "after it\r\x0CNew page\rColumn end\x0E\r"), true)
         << docx(QStringLiteral("<w:p><w:r><w:t>Before the break</w:t><w:br w:type=\"page\"/><w:t>after it</w:t>"
@@ -313,6 +347,14 @@ void TestWordText::damagedDocumentsFallBack_data()
     spec.pieceOffsetPastEnd = true;
     QTest::newRow("piece table pointing past the end") << wordfiles::doc(spec) << QStringLiteral("past the end");
     const QByteArray whole = wordfiles::doc(text, true);
+    // Too large for the file, or too small for the blocks the stream has.
+    QTest::newRow("text stream's size patched huge")
+        << wordfiles::withStreamSize(whole, "WordDocument", 0x7FFFFFF0) << QStringLiteral("damaged");
+    QTest::newRow("text stream's size patched small")
+        << wordfiles::withStreamSize(whole, "WordDocument", 3000) << QStringLiteral("damaged");
+    QTest::newRow("text stream of something else")
+        << wordfiles::compound({{"WordDocument", QByteArray(4096, 'x')}, {"1Table", QByteArray(512, '\0')}})
+        << QStringLiteral("damaged");
     QTest::newRow("compound file cut in half") << whole.left(whole.size() / 2) << QStringLiteral("damaged");
     spec.pieceOffsetPastEnd = false;
     spec.wrongTableStream = true;
@@ -351,26 +393,170 @@ void TestWordText::damagedXmlKeepsTheTextBeforeTheDamage()
     QVERIFY2(cut.problem.contains(QStringLiteral("ends in the middle")), qPrintable(cut.problem));
 }
 
-void TestWordText::protectedDocumentGivesNothing()
+void TestWordText::protectedDocumentGivesNothing_data()
 {
+    QTest::addColumn<QByteArray>("file");
     wordfiles::Doc spec;
     spec.pieces = {{QStringLiteral("Secret headline\rsecret text\r"), false}};
     spec.encrypted = true;
-    const Extract extract = wordtext::extract(wordfiles::doc(spec));
-    QCOMPARE(extract.text, QString());
-    QVERIFY(extract.problem.contains(QStringLiteral("password")));
+    QTest::newRow(".doc") << wordfiles::doc(spec);
+    // Office encrypts a .docx whole, into a compound file of two streams.
+    const QByteArray xmlInside = QByteArrayLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<encryption "
+                                                   "xmlns=\"http://schemas.microsoft.com/office/2006/encryption\">");
+    QTest::newRow(".docx") << wordfiles::compound({{"EncryptionInfo", QByteArray("\x04\x00\x04\x00\x40\x00\x00\x00", 8)
+                                                                          + xmlInside.repeated(20)},
+                                                   {"EncryptedPackage", QByteArray(5000, '\x5A')}});
 }
 
+void TestWordText::protectedDocumentGivesNothing()
+{
+    QFETCH(QByteArray, file);
+    const Extract extract = wordtext::extract(file);
+    QCOMPARE(extract.text, QString());
+    QCOMPARE(extract.problem, QStringLiteral("It is protected with a password. Nothing was imported."));
+}
+
+void TestWordText::numbersComeFromStylesAndSharedLists_data()
+{
+    QTest::addColumn<QString>("body");
+    QTest::addColumn<QString>("numbering");
+    QTest::addColumn<QString>("styles");
+    QTest::addColumn<QString>("text");
+
+    const auto level = [](int index, const QString &text, const QString &style = {}) {
+        return QStringLiteral("<w:lvl w:ilvl=\"%1\"><w:start w:val=\"1\"/><w:numFmt w:val=\"decimal\"/>%2"
+                              "<w:lvlText w:val=\"%3\"/></w:lvl>")
+            .arg(index)
+            .arg(style.isEmpty() ? QString() : QStringLiteral("<w:pStyle w:val=\"%1\"/>").arg(style), text);
+    };
+    const auto styled = [](const QString &style, const QString &text, const QString &numbering = {}) {
+        return paragraphXml(QStringLiteral("<w:pStyle w:val=\"%1\"/>%2").arg(style, numbering), runXml(text));
+    };
+    // Heading 1 numbers through its style, its level tied to the style by
+    // the list; Heading 2 takes the numbering from the style it is based
+    // on and gives its own level; a paragraph may switch its style's off.
+    const QString headings = QStringLiteral("<w:abstractNum w:abstractNumId=\"4\">") + level(0, QStringLiteral("%1."), QStringLiteral("Heading1"))
+        + level(1, QStringLiteral("%1.%2."), QStringLiteral("Heading2")) + QStringLiteral("</w:abstractNum>"
+          "<w:num w:numId=\"3\"><w:abstractNumId w:val=\"4\"/></w:num>");
+    const QString styles = QStringLiteral(
+        "<w:style w:type=\"paragraph\" w:default=\"1\" w:styleId=\"Normal\"><w:name w:val=\"Normal\"/></w:style>"
+        "<w:style w:type=\"paragraph\" w:styleId=\"Heading1\"><w:name w:val=\"heading 1\"/>"
+        "<w:basedOn w:val=\"Normal\"/><w:pPr><w:keepNext/><w:numPr><w:numId w:val=\"3\"/></w:numPr></w:pPr></w:style>"
+        "<w:style w:type=\"paragraph\" w:styleId=\"Heading2\"><w:name w:val=\"heading 2\"/>"
+        "<w:basedOn w:val=\"Heading1\"/><w:pPr><w:numPr><w:ilvl w:val=\"1\"/></w:numPr></w:pPr></w:style>"
+        "<w:style w:type=\"table\" w:styleId=\"Grid\"><w:tblStylePr w:type=\"firstRow\"><w:pPr><w:numPr>"
+        "<w:numId w:val=\"3\"/></w:numPr></w:pPr></w:tblStylePr></w:style>");
+    QTest::newRow("headings numbered by their styles")
+        << styled(QStringLiteral("Heading1"), QStringLiteral("Introduction"))
+               + styled(QStringLiteral("Heading2"), QStringLiteral("Scope"))
+               + paragraphXml(QString(), runXml(QStringLiteral("Body")))
+               + styled(QStringLiteral("Heading1"), QStringLiteral("Method"))
+               + styled(QStringLiteral("Heading1"), QStringLiteral("Appendix"),
+                        QStringLiteral("<w:numPr><w:numId w:val=\"0\"/></w:numPr>"))
+        << headings << styles << QStringLiteral("1. Introduction\r1.1. Scope\rBody\r2. Method\rAppendix\r");
+
+    // Two numberings of one list: the second starts it again at 7 where it
+    // is first used, and the first counts on from there.
+    const QString shared = QStringLiteral("<w:abstractNum w:abstractNumId=\"0\">") + level(0, QStringLiteral("%1."))
+        + QStringLiteral("</w:abstractNum><w:num w:numId=\"1\"><w:abstractNumId w:val=\"0\"/></w:num>"
+                         "<w:num w:numId=\"2\"><w:abstractNumId w:val=\"0\"/><w:lvlOverride w:ilvl=\"0\">"
+                         "<w:startOverride w:val=\"7\"/></w:lvlOverride></w:num>");
+    QTest::newRow("numberings sharing a list")
+        << listItemXml(1, 0, QStringLiteral("One")) + listItemXml(1, 0, QStringLiteral("Two"))
+               + listItemXml(2, 0, QStringLiteral("Seven")) + listItemXml(1, 0, QStringLiteral("Eight"))
+               + listItemXml(2, 0, QStringLiteral("Nine"))
+        << shared << QString() << QStringLiteral("1. One\r2. Two\r7. Seven\r8. Eight\r9. Nine\r");
+}
+
+void TestWordText::numbersComeFromStylesAndSharedLists()
+{
+    QFETCH(QString, body);
+    QFETCH(QString, numbering);
+    QFETCH(QString, styles);
+    QFETCH(QString, text);
+    const Extract extract = wordtext::extract(wordfiles::docx(body, numbering, styles));
+    QCOMPARE(extract.problem, QString());
+    QCOMPARE(extract.text, text);
+}
+
+// Markup that costs the XML reader time or memory out of all proportion to
+// the file: each ends soon, with the text before it and a reason.
+void TestWordText::hostileXmlEndsWithAReason_data()
+{
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("problem");
+
+    const QByteArray first = QByteArrayLiteral("<w:p><w:r><w:t>First</w:t></w:r></w:p>");
+    QTest::newRow("a comment of 4 MB")
+        << wordfiles::repeatedDocx(first + "<!--", "-x", 2 << 20, "-->") << QStringLiteral("First\r")
+        << QStringLiteral("longer than 1 MB");
+    QTest::newRow("an element of 1,000 attributes")
+        << wordfiles::repeatedDocx(first + "<w:p", QByteArray(), 0,
+                                   [] {
+                                       QByteArray attributes;
+                                       for (int i = 0; i < 1000; ++i)
+                                           attributes += " w:a" + QByteArray::number(i) + "=\"1\"";
+                                       return attributes + "/>";
+                                   }())
+        << QStringLiteral("First\r") << QStringLiteral("more than 256 attributes");
+    QTest::newRow("a million paragraphs that never end")
+        << wordfiles::repeatedDocx(first, "<w:p>", 1000 * 1000, QByteArray()) << QStringLiteral("First\r")
+        << QStringLiteral("nested more than 1024 levels");
+    QTest::newRow("16 MB of markup without text")
+        << wordfiles::repeatedDocx(first, "<w:x/>", (16 << 20) / 6, QByteArray()) << QStringLiteral("First\r")
+        << QStringLiteral("buried in too much markup");
+}
+
+void TestWordText::hostileXmlEndsWithAReason()
+{
+    QFETCH(QByteArray, file);
+    QFETCH(QString, text);
+    QFETCH(QString, problem);
+    const Extract extract = wordtext::extract(file);
+    QCOMPARE(extract.text, text);
+    QVERIFY2(extract.problem.startsWith(QStringLiteral("It is damaged: ")), qPrintable(extract.problem));
+    QVERIFY2(extract.problem.contains(problem), qPrintable(extract.problem));
+}
+
+// libgsf logs what it finds wrong with a damaged compound file; the
+// import's reason says it, and standard error stays quiet.
+void TestWordText::libraryWarningsGoIntoTheReason()
+{
+    const QByteArray file = wordfiles::withStreamSize(wordfiles::doc(QStringLiteral("Headline\rtext\r"), true),
+                                                      "WordDocument", 0x7FFFFFF0);
+    QTemporaryFile captured;
+    QVERIFY(captured.open());
+    fflush(stderr);
+    const int standardError = dup(STDERR_FILENO);
+    QVERIFY(dup2(captured.handle(), STDERR_FILENO) >= 0);
+    const Extract extract = wordtext::extract(file);
+    fflush(stderr);
+    dup2(standardError, STDERR_FILENO);
+    close(standardError);
+    QCOMPARE(captured.readAll(), QByteArray());
+    QVERIFY2(extract.problem.contains(QStringLiteral("damaged")), qPrintable(extract.problem));
+    QVERIFY2(extract.problem.contains(QStringLiteral("The library that reads the file reported: ole_dirent_new")),
+             qPrintable(extract.problem));
+}
+
+// One character past the limit tells that the text was longer, whatever
+// the blocks it was read in; a single run of text longer than the markup
+// the reader accepts gives what fits too.
 void TestWordText::longDocumentsStopAtTheLimit()
 {
     const qsizetype limit = wordfilter::CardLimit;
     const QString line = QStringLiteral("ten chars\r");
     const QString longText = QStringLiteral("Long\r") + line.repeated(limit / line.size() + 10);
-    for (const QByteArray &file : {wordfiles::doc(longText, true), wordfiles::docx(wordfiles::paragraphsXml(
-                                                                       longText.split(u'\r', Qt::SkipEmptyParts)))}) {
+    const QByteArray files[] = {
+        wordfiles::doc(longText, true), wordfiles::doc(longText, false),
+        wordfiles::docx(wordfiles::paragraphsXml(longText.split(u'\r', Qt::SkipEmptyParts))),
+        wordfiles::repeatedDocx("<w:p><w:r><w:t>Long</w:t></w:r></w:p><w:p><w:r><w:t>", "ten chars ", 4 << 20,
+                                "</w:t></w:r></w:p>")};
+    for (const QByteArray &file : files) {
         const Extract extract = wordtext::extract(file);
-        QVERIFY(extract.text.size() > limit);
-        QVERIFY(extract.text.size() < limit + 128 * 1024);
+        QCOMPARE(extract.problem, QString());
+        QCOMPARE(extract.text.size(), limit + 1);
         const wordfilter::Card card = wordfilter::toCard(extract.text);
         QVERIFY(card.cut);
         QCOMPARE(card.headline, QStringLiteral("Long"));
@@ -408,7 +594,7 @@ void TestWordText::survivesScrambledBytes()
             for (int i = 0, n = 1 + int(next() % 8); i < n; ++i)
                 file[8 + qsizetype(next() % quint32(file.size() - 8))] = char(next());
             const Extract extract = wordtext::extract(file);
-            QVERIFY(extract.text.size() <= wordfilter::CardLimit + 64 * 1024);
+            QVERIFY(extract.text.size() <= wordfilter::CardLimit + 1);
             readWithoutProblem += extract.problem.isEmpty();
         }
     }

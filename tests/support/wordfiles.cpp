@@ -9,6 +9,8 @@
 #include <QStringEncoder>
 #include <QtEndian>
 
+#include <functional>
+
 namespace wordfiles {
 
 namespace {
@@ -264,13 +266,78 @@ QByteArray bytesOf(GsfOutput *sink)
     return QByteArray(reinterpret_cast<const char *>(data), qsizetype(gsf_output_size(sink)));
 }
 
-void writeChild(GsfOutfile *container, const QByteArray &name, const QByteArray &data, bool folder = false)
+void write(GsfOutput *output, const QByteArray &data)
 {
-    GsfOutput *child = gsf_outfile_new_child(container, name.constData(), folder);
-    if (!folder)
-        gsf_output_write(child, size_t(data.size()), reinterpret_cast<const guint8 *>(data.constData()));
+    gsf_output_write(output, size_t(data.size()), reinterpret_cast<const guint8 *>(data.constData()));
+}
+
+using Writer = std::function<void(GsfOutput *)>;
+
+void writeChild(GsfOutfile *container, const QByteArray &name, const Writer &writer)
+{
+    GsfOutput *child = gsf_outfile_new_child(container, name.constData(), FALSE);
+    writer(child);
     gsf_output_close(child);
     g_object_unref(child);
+}
+
+void writeChild(GsfOutfile *container, const QByteArray &name, const QByteArray &data)
+{
+    writeChild(container, name, [&data](GsfOutput *child) { write(child, data); });
+}
+
+QByteArray zipOf(const QList<QPair<QByteArray, Writer>> &entries)
+{
+    GsfOutput *sink = memorySink();
+    GsfOutfile *archive = gsf_outfile_zip_new(sink, nullptr);
+    for (const auto &[path, writer] : entries) {
+        // Folders are containers of their own in the writer.
+        QList<GsfOutfile *> folders{archive};
+        const QList<QByteArray> parts = path.split('/');
+        for (qsizetype i = 0; i + 1 < parts.size(); ++i)
+            folders.append(GSF_OUTFILE(gsf_outfile_new_child(folders.last(), parts[i].constData(), TRUE)));
+        writeChild(folders.last(), parts.last(), writer);
+        while (folders.size() > 1) {
+            gsf_output_close(GSF_OUTPUT(folders.last()));
+            g_object_unref(folders.takeLast());
+        }
+    }
+    gsf_output_close(GSF_OUTPUT(archive));
+    g_object_unref(archive);
+    const QByteArray bytes = bytesOf(sink);
+    g_object_unref(sink);
+    return bytes;
+}
+
+const QString &prefixes()
+{
+    static const QString list = QStringLiteral(
+        "xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\" "
+        "xmlns:mc=\"http://schemas.openxmlformats.org/markup-compatibility/2006\" "
+        "xmlns:wps=\"http://schemas.microsoft.com/office/word/2010/wordprocessingShape\" "
+        "xmlns:wp=\"http://schemas.openxmlformats.org/drawingml/2006/wordprocessingDrawing\" "
+        "xmlns:a=\"http://schemas.openxmlformats.org/drawingml/2006/main\" "
+        "xmlns:v=\"urn:schemas-microsoft-com:vml\" xmlns:w10=\"urn:schemas-microsoft-com:office:word\"");
+    return list;
+}
+
+QByteArray contentTypes()
+{
+    return QByteArrayLiteral(
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>"
+        "<Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\">"
+        "<Override PartName=\"/word/document.xml\" ContentType=\"application/"
+        "vnd.openxmlformats-officedocument.wordprocessingml.document.main+xml\"/></Types>");
+}
+
+// word/document.xml up to the body's content, and from its end on.
+QPair<QByteArray, QByteArray> documentAround()
+{
+    return {QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n"
+                           "<w:document %1 mc:Ignorable=\"wps\"><w:body>")
+                .arg(prefixes())
+                .toUtf8(),
+            QByteArrayLiteral("<w:sectPr/></w:body></w:document>")};
 }
 } // namespace
 
@@ -289,27 +356,42 @@ QByteArray compound(const QList<QPair<QByteArray, QByteArray>> &streams)
 
 QByteArray zip(const QList<QPair<QByteArray, QByteArray>> &entries)
 {
-    GsfOutput *sink = memorySink();
-    GsfOutfile *archive = gsf_outfile_zip_new(sink, nullptr);
-    for (const auto &[path, data] : entries) {
-        // Folders are containers of their own in the writer.
-        QList<GsfOutfile *> folders{archive};
-        const QList<QByteArray> parts = path.split('/');
-        for (qsizetype i = 0; i + 1 < parts.size(); ++i)
-            folders.append(GSF_OUTFILE(gsf_outfile_new_child(folders.last(), parts[i].constData(), TRUE)));
-        writeChild(folders.last(), parts.last(), data);
-        while (folders.size() > 1) {
-            gsf_output_close(GSF_OUTPUT(folders.last()));
-            g_object_unref(folders.takeLast());
-        }
-    }
-    gsf_output_close(GSF_OUTPUT(archive));
-    g_object_unref(archive);
-    const QByteArray bytes = bytesOf(sink);
-    g_object_unref(sink);
-    return bytes;
+    QList<QPair<QByteArray, Writer>> writers;
+    for (const auto &[path, data] : entries)
+        writers.append({path, [data](GsfOutput *output) { write(output, data); }});
+    return zipOf(writers);
 }
 
+QByteArray withStreamSize(QByteArray compoundFile, const QByteArray &name, quint32 size)
+{
+    // Directory entries are 128 bytes: the name in UTF-16, the size at 0x78.
+    QByteArray utf16Name;
+    for (const char ch : name)
+        utf16Name += QByteArray(1, ch) + '\0';
+    for (qsizetype at = compoundFile.indexOf(utf16Name); at >= 0; at = compoundFile.indexOf(utf16Name, at + 1)) {
+        if (at % 128 == 0) {
+            put32(compoundFile, at + 0x78, size);
+            return compoundFile;
+        }
+    }
+    qFatal("no directory entry %s", name.constData());
+}
+
+QByteArray repeatedDocx(const QByteArray &before, const QByteArray &unit, qint64 times, const QByteArray &after)
+{
+    const auto [start, end] = documentAround();
+    return zipOf({{QByteArrayLiteral("[Content_Types].xml"), [](GsfOutput *output) { write(output, contentTypes()); }},
+                  {QByteArrayLiteral("word/document.xml"), [&](GsfOutput *output) {
+                       write(output, start + before);
+                       // Written in large pieces: the writer is called once a piece.
+                       const qint64 perPiece = qMax<qint64>(1, (1 << 20) / qMax<qsizetype>(1, unit.size()));
+                       const QByteArray piece = unit.repeated(qsizetype(qMin(perPiece, times)));
+                       qint64 left = times;
+                       for (; left >= perPiece; left -= perPiece)
+                           write(output, piece);
+                       write(output, unit.repeated(qsizetype(left)) + after + end);
+                   }}});
+}
 QByteArray doc(const Doc &spec)
 {
     QList<Piece> pieces = spec.pieces;
@@ -426,36 +508,33 @@ QByteArray tableRowEnd()
     return property(0x2416, 1) + property(0x2417, 1);
 }
 
+QByteArray nestedCell()
+{
+    return property(0x2416, 1) + property(0x6649, 2) + property(0x244B, 1);
+}
+
+QByteArray nestedTableRowEnd()
+{
+    return nestedCell() + property(0x244C, 1);
+}
+
 } // namespace sprm
 
-QByteArray docx(const QString &bodyXml, const QString &numberingXml)
+QByteArray docx(const QString &bodyXml, const QString &numberingXml, const QString &stylesXml)
 {
-    const QString prefixes = QStringLiteral(
-        "xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\" "
-        "xmlns:mc=\"http://schemas.openxmlformats.org/markup-compatibility/2006\" "
-        "xmlns:wps=\"http://schemas.microsoft.com/office/word/2010/wordprocessingShape\" "
-        "xmlns:wp=\"http://schemas.openxmlformats.org/drawingml/2006/wordprocessingDrawing\" "
-        "xmlns:a=\"http://schemas.openxmlformats.org/drawingml/2006/main\" "
-        "xmlns:v=\"urn:schemas-microsoft-com:vml\" xmlns:w10=\"urn:schemas-microsoft-com:office:word\"");
-    const QByteArray document =
-        QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n"
-                       "<w:document %1 mc:Ignorable=\"wps\"><w:body>%2<w:sectPr/></w:body></w:document>")
-            .arg(prefixes, bodyXml)
+    const auto [start, end] = documentAround();
+    QList<QPair<QByteArray, QByteArray>> entries = {{QByteArrayLiteral("[Content_Types].xml"), contentTypes()},
+                                                    {QByteArrayLiteral("word/document.xml"),
+                                                     start + bodyXml.toUtf8() + end}};
+    const auto part = [](const char *root, const QString &content) {
+        return QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<%1 %2>%3</%1>")
+            .arg(QLatin1StringView(root), prefixes(), content)
             .toUtf8();
-    const QByteArray types = QByteArrayLiteral(
-        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>"
-        "<Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\">"
-        "<Override PartName=\"/word/document.xml\" ContentType=\"application/"
-        "vnd.openxmlformats-officedocument.wordprocessingml.document.main+xml\"/></Types>");
-    QList<QPair<QByteArray, QByteArray>> entries = {{QByteArrayLiteral("[Content_Types].xml"), types},
-                                                    {QByteArrayLiteral("word/document.xml"), document}};
-    if (!numberingXml.isEmpty()) {
-        const QByteArray numbering = QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-                                                    "<w:numbering %1>%2</w:numbering>")
-                                         .arg(prefixes, numberingXml)
-                                         .toUtf8();
-        entries.append({QByteArrayLiteral("word/numbering.xml"), numbering});
-    }
+    };
+    if (!numberingXml.isEmpty())
+        entries.append({QByteArrayLiteral("word/numbering.xml"), part("w:numbering", numberingXml)});
+    if (!stylesXml.isEmpty())
+        entries.append({QByteArrayLiteral("word/styles.xml"), part("w:styles", stylesXml)});
     return zip(entries);
 }
 

@@ -30,6 +30,10 @@ QByteArray listItem(quint16 list, quint8 level);
 QByteArray inTable();
 // The paragraph that ends a table row: only its row mark.
 QByteArray tableRowEnd();
+// A paragraph in a cell of a table inside a table's cell, and the mark
+// that ends a row of that inner table.
+QByteArray nestedCell();
+QByteArray nestedTableRowEnd();
 } // namespace sprm
 
 // One run of characters of a .doc, stored as Windows-1252 or UTF-16, with
@@ -92,12 +96,20 @@ QByteArray doc(const QString &text, bool utf16);
 
 // A compound file of these streams.
 QByteArray compound(const QList<QPair<QByteArray, QByteArray>> &streams);
+// The compound file with the size its directory gives the stream `name`
+// changed, as damage or a hostile hand leaves it.
+QByteArray withStreamSize(QByteArray compoundFile, const QByteArray &name, quint32 size);
 // A ZIP archive of these entries (paths with "/").
 QByteArray zip(const QList<QPair<QByteArray, QByteArray>> &entries);
 // A .docx whose word/document.xml has this body markup (inside w:body),
 // and, when given, whose word/numbering.xml has this markup inside
-// w:numbering. Both know the prefixes w, mc, wps, wp, a, v and w10.
-QByteArray docx(const QString &bodyXml, const QString &numberingXml = {});
+// w:numbering and word/styles.xml this markup inside w:styles. All know the
+// prefixes w, mc, wps, wp, a, v and w10.
+QByteArray docx(const QString &bodyXml, const QString &numberingXml = {}, const QString &stylesXml = {});
+// A .docx whose body markup is `before`, `unit` repeated `times` times and
+// `after`, written without ever holding the whole: for markup far larger
+// than the file.
+QByteArray repeatedDocx(const QByteArray &before, const QByteArray &unit, qint64 times, const QByteArray &after);
 // Body markup of plain paragraphs.
 QString paragraphsXml(const QStringList &paragraphs);
 
