@@ -366,11 +366,14 @@ void TestWordText::longDocumentsStopAtTheLimit()
     const qsizetype limit = wordfilter::CardLimit;
     const QString line = QStringLiteral("ten chars\r");
     const QString longText = QStringLiteral("Long\r") + line.repeated(limit / line.size() + 10);
-    for (const QByteArray &file : {wordfiles::doc(longText, true), wordfiles::docx(wordfiles::paragraphsXml(
-                                                                       longText.split(u'\r', Qt::SkipEmptyParts)))}) {
+    // The .docx also as one run of text longer than a card, which the
+    // reader gets as a single piece of markup.
+    for (const QByteArray &file :
+         {wordfiles::doc(longText, true),
+          wordfiles::docx(wordfiles::paragraphsXml(longText.split(u'\r', Qt::SkipEmptyParts))),
+          wordfiles::docx(wordfiles::paragraphsXml({QStringLiteral("Long"), QString(limit + 1000, u'x')}))}) {
         const Extract extract = wordtext::extract(file);
-        QVERIFY(extract.text.size() > limit);
-        QVERIFY(extract.text.size() < limit + 128 * 1024);
+        QCOMPARE(extract.text.size(), limit + 1);
         const wordfilter::Card card = wordfilter::toCard(extract.text);
         QVERIFY(card.cut);
         QCOMPARE(card.headline, QStringLiteral("Long"));
