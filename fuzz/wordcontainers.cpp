@@ -1,3 +1,6 @@
+#include <gsf/gsf-infile-msole.h>
+#include <gsf/gsf-infile-zip.h>
+#include <gsf/gsf-input-memory.h>
 #include <gsf/gsf-outfile-msole.h>
 #include <gsf/gsf-outfile-zip.h>
 #include <gsf/gsf-outfile.h>
@@ -5,9 +8,44 @@
 
 #include "fuzz/wordcontainers.h"
 
+#include <memory>
+
 namespace wordcontainers {
 
 namespace {
+using Entries = QList<QPair<QByteArray, QByteArray>>;
+
+struct Unref {
+    void operator()(void *object) const
+    {
+        if (object)
+            g_object_unref(object);
+    }
+};
+template<typename T>
+using Ref = std::unique_ptr<T, Unref>;
+
+QByteArray contentOf(GsfInput *input)
+{
+    QByteArray bytes(qsizetype(gsf_input_size(input)), Qt::Uninitialized);
+    if (!bytes.isEmpty() && !gsf_input_read(input, size_t(bytes.size()), reinterpret_cast<guint8 *>(bytes.data())))
+        return {};
+    return bytes;
+}
+
+// Every stream of a container, by its path.
+void collect(GsfInfile *container, const QByteArray &prefix, Entries &entries)
+{
+    for (int i = 0; i < gsf_infile_num_children(container); ++i) {
+        const QByteArray path = prefix + gsf_infile_name_by_index(container, i);
+        const Ref<GsfInput> child(gsf_infile_child_by_index(container, i));
+        if (GSF_IS_INFILE(child.get()) && gsf_infile_num_children(GSF_INFILE(child.get())) >= 0)
+            collect(GSF_INFILE(child.get()), path + '/', entries);
+        else
+            entries.append({path, contentOf(child.get())});
+    }
+}
+
 void write(GsfOutput *output, const QByteArray &data)
 {
     gsf_output_write(output, size_t(data.size()), reinterpret_cast<const guint8 *>(data.constData()));
@@ -55,6 +93,18 @@ QByteArray storedZip(const QList<QPair<QByteArray, QByteArray>> &entries)
         }
     }
     return finish(archive, sink);
+}
+
+Entries entries(const QByteArray &file)
+{
+    const Ref<GsfInput> input(
+        gsf_input_memory_new(reinterpret_cast<const guint8 *>(file.constData()), file.size(), FALSE));
+    const Ref<GsfInfile> container(file.startsWith("PK") ? gsf_infile_zip_new(input.get(), nullptr)
+                                                         : gsf_infile_msole_new(input.get(), nullptr));
+    Entries found;
+    if (container)
+        collect(container.get(), {}, found);
+    return found;
 }
 
 QList<QByteArrayView> split(QByteArrayView input, QByteArrayView separator, qsizetype count)

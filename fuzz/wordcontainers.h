@@ -16,6 +16,10 @@ QByteArray compound(const QList<QPair<QByteArray, QByteArray>> &streams);
 // compression.
 QByteArray storedZip(const QList<QPair<QByteArray, QByteArray>> &entries);
 
+// The streams of a compound file or the entries of a ZIP archive, by
+// path; empty when the file is neither.
+QList<QPair<QByteArray, QByteArray>> entries(const QByteArray &file);
+
 // The input cut at each `separator`: at most `count` parts, the last
 // holding the rest.
 QList<QByteArrayView> split(QByteArrayView input, QByteArrayView separator, qsizetype count);

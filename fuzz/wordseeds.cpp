@@ -1,15 +1,10 @@
 // Writes the seeds the Word fuzz targets start from, into OUT:
-//   OUT/wordtext    the documents built below, and every .docx given or
+//   OUT/wordtext    the documents wordseeds.h builds, and every .docx given or
 //                   built repacked with its entries stored, so that byte
 //                   changes land in the markup rather than in deflated data;
 //   OUT/wordxml     each .docx's document, numbering and styles parts;
 //   OUT/wordbinary  each .doc's WordDocument and table streams.
 // Usage: fuzz_wordseeds OUT [document...]
-#include <gsf/gsf-infile-msole.h>
-#include <gsf/gsf-infile-zip.h>
-#include <gsf/gsf-infile.h>
-#include <gsf/gsf-input-memory.h>
-
 #include "fuzz/wordcontainers.h"
 #include "fuzz/wordseeds.h"
 
@@ -21,52 +16,9 @@
 #include <cstdio>
 
 namespace {
-struct GsfUnref {
-    void operator()(void *object) const
-    {
-        if (object)
-            g_object_unref(object);
-    }
-};
-template<typename T>
-using Ref = std::unique_ptr<T, GsfUnref>;
-
 using Entries = QList<QPair<QByteArray, QByteArray>>;
-
-QByteArray contentOf(GsfInput *input)
-{
-    QByteArray bytes(qsizetype(gsf_input_size(input)), Qt::Uninitialized);
-    if (!bytes.isEmpty() && !gsf_input_read(input, size_t(bytes.size()), reinterpret_cast<guint8 *>(bytes.data())))
-        return {};
-    return bytes;
-}
-
-// Every stream of a container, by its path, folders first.
-void collect(GsfInfile *container, const QByteArray &prefix, Entries &entries)
-{
-    for (int i = 0; i < gsf_infile_num_children(container); ++i) {
-        const QByteArray path = prefix + gsf_infile_name_by_index(container, i);
-        Ref<GsfInput> child(gsf_infile_child_by_index(container, i));
-        if (GSF_IS_INFILE(child.get()) && gsf_infile_num_children(GSF_INFILE(child.get())) >= 0)
-            collect(GSF_INFILE(child.get()), path + '/', entries);
-        else
-            entries.append({path, contentOf(child.get())});
-    }
-}
-
-// The streams of a compound file or the entries of a ZIP archive; empty
-// when the file is neither.
-Entries entriesOf(const QByteArray &file, bool *zip)
-{
-    Ref<GsfInput> input(gsf_input_memory_new(reinterpret_cast<const guint8 *>(file.constData()), file.size(), FALSE));
-    *zip = file.startsWith("PK");
-    Ref<GsfInfile> container(*zip ? gsf_infile_zip_new(input.get(), nullptr)
-                                  : gsf_infile_msole_new(input.get(), nullptr));
-    Entries entries;
-    if (container)
-        collect(container.get(), {}, entries);
-    return entries;
-}
+// The fuzzers' -max_len.
+constexpr qsizetype MaxLength = 100000;
 
 QByteArray entry(const Entries &entries, const char *path)
 {
@@ -95,11 +47,17 @@ bool write(const QString &path, const QByteArray &bytes)
     return false;
 }
 
-// The forms of one document that the three targets take, named after it.
+// The forms of one document that the three targets take, named after it;
+// none of a document whose streams are longer than the fuzzers read.
 bool writeForms(const QDir &out, const QString &name, const QByteArray &file)
 {
-    bool zip = false;
-    const Entries entries = entriesOf(file, &zip);
+    const bool zip = file.startsWith("PK");
+    const Entries entries = wordcontainers::entries(file);
+    qsizetype size = 0;
+    for (const auto &[path, data] : entries)
+        size += data.size();
+    if (size > MaxLength)
+        return true;
     if (zip && has(entries, "word/document.xml")) {
         const QByteArray parts = entry(entries, "word/document.xml") + '\0' + entry(entries, "word/numbering.xml")
             + '\0' + entry(entries, "word/styles.xml");

@@ -11,5 +11,8 @@ namespace wordseeds {
 // structure the readers know, the edges of their rules and the damage they
 // report.
 QList<QPair<QString, QByteArray>> builtDocuments();
+// .doc files whose streams are damaged in the ways the reader checks for,
+// each made from a well-formed one.
+QList<QPair<QString, QByteArray>> damagedDocuments(const QByteArray &wellFormed);
 
 } // namespace wordseeds

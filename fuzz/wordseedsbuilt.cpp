@@ -253,6 +253,17 @@ QList<QPair<QString, QByteArray>> docxs()
     files.append({QStringLiteral("built-styled-headings.docx"), styledHeadings()});
     files.append({QStringLiteral("built-long-headline.docx"),
                   docx(paragraphsXml(longHeadline().split(u'\r', Qt::SkipEmptyParts)))});
+    // First paragraphs too long for a headline, broken after a sentence or
+    // at a space, and texts longer than a card once tabs are spaces.
+    files.append({QStringLiteral("built-long-sentences.docx"),
+                  docx(paragraphsXml({QStringLiteral("A sentence that ends.  ").repeated(14), QStringLiteral("text")}))});
+    files.append({QStringLiteral("built-long-words.docx"),
+                  docx(paragraphsXml({QStringLiteral("words  and words ").repeated(18), QStringLiteral("text")}))});
+    files.append({QStringLiteral("built-tabs.docx"),
+                  docx(QStringLiteral("<w:p><w:r><w:t>Tabs</w:t></w:r></w:p><w:p><w:r>%1</w:r></w:p>")
+                           .arg(QStringLiteral("<w:t>word</w:t><w:tab/>").repeated(90000)))});
+    files.append({QStringLiteral("built-one-run.docx"),
+                  docx(paragraphsXml({QStringLiteral("Run"), QString(1100000, u'x')}))});
     files.append({QStringLiteral("built-not-well-formed.docx"),
                   docx(paragraphsXml({QStringLiteral("First")}) + QStringLiteral("<w:p><w:r><w:t>x</w:x></w:r>"))});
     files.append({QStringLiteral("built-unfinished.docx"),
@@ -267,7 +278,8 @@ QList<QPair<QString, QByteArray>> docxs()
 
 QList<QPair<QString, QByteArray>> builtDocuments()
 {
-    return docs() + docxs();
+    QList<QPair<QString, QByteArray>> files = docs() + docxs();
+    return files + damagedDocuments(doc(listsDoc()));
 }
 
 } // namespace wordseeds
