@@ -68,7 +68,7 @@ cat "$root/fuzz/wordxml.dict" "$root/fuzz/wordbinary.dict" >"$build/wordtext.dic
 
 # The folders a target's seeds are in.
 seed_folders() {
-  echo "$root/fuzz/corpus/$1"
+  if [ -d "$root/fuzz/corpus/$1" ]; then echo "$root/fuzz/corpus/$1"; fi
   if is_word "$1"; then echo "$build/seeds/$1"; fi
 }
 
