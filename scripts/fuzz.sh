@@ -61,9 +61,15 @@ for target in "${targets[@]}"; do
 done
 nice -n 10 cmake --build "$build" -j"$(nproc)" $(printf -- '--target %s ' "${build_targets[@]}")
 
+# libgsf leaks a few allocations on damaged compound files: the leak
+# check skips them, which needs the slow unwinder to see libgsf's frames.
+export ASAN_OPTIONS=fast_unwind_on_malloc=0
+export LSAN_OPTIONS="suppressions=$root/fuzz/lsan.supp"
+
 # The seeds written from the documents of the corpus and those the tests build.
 rm -rf "$build/seeds"
-LLVM_PROFILE_FILE="$build/wordseeds.profraw" "$build/fuzz/fuzz_wordseeds" "$build/seeds" "$root"/fuzz/corpus/wordtext/*.doc "$root"/fuzz/corpus/wordtext/*.docx
+LLVM_PROFILE_FILE="$build/wordseeds.profraw" "$build/fuzz/fuzz_wordseeds" "$build/seeds" \
+  "$root"/fuzz/corpus/wordtext/*.doc "$root"/fuzz/corpus/wordtext/*.docx
 cat "$root/fuzz/wordxml.dict" "$root/fuzz/wordbinary.dict" >"$build/wordtext.dict"
 
 # The folders a target's seeds are in.
@@ -71,11 +77,6 @@ seed_folders() {
   if [ -d "$root/fuzz/corpus/$1" ]; then echo "$root/fuzz/corpus/$1"; fi
   if is_word "$1"; then echo "$build/seeds/$1"; fi
 }
-
-# libgsf leaks a few allocations on damaged compound files: the leak
-# check skips them, which needs the slow unwinder to see libgsf's frames.
-export ASAN_OPTIONS=fast_unwind_on_malloc=0
-export LSAN_OPTIONS="suppressions=$root/fuzz/lsan.supp"
 
 if $coverage; then
   profiles="$build/profiles"
@@ -85,8 +86,11 @@ if $coverage; then
   for target in "${targets[@]}"; do
     # Each input once, by name: the coverage build has no fuzzing loop.
     mapfile -t inputs < <(seed_folders "$target" | xargs -I{} find {} -type f)
-    LLVM_PROFILE_FILE="$profiles/$target-%p.profraw" "$build/fuzz/fuzz_$target" \
-      "${inputs[@]}" >"$build/fuzz_$target.log" 2>&1
+    if ! LLVM_PROFILE_FILE="$profiles/$target-%p.profraw" "$build/fuzz/fuzz_$target" \
+      "${inputs[@]}" >"$build/fuzz_$target.log" 2>&1; then
+      tail -n 20 "$build/fuzz_$target.log" >&2
+      exit 1
+    fi
     objects+=(-object "$build/fuzz/fuzz_$target")
   done
   llvm-profdata merge -sparse "$profiles"/*.profraw -o "$profiles/merged.profdata"
