@@ -40,6 +40,9 @@ Extract byBytes(const QByteArray &file, const QString &problem = {})
 
 Extract fromReading(const QByteArray &file, Reading reading, Extract::Source source)
 {
+    // The readers stop once the card is full, but a block or a piece of
+    // markup may take them further.
+    reading.text.truncate(wordfilter::CardLimit + 1);
     switch (reading.outcome) {
     case Reading::Outcome::Read:
         break;

@@ -548,9 +548,13 @@ void TestWordText::longDocumentsStopAtTheLimit()
     const qsizetype limit = wordfilter::CardLimit;
     const QString line = QStringLiteral("ten chars\r");
     const QString longText = QStringLiteral("Long\r") + line.repeated(limit / line.size() + 10);
+    // The .docx also as one run of text longer than a card, which the
+    // reader gets as a single piece of markup.
     const QByteArray files[] = {
         wordfiles::doc(longText, true), wordfiles::doc(longText, false),
-        wordfiles::docx(wordfiles::paragraphsXml(longText.split(u'\r', Qt::SkipEmptyParts))),
+        wordfiles::docx(wordfiles::paragraphsXml(longText.split(u'
+', Qt::SkipEmptyParts))),
+        wordfiles::docx(wordfiles::paragraphsXml({QStringLiteral("Long"), QString(limit + 1000, u'x')})),
         wordfiles::repeatedDocx("<w:p><w:r><w:t>Long</w:t></w:r></w:p><w:p><w:r><w:t>", "ten chars ", 4 << 20,
                                 "</w:t></w:r></w:p>")};
     for (const QByteArray &file : files) {
