@@ -552,8 +552,7 @@ void TestWordText::longDocumentsStopAtTheLimit()
     // reader gets as a single piece of markup.
     const QByteArray files[] = {
         wordfiles::doc(longText, true), wordfiles::doc(longText, false),
-        wordfiles::docx(wordfiles::paragraphsXml(longText.split(u'
-', Qt::SkipEmptyParts))),
+        wordfiles::docx(wordfiles::paragraphsXml(longText.split(u'\r', Qt::SkipEmptyParts))),
         wordfiles::docx(wordfiles::paragraphsXml({QStringLiteral("Long"), QString(limit + 1000, u'x')})),
         wordfiles::repeatedDocx("<w:p><w:r><w:t>Long</w:t></w:r></w:p><w:p><w:r><w:t>", "ten chars ", 4 << 20,
                                 "</w:t></w:r></w:p>")};
