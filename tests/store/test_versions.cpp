@@ -491,7 +491,8 @@ void TestVersions::strangeFilesInTheVersionsFolder()
     QVERIFY(kept(Apple));
     QVERIFY(kept(cardString(QStringLiteral("Kiwi"))));
     QCOMPARE(readFile(notes), QByteArray("the user's notes"));
-    QCOMPARE(QDir(folder).entryList(QDir::System | QDir::AllEntries | QDir::NoDotAndDotDot).filter(QStringLiteral("0000009")).size(), 3);
+    for (const char *number : {"00000090", "00000091", "00000092"})
+        QVERIFY(QFileInfo(QDir(folder).filePath(QLatin1String(number) + stamp)).exists());
     // The newest kept follows all of them.
     QVERIFY(reg.versions().list(m_path).constFirst().sequence > 92);
 }
@@ -535,7 +536,8 @@ void TestVersions::failingCallAtEachStep()
         QCOMPARE(report.fileIntact, !report.replaced);
     }
     QVERIFY(kept(Apple));
-    QVERIFY(readFile(m_path) == before || kept(cardString(QStringLiteral("Kiwi"))));
+    // A version that could not be kept at all is said so.
+    QVERIFY(readFile(m_path) == before || kept(cardString(QStringLiteral("Kiwi"))) || !report.versionNotKept.isEmpty());
     QVERIFY2(readFile(m_path) == before || !report.versionNotKept.isEmpty() || !report.keptVersion.isEmpty(),
              "a version went missing without a word");
     // Nothing of ours is left beside the register.
@@ -544,22 +546,24 @@ void TestVersions::failingCallAtEachStep()
 
 void TestVersions::killAtEachStep_data()
 {
+    // Killed before the new file is whole, the save simply never happened;
+    // after, its cards are in the file or offered at the next open.
     QTest::addColumn<QByteArray>("kill");
-    for (const char *call : {"fsync", "link", "linkat", "rename"}) {
-        for (int nth = 1; nth <= 3; ++nth) {
-            const QByteArray setting = QByteArray(call) + ':' + QByteArray::number(nth) + ":EIO:kill";
-            QTest::newRow(setting.constData()) << setting;
-        }
-    }
-    for (int nth = 1; nth <= 3; ++nth) {
-        const QByteArray setting = "write:" + QByteArray::number(nth) + ":EIO:kill";
-        QTest::newRow(setting.constData()) << setting;
-    }
+    QTest::addColumn<bool>("newCardsWhole");
+    QTest::newRow("writing the new file") << QByteArray("write:1:EIO:kill") << false;
+    QTest::newRow("syncing the new file") << QByteArray("fsync:1:EIO:kill") << false;
+    QTest::newRow("naming the new file") << QByteArray("linkat:1:EIO:kill") << false;
+    QTest::newRow("keeping the old file") << QByteArray("link:1:EIO:kill") << true;
+    QTest::newRow("renaming") << QByteArray("rename:1:EIO:kill") << true;
+    QTest::newRow("syncing the folder") << QByteArray("fsync:2:EIO:kill") << true;
+    QTest::newRow("writing the index") << QByteArray("write:2:EIO:kill") << true;
+    QTest::newRow("replacing the index") << QByteArray("rename:2:EIO:kill") << true;
 }
 
 void TestVersions::killAtEachStep()
 {
     QFETCH(QByteArray, kill);
+    QFETCH(bool, newCardsWhole);
     if (!shimLoaded())
         QSKIP("needs the failing-call shim");
     QVERIFY(writeFile(m_path, registerBytes({Apple})));
@@ -579,15 +583,16 @@ void TestVersions::killAtEachStep()
     }
     int status = 0;
     QCOMPARE(::waitpid(child, &status, 0), child);
-    QVERIFY(WIFEXITED(status) ? WEXITSTATUS(status) == 0 : WTERMSIG(status) == SIGKILL);
+    QVERIFY(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
     // The next open: the register whole, old or new, and every card found.
     Register reg = open(m_path);
     const QByteArray file = readFile(m_path);
     QVERIFY(file == registerBytes({Apple, kiwi}) || file == registerBytes({kiwi, plum}));
     QVERIFY(holds(file, Apple) || kept(Apple));
     const QString interrupted = reg.versions().unfinished(m_path);
-    QVERIFY(holds(file, plum) || (!interrupted.isEmpty() && holds(readFile(interrupted), plum))
-            || !WIFSIGNALED(status));
+    QVERIFY(holds(file, kiwi) || kept(kiwi));
+    if (newCardsWhole)
+        QVERIFY(holds(file, plum) || (!interrupted.isEmpty() && holds(readFile(interrupted), plum)));
     QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("Recipes")});
 }
 

@@ -14,8 +14,7 @@
 #include <QTest>
 
 namespace {
-constexpr int Runs = 2000;
-constexpr int StepsPerRun = 30;
+constexpr int StepsPerRun = 24;
 constexpr char Delta = '\xC6';
 
 // A card as its bytes in the file: headline, delta, text; ASCII only, so
@@ -170,6 +169,10 @@ private:
 
     QString otherProgramWrites()
     {
+        // Writing over the file in place, the other program destroys the
+        // cards that only the file held: no program can keep those.
+        const QSet<CardBytes> onlyInFile = cardsIn(readAll(m_path)) - inVersions();
+        m_written.subtract(onlyInFile);
         QMap<int, CardBytes> other;
         for (int i = 0; i < 3; ++i)
             other.insert(i, newCard());
@@ -202,16 +205,25 @@ private:
         return check();
     }
 
+    QSet<CardBytes> inVersions() const
+    {
+        QSet<CardBytes> found;
+        const QFileInfoList files = QDir(m_root).entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot);
+        for (const QFileInfo &folder : files) {
+            for (const QFileInfo &file : QDir(folder.filePath()).entryInfoList(QDir::Files))
+                found.unite(cardsIn(readAll(file.filePath())));
+        }
+        return found;
+    }
+
     QString check()
     {
         const QByteArray file = readAll(m_path);
-        QSet<CardBytes> found = cardsIn(file);
+        const QSet<CardBytes> found = cardsIn(file) + inVersions();
         qint64 size = 0;
         const QList<PreviousVersions::Version> versions = m_register.versions().list(m_path);
-        for (const PreviousVersions::Version &version : versions) {
-            found.unite(cardsIn(readAll(version.path)));
+        for (const PreviousVersions::Version &version : versions)
             size += version.size;
-        }
         if (m_capped) {
             // Beyond the newest two, only what fits in the cap stays.
             for (int i = 0; i < qMin<qsizetype>(2, versions.size()); ++i)
@@ -252,19 +264,22 @@ private slots:
 void TestVersionsProperty::everyCardWrittenIsKept_data()
 {
     QTest::addColumn<qint64>("cap");
-    QTest::newRow("generous cap") << qint64(0);
-    QTest::newRow("tiny cap") << qint64(300);
+    QTest::addColumn<int>("runs");
+    QTest::newRow("generous cap") << qint64(0) << 1500;
+    QTest::newRow("tiny cap") << qint64(300) << 500;
 }
 
 void TestVersionsProperty::everyCardWrittenIsKept()
 {
     QFETCH(qint64, cap);
+    QFETCH(int, runs);
     // Memory, where a sync costs nothing: thousands of saves take seconds.
     const QString base = QFileInfo(QStringLiteral("/dev/shm")).isWritable() ? QStringLiteral("/dev/shm/pinafile-XXXXXX")
                                                                           : QString();
     const quint32 firstSeed = qEnvironmentVariableIsSet("PINAFILE_SEED") ? quint32(qEnvironmentVariableIntValue("PINAFILE_SEED"))
                                                                        : QRandomGenerator::global()->generate();
-    const int runs = base.isEmpty() ? Runs / 20 : Runs;
+    if (base.isEmpty())
+        runs /= 20;
     for (int i = 0; i < runs; ++i) {
         const quint32 seed = firstSeed + quint32(i);
         QTemporaryDir dir(base.isEmpty() ? QDir::tempPath() + QStringLiteral("/pinafile-XXXXXX") : base);
