@@ -28,6 +28,12 @@ constexpr qsizetype TokensPerCharacter = 4;
 // memory until it ends.
 constexpr int NestingLimit = 1024;
 
+bool isBuried(gsf_off_t bytes, qsizetype tokens, qsizetype characters)
+{
+    return bytes >= MarkupLimit + MarkupPerCharacter * characters
+        || tokens >= TokenLimit + TokensPerCharacter * characters;
+}
+
 const QString WordMain = QStringLiteral("http://schemas.openxmlformats.org/wordprocessingml/2006/main");
 const QString WordStrict = QStringLiteral("http://purl.oclc.org/ooxml/wordprocessingml/main");
 const QString Compatibility = QStringLiteral("http://schemas.openxmlformats.org/markup-compatibility/2006");
@@ -328,8 +334,7 @@ Reading readXml(GsfInput *documentXml, GsfInput *numberingXml, GsfInput *stylesX
     qsizetype stalled = 0;
     qsizetype tokens = 0;
     for (gsf_off_t done = 0; done < size && !walker.full(); done += block.size()) {
-        if (done >= MarkupLimit + MarkupPerCharacter * reading.text.size()
-            || tokens >= TokenLimit + TokensPerCharacter * reading.text.size())
+        if (isBuried(done, tokens, reading.text.size()))
             return damaged(tr("Its text is buried in too much markup."));
         block.resize(qsizetype(qMin(Block, size - done)));
         if (!gsf_input_read(documentXml, size_t(block.size()), reinterpret_cast<guint8 *>(block.data())))

@@ -2,6 +2,8 @@
 
 #include <QCoreApplication>
 
+#include <algorithm>
+
 namespace wordtext {
 
 namespace {
@@ -27,6 +29,11 @@ bool MarkupScanner::scan(QByteArrayView block, QByteArray &out)
         findEncoding(block);
     qsizetype copied = 0;
     for (qsizetype at = 0; at + m_width <= block.size(); at += m_width) {
+        if (m_width == 1) {
+            at += plainBytes(block, at);
+            if (at >= block.size())
+                break;
+        }
         const char32_t unit = unitAt(block, at);
         if (m_state == State::Text && m_textLength >= TextPiece && safeToCut(unit)) {
             out.append(block.sliced(copied, at - copied));
@@ -41,6 +48,46 @@ bool MarkupScanner::scan(QByteArrayView block, QByteArray &out)
     }
     out.append(block.sliced(copied));
     return true;
+}
+
+// Most bytes change no state: passed in a tight loop, they cost the scan
+// little beside the XML reader's own.
+qsizetype MarkupScanner::plainBytes(QByteArrayView block, qsizetype from)
+{
+    const auto passWhile = [&](qsizetype room, auto plain) {
+        qsizetype at = from;
+        const qsizetype end = std::min(block.size(), from + std::max<qsizetype>(room, 0));
+        while (at < end && plain(static_cast<unsigned char>(block[at])))
+            ++at;
+        if (at - from >= 1)
+            m_beforePrevious = at - from >= 2 ? static_cast<unsigned char>(block[at - 2]) : m_previous;
+        if (at - from >= 1)
+            m_previous = static_cast<unsigned char>(block[at - 1]);
+        return at - from;
+    };
+    qsizetype passed = 0;
+    switch (m_state) {
+    case State::Text:
+        passed = passWhile(TextPiece - m_textLength, [](unsigned char b) { return b != '<' && b != '&'; });
+        m_textLength += passed;
+        return passed;
+    case State::Tag:
+        passed = passWhile(TokenLimit - m_tokenLength,
+                           [](unsigned char b) { return b != '"' && b != '\'' && b != '=' && b != '>'; });
+        break;
+    case State::Quoted:
+        passed = passWhile(TokenLimit - m_tokenLength, [this](unsigned char b) { return b != m_quote; });
+        break;
+    case State::Comment:
+    case State::CData:
+    case State::Instruction:
+        passed = passWhile(TokenLimit - m_tokenLength, [](unsigned char b) { return b != '>'; });
+        break;
+    default:
+        break;
+    }
+    m_tokenLength += passed;
+    return passed;
 }
 
 // Word writes UTF-8; an XML part may also be UTF-16, with or without the

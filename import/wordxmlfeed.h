@@ -32,6 +32,7 @@ private:
     enum class State { Start, Text, Reference, Open, Tag, Quoted, Comment, CData, Instruction, Declaration };
 
     void findEncoding(QByteArrayView block);
+    qsizetype plainBytes(QByteArrayView block, qsizetype from);
     char32_t unitAt(QByteArrayView block, qsizetype at) const;
     bool take(char32_t unit);
     void startMarkup(char32_t unit);
