@@ -15,17 +15,52 @@
 
 namespace {
 // The first line; another one means another layout, rebuilt from scratch.
-constexpr char Header[] = "Pinafile previous versions index 1 (cards by XXH3-128)";
-
-QByteArray hex64(quint64 value)
-{
-    return QByteArray::number(value, 16).rightJustified(16, '0');
-}
+// Binary after it, in this machine's byte order: read and written at every
+// save, it must cost next to nothing.
+constexpr char Header[] = "Pinafile previous versions index 2 (cards by XXH3-128)\n";
 
 quint64 checksum(QByteArrayView bytes)
 {
     return quint64(XXH3_64bits(bytes.data(), size_t(bytes.size())));
 }
+
+template <typename T>
+void put(QByteArray &bytes, T value)
+{
+    bytes.append(reinterpret_cast<const char *>(&value), sizeof value);
+}
+
+// Reads values one after another; once past the end, every read fails.
+class Reader
+{
+public:
+    explicit Reader(QByteArrayView bytes)
+        : m_bytes(bytes)
+    {
+    }
+    template <typename T>
+    bool take(T *value)
+    {
+        if (m_at + qsizetype(sizeof(T)) > m_bytes.size())
+            return false;
+        std::memcpy(value, m_bytes.data() + m_at, sizeof(T));
+        m_at += qsizetype(sizeof(T));
+        return true;
+    }
+    bool take(QByteArray *value, qsizetype size)
+    {
+        if (size < 0 || m_at + size > m_bytes.size())
+            return false;
+        *value = m_bytes.sliced(m_at, size).toByteArray();
+        m_at += size;
+        return true;
+    }
+    bool atEnd() const { return m_at == m_bytes.size(); }
+
+private:
+    QByteArrayView m_bytes;
+    qsizetype m_at = 0;
+};
 
 // Orders versions as they were kept.
 bool before(const VersionIndex::Entry &a, const VersionIndex::Entry &b)
@@ -58,60 +93,90 @@ void VersionIndex::read(const QString &path)
     if (!file.open(QIODevice::ReadOnly))
         return;
     const QByteArray bytes = file.readAll();
-    // The last line sums all before it: a torn or foreign file reads as none.
-    const qsizetype sumAt = bytes.lastIndexOf("\nsum ");
-    if (!bytes.startsWith(Header) || sumAt < 0
-        || bytes.mid(sumAt + 5).trimmed() != hex64(checksum(QByteArrayView(bytes).first(sumAt + 1))))
+    const qsizetype header = qsizetype(sizeof Header) - 1;
+    // The last eight bytes sum all before them: a torn or foreign file
+    // reads as none.
+    quint64 sum = 0;
+    if (bytes.size() < header + qsizetype(sizeof sum) || !bytes.startsWith(Header))
         return;
-    bool ok = true;
-    const QList<QByteArray> lines = bytes.left(sumAt).split('\n');
-    for (qsizetype i = 1; i < lines.size() && ok; ++i) {
-        const QList<QByteArray> fields = lines[i].split(' ');
-        if (fields.value(0) == "rank" && fields.size() == 2) {
-            m_lastRank = fields[1].toLongLong(&ok);
-        } else if (fields.value(0) == "version" && fields.size() == 6) {
-            const Entry entry{QFile::decodeName(fields[5]), fields[2].toLongLong(), fields[3].toLongLong(),
-                              fields[4] == "1"};
-            m_versions.emplace(fields[1].toLongLong(&ok), entry);
-        } else if (fields.value(0) == "card" && fields.size() >= 3 && fields[1].size() == 32) {
-            const Digest digest{fields[1].left(16).toULongLong(&ok, 16), fields[1].mid(16).toULongLong(nullptr, 16)};
-            QList<Range> &ranges = m_cards[digest];
-            for (qsizetype f = 2; f < fields.size() && ok; ++f) {
-                const QList<QByteArray> ends = fields[f].split('-');
-                ok = ends.size() == 2;
-                if (ok)
-                    ranges.append({ends[0].toLongLong(), ends[1].toLongLong()});
-            }
-        } else {
-            ok = false;
+    const QByteArrayView body = QByteArrayView(bytes).first(bytes.size() - qsizetype(sizeof sum));
+    std::memcpy(&sum, bytes.constData() + body.size(), sizeof sum);
+    if (sum != checksum(body) || !parse(body.sliced(header)))
+        *this = VersionIndex();
+}
+
+bool VersionIndex::parse(QByteArrayView body)
+{
+    Reader reader(body);
+    quint32 versions = 0;
+    if (!reader.take(&m_lastRank) || !reader.take(&versions))
+        return false;
+    for (quint32 i = 0; i < versions; ++i) {
+        qint64 rank = 0;
+        Entry entry;
+        quint8 unfinished = 0;
+        quint16 nameSize = 0;
+        QByteArray name;
+        if (!reader.take(&rank) || !reader.take(&entry.sequence) || !reader.take(&entry.size)
+            || !reader.take(&unfinished) || !reader.take(&nameSize) || !reader.take(&name, nameSize))
+            return false;
+        entry.unfinished = unfinished != 0;
+        entry.name = QFile::decodeName(name);
+        m_versions.emplace(rank, entry);
+    }
+    quint32 cards = 0;
+    if (!reader.take(&cards))
+        return false;
+    m_cards.reserve(qsizetype(cards));
+    for (quint32 i = 0; i < cards; ++i) {
+        Digest digest;
+        quint32 count = 0;
+        if (!reader.take(&digest.low) || !reader.take(&digest.high) || !reader.take(&count) || count == 0)
+            return false;
+        QList<Range> &ranges = m_cards[digest];
+        for (quint32 r = 0; r < count; ++r) {
+            Range range;
+            if (!reader.take(&range.first) || !reader.take(&range.last))
+                return false;
+            ranges.append(range);
         }
     }
-    if (!ok)
-        *this = VersionIndex();
+    return reader.atEnd();
 }
 
 QByteArray VersionIndex::serialize() const
 {
-    QByteArray bytes = QByteArray(Header) + "\nrank " + QByteArray::number(m_lastRank) + '\n';
+    QByteArray bytes(Header);
+    bytes.reserve(bytes.size() + 64 * qsizetype(m_versions.size()) + 40 * m_cards.size());
+    put(bytes, m_lastRank);
+    put(bytes, quint32(m_versions.size()));
     for (const auto &[rank, version] : m_versions) {
-        bytes += "version " + QByteArray::number(rank) + ' ' + QByteArray::number(version.sequence) + ' '
-                 + QByteArray::number(version.size) + ' ' + (version.unfinished ? '1' : '0') + ' '
-                 + QFile::encodeName(version.name) + '\n';
+        const QByteArray name = QFile::encodeName(version.name);
+        put(bytes, rank);
+        put(bytes, version.sequence);
+        put(bytes, version.size);
+        put(bytes, quint8(version.unfinished));
+        put(bytes, quint16(name.size()));
+        bytes += name;
     }
+    put(bytes, quint32(m_cards.size()));
     for (auto card = m_cards.cbegin(); card != m_cards.cend(); ++card) {
-        bytes += "card " + hex64(card.key().low) + hex64(card.key().high);
-        for (const Range &range : card.value())
-            bytes += ' ' + QByteArray::number(range.first) + '-' + QByteArray::number(range.last);
-        bytes += '\n';
+        put(bytes, card.key().low);
+        put(bytes, card.key().high);
+        put(bytes, quint32(card.value().size()));
+        for (const Range &range : card.value()) {
+            put(bytes, range.first);
+            put(bytes, range.last);
+        }
     }
-    return bytes + "sum " + hex64(checksum(bytes)) + '\n';
+    put(bytes, checksum(bytes));
+    return bytes;
 }
 
-FileResult VersionIndex::write(const QString &path) const
+FileResult VersionIndex::write(const QString &path)
 {
-    VersionIndex pruned = *this;
-    pruned.dropEmptyRanges();
-    const QByteArray bytes = pruned.serialize();
+    dropEmptyRanges();
+    const QByteArray bytes = serialize();
     // Not synced: a crash at worst leaves an old or damaged index, which
     // costs one rebuild and loses nothing.
     const QByteArray target = QFile::encodeName(path);

@@ -41,8 +41,9 @@ public:
     // A missing or damaged file leaves the index empty: every version is
     // then taken in again.
     void read(const QString &path);
-    // Replaced whole (rename), unsynced: it can always be rebuilt.
-    FileResult write(const QString &path) const;
+    // Replaced whole (rename), unsynced: it can always be rebuilt. Ranges
+    // that no version still there falls in are dropped first.
+    FileResult write(const QString &path);
 
     // Brings the index in line with the versions listed, oldest first: drops
     // those gone, and tells which it has not taken in. When one of those is
@@ -65,6 +66,7 @@ private:
     // The newest rank still there within the card's ranges; 0 when none.
     qint64 newestHolder(const QList<Range> &ranges) const;
     void dropEmptyRanges();
+    bool parse(QByteArrayView body);
     QByteArray serialize() const;
 
     std::map<qint64, Entry> m_versions; // by rank

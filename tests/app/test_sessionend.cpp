@@ -95,6 +95,7 @@ private slots:
     void logoutWithoutInteractionSavesEverything();
     void logoutWithInteractionAsksAsClosingDoes();
     void failedWriteIsLoggedWithFileAndReason();
+    void versionNotKeptIsLoggedAtStop();
     void registerChangedByAnotherProgramKeepsBoth();
     void cardsGoSomewhereOrTheStatusSaysNot_data();
     void cardsGoSomewhereOrTheStatusSaysNot();
@@ -269,6 +270,28 @@ void TestSessionEnd::failedWriteIsLoggedWithFileAndReason()
     QVERIFY2(log.contains(rescued), qPrintable(log));
     QCOMPARE(readCards(rescued), QStringList({QStringLiteral("Saw∆sharp"), QStringLiteral("Drill∆cordless")}));
     QVERIFY(preferenceLines().contains(rescued));
+}
+
+void TestSessionEnd::versionNotKeptIsLoggedAtStop()
+{
+    const QString data = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+    QVERIFY(QDir().mkpath(data));
+    const QString versions = QDir(data).filePath(QStringLiteral("Previous versions"));
+    QVERIFY(QDir(versions).removeRecursively());
+    QVERIFY(QFile(versions).open(QIODevice::WriteOnly));
+    const auto unblock = qScopeGuard([&] { QFile::remove(versions); });
+    const QString path = writeRegister(QDir(freshFolder()).filePath(QStringLiteral("Tools")), {QStringLiteral("Saw∆sharp")});
+    MainWin *main = start({path});
+    typeUnsavedCard(main, QStringLiteral("Drill"), QStringLiteral("cordless"));
+
+    CaughtStderr caught;
+    QCOMPARE(::kill(::getpid(), SIGTERM), 0);
+    QTRY_COMPARE(m_quitStatus, 0);
+    const QString log = caught.text();
+    QVERIFY2(log.contains(QStringLiteral("could not keep what the register “Tools” held")), qPrintable(log));
+    QVERIFY2(log.contains(versions), qPrintable(log));
+    QVERIFY(unexpectedMessages().isEmpty());
+    QCOMPARE(readCards(path), QStringList({QStringLiteral("Saw∆sharp"), QStringLiteral("Drill∆cordless")}));
 }
 
 void TestSessionEnd::cardsGoSomewhereOrTheStatusSaysNot_data()

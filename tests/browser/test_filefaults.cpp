@@ -12,7 +12,9 @@
 #include <QGuiApplication>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QScopeGuard>
 #include <QScreen>
+#include <QStandardPaths>
 #include <QTimer>
 
 using namespace scenario;
@@ -78,6 +80,7 @@ private slots:
     void unmappablePreferencesReportedOnce();
     void nameWindowRefusesAFolder();
     void longUnbrokenRunWrapsAnywhere();
+    void versionNotKeptToldOnce();
 };
 
 void TestFileFaults::init()
@@ -285,6 +288,32 @@ void TestFileFaults::longUnbrokenRunWrapsAnywhere()
     QCOMPARE(ui(main).Rubrik->fieldText(), QStringLiteral("Prose"));
     QCOMPARE(ui(main).Textarea->wordWrapMode(), QTextOption::WrapAtWordBoundaryOrAnywhere);
     QCOMPARE(ui(main).Textarea->fieldText(), prose);
+}
+
+void TestFileFaults::versionNotKeptToldOnce()
+{
+    // A file where the versions folder goes: no save can keep a version.
+    const QString data = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+    QVERIFY(QDir().mkpath(data));
+    const QString versions = QDir(data).filePath(QStringLiteral("Previous versions"));
+    QVERIFY(QDir(versions).removeRecursively());
+    QVERIFY(QFile(versions).open(QIODevice::WriteOnly));
+    const auto unblock = qScopeGuard([&] { QFile::remove(versions); });
+    const QString path = writeRegister(QDir(freshFolder()).filePath(QStringLiteral("Reg")), {QStringLiteral("Apple∆a")});
+    MainWin *main = start({path});
+    editShownCard(main, QStringLiteral("!"));
+    expectProblem();
+    click(ui(main).SaveButton);
+    QCOMPARE(pendingAnswers(), 0);
+    QVERIFY2(anyMessageMentions(QStringLiteral("could not keep what the register “Reg” held")),
+             qPrintable(shownMessages().join(u'\n')));
+    QVERIFY(anyMessageMentions(versions));
+    QCOMPARE(readCards(path), QStringList{QStringLiteral("Apple∆a!")});
+    // Told once a run: the next save says nothing more.
+    typeNewCard(main, QStringLiteral("Cherry"), QStringLiteral("c"));
+    click(ui(main).SaveButton);
+    QCOMPARE(readCards(path), (QStringList{QStringLiteral("Apple∆a!"), QStringLiteral("Cherry∆c")}));
+    QVERIFY(unexpectedMessages().isEmpty());
 }
 
 PINAFILE_SCENARIO_MAIN(TestFileFaults)

@@ -102,6 +102,9 @@ private slots:
     void killAtEachStep_data();
     void killAtEachStep();
     void fullRegisterKeepsEveryRemovedCard();
+    void damagedIndexIsRebuilt_data();
+    void damagedIndexIsRebuilt();
+    void twoProgramsOnOneFile();
 
 private:
     Register open(const QString &path) const;
@@ -617,6 +620,74 @@ void TestVersions::fullRegisterKeepsEveryRemovedCard()
     }
     // One version a save, each holding the two cards it alone has.
     QCOMPARE(reg.versions().list(m_path).size(), 20);
+}
+
+void TestVersions::damagedIndexIsRebuilt_data()
+{
+    QTest::addColumn<QByteArray>("index");
+    QTest::newRow("missing") << QByteArray();
+    QTest::newRow("cut short") << QByteArray("cut");
+    QTest::newRow("one byte changed") << QByteArray("flip");
+    QTest::newRow("another program's") << QByteArray("Pinafile previous versions index 2 (cards by XXH3-128)\nnonsense");
+}
+
+void TestVersions::damagedIndexIsRebuilt()
+{
+    QFETCH(QByteArray, index);
+    QVERIFY(writeFile(m_path, registerBytes({Apple, Pear})));
+    Register reg = open(m_path);
+    reg.removeCard(1);
+    QVERIFY(reg.write());
+    for (int i = 0; i < 3; ++i) {
+        reg.storeCard({0, QStringLiteral("Card %1").arg(i), QString(), true});
+        QVERIFY(reg.write());
+    }
+    const QString indexPath = QDir(reg.versions().folderFor(m_path)).filePath(QStringLiteral("cards.index"));
+    QByteArray bytes = readFile(indexPath);
+    QVERIFY(bytes.size() > 64);
+    if (index.isEmpty())
+        QVERIFY(QFile::remove(indexPath));
+    else if (index == "cut")
+        bytes.chop(9);
+    else if (index == "flip")
+        bytes[bytes.size() / 2] = char(bytes[bytes.size() / 2] ^ 1);
+    else
+        bytes = index;
+    if (!index.isEmpty())
+        QVERIFY(writeFile(indexPath, bytes));
+    for (int i = 3; i < 6; ++i) {
+        reg.storeCard({0, QStringLiteral("Card %1").arg(i), QString(), true});
+        Register::WriteReport report;
+        QVERIFY(reg.write(&report));
+        QVERIFY2(report.versionsUntidy.isEmpty(), qPrintable(report.versionsUntidy));
+    }
+    QVERIFY(kept(Apple));
+    QCOMPARE(reg.versions().list(m_path).size(), 3);
+}
+
+void TestVersions::twoProgramsOnOneFile()
+{
+    // Two programs, each with its own cards, each told the other changed
+    // the file and choosing to overwrite it.
+    QVERIFY(writeFile(m_path, registerBytes({Apple})));
+    Register first = open(m_path);
+    Register second = open(m_path);
+    QStringList written;
+    for (int round = 0; round < 10; ++round) {
+        Register &reg = round % 2 == 0 ? first : second;
+        const QString headline = QStringLiteral("%1 %2").arg(round % 2 == 0 ? QStringLiteral("First") : QStringLiteral("Second")).arg(round);
+        reg.storeCard({0, headline, QString(), true});
+        if (round > 0) {
+            QCOMPARE(reg.checkDisk(), Register::Disk::ChangedElsewhere);
+            reg.takeDiskAsSeen();
+        }
+        QVERIFY(reg.write());
+        written.append(cardString(headline));
+    }
+    const QList<QByteArray> files = fixture::filesUnder(m_root) << readFile(m_path);
+    for (const QString &card : std::as_const(written))
+        QVERIFY2(std::any_of(files.cbegin(), files.cend(), [&](const QByteArray &file) { return holds(file, card); }),
+                 qPrintable(card));
 }
 
 QTEST_GUILESS_MAIN(TestVersions)
