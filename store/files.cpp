@@ -256,7 +256,8 @@ FileResult FileResult::failure(const QString &reason)
 namespace files {
 
 FileResult saveAtomically(const QString &path, const QByteArray &bytes, const FileCodes &codes,
-                          MissingFolder missingFolder, const std::function<void()> &beforeReplacing, bool *replaced)
+                          MissingFolder missingFolder, const std::function<FileResult()> &beforeReplacing,
+                          bool *replaced)
 {
     if (replaced)
         *replaced = false;
@@ -286,8 +287,10 @@ FileResult saveAtomically(const QString &path, const QByteArray &bytes, const Fi
         result = temporary.finish();
     if (!result)
         return result;
-    if (beforeReplacing)
-        beforeReplacing();
+    if (beforeReplacing) {
+        if (FileResult ready = beforeReplacing(); !ready)
+            return ready;
+    }
     if (FileResult renamed = temporary.replace(targetName); !renamed)
         return renamed;
     if (replaced)

@@ -57,11 +57,11 @@ namespace files {
 // after that leaves it beside the file for the next open to find (see
 // leftTemporaries). Nothing else beside the file is touched.
 // `beforeReplacing` runs once the new bytes are safe on disk, just before
-// they take the file's name. `replaced` tells whether they did: a failure
+// they take the file's name; a failure it returns stops the save there. `replaced` tells whether they did: a failure
 // with `replaced` set is the folder's sync, and the file holds the new bytes.
 FileResult saveAtomically(const QString &path, const QByteArray &bytes, const FileCodes &codes,
                           MissingFolder missingFolder = MissingFolder::Fail,
-                          const std::function<void()> &beforeReplacing = {}, bool *replaced = nullptr);
+                          const std::function<FileResult()> &beforeReplacing = {}, bool *replaced = nullptr);
 
 // The file a path leads to once every symbolic link is followed, absolute;
 // for a link whose target is missing, the path the last link names. Any

@@ -69,6 +69,7 @@ void Register::setPath(const QString &path)
     m_path = path.isEmpty() ? QString() : QFileInfo(path).absoluteFilePath();
     m_stamp = {};
     m_digest.clear();
+    m_overwriting = false;
 }
 
 FileResult Register::read(const QString &path, RegisterSnapshot *snapshot)
@@ -97,6 +98,7 @@ void Register::adopt(RegisterSnapshot snapshot)
     m_stamp = snapshot.stamp;
     m_digest = snapshot.digest;
     m_unwritten = false;
+    m_overwriting = false;
     m_interruptedOf.clear();
     // Left where it is on failure: nothing is lost, and the next open tries again.
     const FileResult taken = m_versions.takeInTemporaries(m_path);
@@ -138,6 +140,7 @@ void Register::takeDiskAsSeen()
         return;
     m_stamp = files::stamp(m_path);
     m_digest = files::digest(bytes);
+    m_overwriting = true;
 }
 
 bool Register::fileHolds(const QString &path, const QByteArray &digest) const
@@ -151,6 +154,7 @@ void Register::rememberDisk(const QByteArray &digest, WriteReport *report)
     m_stamp = files::stamp(m_path);
     m_digest = digest;
     m_unwritten = false;
+    m_overwriting = false;
     // A file now holds the cards of any interrupted save taken in; until
     // they are settled, the next start offers them again.
     if (m_interruptedOf.isEmpty())
@@ -211,7 +215,16 @@ FileResult Register::writeBytes(const QString &path, const QByteArray &bytes, Wr
     bool replaced = false;
     FileResult result = files::saveAtomically(
         path, bytes, RegisterCodes, missingFolder,
-        [&] { kept = m_versions.keepFile(path, PreviousVersions::How::LinkOrCopy, &report->keptVersion); },
+        [&] {
+            kept = m_versions.keepFile(path, PreviousVersions::How::LinkOrCopy, &report->keptVersion);
+            // Another program's file is never replaced unkept: the user
+            // was told it would be among the previous versions.
+            if (!kept && m_overwriting)
+                return FileResult::failure(tr("Another program changed the file, and what it wrote could not be "
+                                              "kept among the previous versions before being overwritten: %1")
+                                               .arg(kept.error()));
+            return FileResult::success();
+        },
         &replaced);
     if (!kept)
         report->versionNotKept = kept.error();

@@ -79,7 +79,8 @@ public:
     // stamp with the same bytes (a bare touch) is no change.
     Disk checkDisk();
     // The user chose to write over another program's change: until the
-    // next write, the file as it is now counts as seen.
+    // next write, the file as it is now counts as seen. That write keeps
+    // the file as a previous version, or does not replace it.
     void takeDiskAsSeen();
 
     struct WriteReport {
@@ -143,6 +144,9 @@ private:
     // Why a save left beside the file could not be taken in when it was
     // opened; told with the next write.
     QString m_openProblem;
+    // The next write replaces another program's file (or the file a link
+    // it swapped in leads to): never without keeping it.
+    bool m_overwriting = false;
     // What the file held when last read or written; no stamp when never.
     DiskStamp m_stamp;
     QByteArray m_digest;

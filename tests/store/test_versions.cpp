@@ -83,6 +83,7 @@ private slots:
     void init();
     void linkedRegisterKeepsItsTargetsBytes_data();
     void linkedRegisterKeepsItsTargetsBytes();
+    void swappedInLinkKeepsWhatItPointedAt_data();
     void swappedInLinkKeepsWhatItPointedAt();
     void folderSyncFailureKeepsTheOldBytes();
     void longNameKeepsVersions();
@@ -178,8 +179,16 @@ void TestVersions::linkedRegisterKeepsItsTargetsBytes()
     QVERIFY(!QFileInfo(versions.constFirst().path).isSymLink());
 }
 
+void TestVersions::swappedInLinkKeepsWhatItPointedAt_data()
+{
+    QTest::addColumn<bool>("versionsBlocked");
+    QTest::newRow("kept first") << false;
+    QTest::newRow("cannot be kept") << true;
+}
+
 void TestVersions::swappedInLinkKeepsWhatItPointedAt()
 {
+    QFETCH(bool, versionsBlocked);
     QVERIFY(writeFile(m_path, registerBytes({Apple})));
     Register reg = open(m_path);
     reg.storeCard({0, QStringLiteral("Kiwi"), QString(), true});
@@ -191,10 +200,17 @@ void TestVersions::swappedInLinkKeepsWhatItPointedAt()
     QVERIFY(QFile::link(notes, link));
     QVERIFY(::rename(QFile::encodeName(link).constData(), QFile::encodeName(m_path).constData()) == 0);
 
+    if (versionsBlocked)
+        QVERIFY(QDir().mkpath(QFileInfo(m_root).path()) && writeFile(m_root, "not a folder"));
+
     QCOMPARE(reg.checkDisk(), Register::Disk::ChangedElsewhere);
     reg.takeDiskAsSeen(); // Overwrite
-    QVERIFY(reg.write());
-    const QList<QByteArray> files = fixture::filesUnder(m_root) << readFile(notes);
+    Register::WriteReport report;
+    const FileResult written = reg.write(&report);
+    // Not replaced unless kept first.
+    QCOMPARE(written.ok(), !versionsBlocked);
+    QCOMPARE(report.fileIntact, versionsBlocked);
+    const QList<QByteArray> files = fixture::filesUnder(QFileInfo(m_root).path()) << readFile(notes);
     QVERIFY(files.contains(QByteArray("my notes, nowhere else\n")));
 }
 
