@@ -75,7 +75,19 @@ FileResult syncFolder(const QString &folder);
 // Identifies content: equal digests mean equal bytes.
 QByteArray digest(QByteArrayView bytes);
 
-FileResult readAll(const QString &path, QByteArray *bytes);
+// The largest file read as a register: 999 cards of a million characters,
+// the most an imported document puts on one, with 26 KB each to spare for
+// headline and line ends. Refused unread, as anything that large is no
+// register and would only fill the memory.
+inline constexpr qint64 RegisterLimit = qint64(1) << 30;
+
+// Reads a whole file of at most `limit` bytes into a buffer of its size.
+// Only ordinary files are read: a named pipe, a device, a socket or a
+// folder is refused before any read, as is a file over the limit.
+FileResult readAll(const QString &path, QByteArray *bytes, qint64 limit = RegisterLimit);
+// The first `count` bytes of an ordinary file, refused as readAll refuses.
+// `whole` tells whether they are all of it.
+FileResult readHead(const QString &path, qsizetype count, QByteArray *bytes, bool *whole = nullptr);
 
 // The codes in the file's attributes when both are there, else the codes
 // its content implies; empty when neither. `readable` tells whether the
