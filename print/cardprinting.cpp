@@ -139,14 +139,14 @@ void CardPrinting::_ArkivUtskrift_Action()
 
 namespace {
 // Live cards in headline order, in the same order as the headline list.
+// Read without decoding whole cards, which the store would keep.
 CardIndex sortedCards(const CardStore &store)
 {
     CardIndex index;
     for (int i = 1; i <= store.Poster; ++i) {
-        const QString &cardString = store.Post[i];
-        if (card::isRemoved(cardString) || card::deltaIndex(cardString) < 0)
+        if (store.isRemoved(i) || !store.hasDelta(i))
             continue;
-        index.add(card::headline(cardString), i);
+        index.add(store.headline(i), i);
     }
     index.sort();
     return index;
@@ -166,7 +166,7 @@ Printout printoutFor(int choice, int shownSlot, const CardIndex &listed, const C
     switch (choice) {
     case 1:
         // The card on screen, as stored: unsaved edits are not printed.
-        if (shownSlot >= 1 && shownSlot <= store.Poster && !card::isRemoved(store.Post[shownSlot]))
+        if (shownSlot >= 1 && shownSlot <= store.Poster && !store.isRemoved(shownSlot))
             printout.cardSlots.append(shownSlot);
         break;
     case 2:
@@ -227,7 +227,9 @@ bool drawPrintout(CardPrinting &printing, QPagedPaintDevice &device, const Print
     const pagelayout::Surface surface{&painter, [&device] { return device.newPage(); }};
     bool drawn = true;
     for (qsizetype i = 0; drawn && i < printout.cardSlots.size(); ++i) {
-        const QString &cardString = printing.window()->Store.Post[printout.cardSlots[i]];
+        // Decoded for its page only: a printout of every card would
+        // otherwise leave the whole register decoded in the store.
+        const QString cardString = printing.window()->Store.cardString(printout.cardSlots[i]);
         drawn = (i == 0 || device.newPage())
             && printing.PrintPost(card::headline(cardString), card::text(cardString), surface, W, H);
     }
