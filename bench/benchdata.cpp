@@ -69,8 +69,9 @@ QByteArray registerBytes()
     return bytes;
 }
 
-QByteArray largeRegisterBytes()
+QByteArray largeRegisterBytes(LineEnds ends)
 {
+    const char lineEnd = ends == LineEnds::CR ? '\r' : '\n';
     constexpr qsizetype TextBytes = 100'000;
     constexpr int WordsALine = 12;
     QList<QByteArray> words;
@@ -85,12 +86,12 @@ QByteArray largeRegisterBytes()
         const qsizetype end = bytes.size() + TextBytes;
         for (int inLine = 0; bytes.size() < end; ++inLine) {
             if (inLine == WordsALine) {
-                bytes += '\r';
+                bytes += lineEnd;
                 inLine = 0;
             }
             bytes += words[random.below(WordCount)];
         }
-        bytes += '\r';
+        bytes += lineEnd;
     }
     return bytes;
 }
@@ -112,13 +113,15 @@ QString registerPath()
     return path;
 }
 
-QString largeRegisterPath()
+QString largeRegisterPath(LineEnds ends)
 {
-    static const QString path = [] {
-        const QString p = scratch().filePath(QStringLiteral("LargeRegister"));
-        writeOnce(p, largeRegisterBytes());
-        return p;
-    }();
+    static QString paths[2];
+    QString &path = paths[ends == LineEnds::CR ? 0 : 1];
+    if (path.isEmpty()) {
+        path = scratch().filePath(ends == LineEnds::CR ? QStringLiteral("LargeRegister")
+                                                       : QStringLiteral("LargeRegisterLF"));
+        writeOnce(path, largeRegisterBytes(ends));
+    }
     return path;
 }
 

@@ -12,16 +12,20 @@ namespace benchdata {
 QStringList cardStrings();
 QByteArray registerBytes();
 
+// The line ends of the large register: the program's own, or LF
+// throughout, as in a register written by other programs on this system.
+enum class LineEnds { CR, LF };
+
 // A register of 999 cards of about 100 KB each, about 100 MB in all, made
 // the same way; the same bytes every run.
-QByteArray largeRegisterBytes();
+QByteArray largeRegisterBytes(LineEnds ends = LineEnds::CR);
 
 // A folder on the disk of the build, not /tmp, which may live in memory.
 QTemporaryDir &scratch();
 // The register written once into the scratch folder.
 QString registerPath();
 // The large register, written once into the scratch folder when first asked for.
-QString largeRegisterPath();
+QString largeRegisterPath(LineEnds ends = LineEnds::CR);
 QByteArray readFile(const QString &path);
 
 } // namespace benchdata
