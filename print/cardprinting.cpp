@@ -10,7 +10,6 @@
 #include "store/cardstring.h"
 #include "store/files.h"
 
-#include <QBuffer>
 #include <QChildEvent>
 #include <QDoubleSpinBox>
 #include <QFileInfo>
@@ -281,26 +280,21 @@ void CardPrinting::printOn(QPrinter &printer, int what)
         return;
     }
 
-    // Written in memory first, so that the file on disk is replaced at once.
+    // Written beside the file and put in its place when whole: a PDF of a
+    // large register is too large to build in memory first, and a
+    // part-drawn file would pass for the whole printout.
     const QString path = printer.outputFileName();
-    QBuffer pdf;
-    pdf.open(QIODevice::WriteOnly);
-    {
-        QPdfWriter writer(&pdf);
+    const FileResult written = files::saveAtomically(path, [&](QIODevice *pdf) {
+        QPdfWriter writer(pdf);
         const QPageLayout page = printer.pageLayout();
         writer.setPageLayout(QPageLayout(page.pageSize(), page.orientation(), QMarginsF(0, 0, 0, 0)));
         writer.setResolution(SurfaceResolution);
         writer.setCreator(QStringLiteral("Pinafile"));
         writer.setTitle(m_main->registerName());
-        if (!drawPrintout(*this, writer, printout, W, H)) {
-            // A part-drawn file would pass for the whole printout: the file
-            // on disk stays as it was.
-            toolkit::showProblem(m_main, MainWin::tr("The file “%1” could not be written.").arg(QFileInfo(path).fileName()),
-                                 MainWin::tr("%1\n\nReason: the pages could not be drawn.").arg(path));
-            return;
-        }
-    }
-    const FileResult written = files::saveAtomically(path, pdf.data(), FileCodes{});
+        if (!drawPrintout(*this, writer, printout, W, H))
+            return FileResult::failure(MainWin::tr("the pages could not be drawn."));
+        return FileResult::success();
+    });
     if (!written)
         toolkit::showProblem(m_main, MainWin::tr("The file “%1” could not be written.").arg(QFileInfo(path).fileName()),
                              MainWin::tr("%1\n\nReason: %2").arg(path, written.error()));

@@ -402,4 +402,28 @@ QByteArray digest(QByteArrayView bytes)
     return QByteArray(reinterpret_cast<const char *>(parts.data()), sizeof parts);
 }
 
+FileResult saveAtomically(const QString &path, const std::function<FileResult(QIODevice *)> &write)
+{
+    const QFileInfo target(path);
+    if (FileResult folder = prepareFolder(target.absolutePath(), MissingFolder::Fail); !folder)
+        return folder;
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return FileResult::failure(file.errorString());
+    FileResult result = write(&file);
+    // A device reports a failed write only in its error, and QSaveFile's
+    // commit ignores a failing sync.
+    if (result && (!file.flush() || file.error() != QFileDevice::NoError))
+        result = FileResult::failure(file.errorString());
+    if (result && ::fsync(file.handle()) != 0)
+        result = FileResult::failure(systemReason(errno));
+    if (!result) {
+        file.cancelWriting();
+        return result;
+    }
+    if (!file.commit())
+        return FileResult::failure(file.errorString());
+    return syncFolder(target.absolutePath());
+}
+
 } // namespace files

@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 #include <QByteArrayView>
+#include <QIODevice>
 #include <QString>
 #include <functional>
 
@@ -99,5 +100,10 @@ FileCodes readCodes(const QString &path, QByteArrayView content);
 bool writeCodes(const QString &path, const FileCodes &codes);
 
 DiskStamp stamp(const QString &path);
+
+// Replaces a file as saveAtomically does, with content too large to hold in
+// memory first: `write` puts it into the new file, and a failure it returns
+// leaves the old file as it was.
+FileResult saveAtomically(const QString &path, const std::function<FileResult(QIODevice *)> &write);
 
 } // namespace files
