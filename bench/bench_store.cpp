@@ -28,7 +28,6 @@
 #include <cstring>
 #include <cstdio>
 #include <fcntl.h>
-#include <functional>
 #include <malloc.h>
 #include <map>
 #include <string>
@@ -174,43 +173,83 @@ MainWin *window()
 // size: opening it, the first search, and printing every card to a PDF
 // file. Each figure is the peak of this process's resident memory during
 // that step, less what it held before the register was opened (as a bare
-// window would), divided by the file's size.
+// window would), divided by the file's size. Printing is measured apart,
+// as it takes minutes.
 struct LargeRise {
     double opened = 0, searched = 0, printed = 0;
 };
 std::map<benchdata::LineEnds, LargeRise> largeRises;
 
+class LargeRegisterSteps
+{
+public:
+    explicit LargeRegisterSteps(benchdata::LineEnds ends)
+        : m_path(benchdata::largeRegisterPath(ends))
+    {
+        // Nothing of an earlier register, nor memory freed, counts as before.
+        m_main->LoadRegister(FileItem(registerPath()));
+        ::malloc_trim(0);
+        m_before = residentBytes("VmRSS:");
+    }
+
+    bool open()
+    {
+        m_main->LoadRegister(FileItem(m_path));
+        return m_main->Store.PostCnt == 999;
+    }
+    void search() { m_main->findChild<CardSearch *>()->FunctionSearch(QStringLiteral("GARLIC")); }
+    void printAll()
+    {
+        QPrinter printer(QPrinter::HighResolution);
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(scratch().filePath(QStringLiteral("all-cards.pdf")));
+        m_main->findChild<CardPrinting *>()->printOn(printer, 3);
+    }
+
+    // The peak during `work` beyond the memory before the open, in files.
+    template<typename Work>
+    double rise(Work work)
+    {
+        resetPeak();
+        work();
+        return double(residentBytes("VmHWM:") - m_before) / double(QFileInfo(m_path).size());
+    }
+
+private:
+    MainWin *m_main = window();
+    QString m_path;
+    qint64 m_before = 0;
+};
+
 void LargeRegisterMemory(benchmark::State &state, benchdata::LineEnds ends)
 {
-    const QString path = benchdata::largeRegisterPath(ends);
-    const double fileBytes = double(QFileInfo(path).size());
-    MainWin *main = window();
-    QPrinter printer(QPrinter::HighResolution);
-    printer.setOutputFormat(QPrinter::PdfFormat);
-    printer.setOutputFileName(scratch().filePath(QStringLiteral("all-cards.pdf")));
-    LargeRise rise;
+    LargeRise &rise = largeRises[ends];
     for (auto _ : state) {
-        // Nothing of an earlier register, nor memory freed, counts as before.
-        main->LoadRegister(FileItem(registerPath()));
-        ::malloc_trim(0);
-        const qint64 before = residentBytes("VmRSS:");
-        const auto step = [&](const std::function<void()> &work) {
-            resetPeak();
-            work();
-            return double(residentBytes("VmHWM:") - before) / fileBytes;
-        };
-        rise.opened = step([&] { main->LoadRegister(FileItem(path)); });
-        if (main->Store.PostCnt != 999) {
+        LargeRegisterSteps steps(ends);
+        bool opened = false;
+        rise.opened = steps.rise([&] { opened = steps.open(); });
+        if (!opened) {
             state.SkipWithError("the large register did not open");
             return;
         }
-        rise.searched = step([&] { main->findChild<CardSearch *>()->FunctionSearch(QStringLiteral("GARLIC")); });
-        rise.printed = step([&] { main->findChild<CardPrinting *>()->printOn(printer, 3); });
+        rise.searched = steps.rise([&] { steps.search(); });
     }
     state.counters["opened"] = rise.opened;
     state.counters["searched"] = rise.searched;
+}
+
+void LargePrintMemory(benchmark::State &state, benchdata::LineEnds ends)
+{
+    LargeRise &rise = largeRises[ends];
+    for (auto _ : state) {
+        LargeRegisterSteps steps(ends);
+        if (!steps.open()) {
+            state.SkipWithError("the large register did not open");
+            return;
+        }
+        rise.printed = steps.rise([&] { steps.printAll(); });
+    }
     state.counters["printed"] = rise.printed;
-    largeRises[ends] = rise;
 }
 
 // A search of the large register beside the least a search that ignores
@@ -281,6 +320,8 @@ BENCHMARK(SearchLarge)->Apply(repeated)->Unit(benchmark::kMillisecond);
 BENCHMARK(ScanLarge)->Apply(repeated)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(LargeRegisterMemory, cr, benchdata::LineEnds::CR)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(LargeRegisterMemory, lf, benchdata::LineEnds::LF)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(LargePrintMemory, cr, benchdata::LineEnds::CR)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(LargePrintMemory, lf, benchdata::LineEnds::LF)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
@@ -314,12 +355,12 @@ int main(int argc, char **argv)
                1.5);
     ratios::print(reporter, "search of the 100 MB register", "case-insensitive scan of its bytes", "SearchLarge",
                   "ScanLarge", 2.0);
+    const auto goal = [](double rise) { return rise <= 0 ? " (not run)" : rise <= 1.3 ? "" : " MISSED"; };
     for (const auto &[ends, rise] : largeRises) {
         std::printf("100 MB register (%s line ends), peak beyond the window before it / file size, goal <= 1.3: "
                     "open %.2f%s, first search %.2f%s, printing every card %.2f%s\n",
-                    ends == benchdata::LineEnds::CR ? "CR" : "LF", rise.opened, rise.opened <= 1.3 ? "" : " MISSED",
-                    rise.searched, rise.searched <= 1.3 ? "" : " MISSED", rise.printed,
-                    rise.printed <= 1.3 ? "" : " MISSED");
+                    ends == benchdata::LineEnds::CR ? "CR" : "LF", rise.opened, goal(rise.opened), rise.searched,
+                    goal(rise.searched), rise.printed, goal(rise.printed));
     }
     return 0;
 }

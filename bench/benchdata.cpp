@@ -69,7 +69,10 @@ QByteArray registerBytes()
     return bytes;
 }
 
-QByteArray largeRegisterBytes(LineEnds ends)
+namespace {
+// Written card by card, so that making the file holds no copy of it that
+// would count in the memory measured next.
+void writeLargeRegister(const QString &path, LineEnds ends)
 {
     const char lineEnd = ends == LineEnds::CR ? '\r' : '\n';
     constexpr qsizetype TextBytes = 100'000;
@@ -78,11 +81,12 @@ QByteArray largeRegisterBytes(LineEnds ends)
     for (const char *w : Words)
         words.append(macroman::encode(QString::fromUtf8(w)) + ' ');
     Random random;
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        qFatal("cannot write a benchmark register");
     QByteArray bytes;
-    bytes.reserve(999 * (TextBytes + 64));
     for (int i = 0; i < 999; ++i) {
-        bytes += macroman::encode(headline(i, random));
-        bytes += '\xC6';
+        bytes = macroman::encode(headline(i, random)) + '\xC6';
         const qsizetype end = bytes.size() + TextBytes;
         for (int inLine = 0; bytes.size() < end; ++inLine) {
             if (inLine == WordsALine) {
@@ -92,9 +96,11 @@ QByteArray largeRegisterBytes(LineEnds ends)
             bytes += words[random.below(WordCount)];
         }
         bytes += lineEnd;
+        if (file.write(bytes) != bytes.size())
+            qFatal("cannot write a benchmark register");
     }
-    return bytes;
 }
+} // namespace
 
 QTemporaryDir &scratch()
 {
@@ -120,7 +126,7 @@ QString largeRegisterPath(LineEnds ends)
     if (path.isEmpty()) {
         path = scratch().filePath(ends == LineEnds::CR ? QStringLiteral("LargeRegister")
                                                        : QStringLiteral("LargeRegisterLF"));
-        writeOnce(path, largeRegisterBytes(ends));
+        writeLargeRegister(path, ends);
     }
     return path;
 }
