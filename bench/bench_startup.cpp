@@ -14,7 +14,8 @@
 //   bench_startup [--rounds=N] [--program=PATH] [--large] [--libraries]
 //
 // --large opens a register of about 100 MB instead of the 999 short cards,
-// and compares the peak memory with the file's size plus the bare window's.
+// in two shapes (the program's own CR line ends, and LF), and compares the
+// peak memory with 1.3 times the file's size plus the bare window's.
 // Every start is checked for the register file among the program's memory
 // mappings ("maps file"). A start without a register at the end names the
 // shared libraries Pinafile maps that the popup floor does not; --libraries
@@ -485,6 +486,37 @@ void printLibraries(const std::string &program, const Program &floor, Watcher &w
     }
 }
 
+double megabytesOf(const QString &path)
+{
+    return double(QFile(path).size()) / (1024.0 * 1024.0);
+}
+
+// Start-up with a register of about 100 MB in one of its shapes. The goal
+// for the peak is the file's size and a third of it, over the bare window.
+void measureLarge(benchdata::LineEnds ends, const std::string &pinafile, int rounds, Watcher &watcher,
+                  Environment &environment)
+{
+    const QString registerPath = benchdata::largeRegisterPath(ends);
+    const double fileMegabytes = megabytesOf(registerPath);
+    Program bare{"bare Qt window", {BARE_WINDOW_PROGRAM}, {}};
+    Program combo{"headline popup floor", {COMBO_WINDOW_PROGRAM, registerPath.toStdString()}, {}};
+    Program program{"Pinafile", {pinafile, registerPath.toStdString()}, {}};
+    const std::vector<Program *> programs = {&bare, &combo, &program};
+    std::printf("\nstart-up: %d rounds after %d to warm up, register of 999 cards, %.1f MB, line ends %s\n", rounds,
+                WarmUpRounds, fileMegabytes, ends == benchdata::LineEnds::CR ? "CR" : "LF");
+    runRounds(programs, rounds, watcher, environment, registerPath);
+    printPrograms(programs);
+    printTimeRatio("window settled", &Sample::settled, program, combo, 2.5);
+    printTimeRatio("first paint", &Sample::firstPaint, program, combo, 0);
+    const double bareMegabytes = median(values(bare, &Sample::peakMegabytes));
+    const double floor = 1.3 * fileMegabytes + bareMegabytes;
+    char label[64];
+    std::snprintf(label, sizeof label, "1.3 x file + bare (%.0f MB)", floor);
+    printRatio("peak memory", label, median(values(program, &Sample::peakMegabytes)), floor, 0, 1.0);
+    printRatio("peak memory", combo.label, median(values(program, &Sample::peakMegabytes)),
+               median(values(combo, &Sample::peakMegabytes)), 0, 0);
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -510,23 +542,20 @@ int main(int argc, char **argv)
         rounds = large ? DefaultLargeRounds : DefaultRounds;
     if (!benchdata::scratch().isValid())
         fail("cannot create a scratch folder beside the benchmark");
-    const QString registerPath = large ? benchdata::largeRegisterPath() : benchdata::registerPath();
-    const double fileMegabytes = double(QFile(registerPath).size()) / (1024.0 * 1024.0);
 
     VirtualDisplay display;
     Watcher watcher(display.name());
     Environment environment(display.name(), benchdata::scratch().filePath(QStringLiteral("home")));
-    Program bare{"bare Qt window", {BARE_WINDOW_PROGRAM}, {}};
-    Program combo{"headline popup floor", {COMBO_WINDOW_PROGRAM, registerPath.toStdString()}, {}};
-    Program program{"Pinafile", {pinafile, registerPath.toStdString()}, {}};
-    const std::vector<Program *> programs = {&bare, &combo, &program};
-
-    std::printf("start-up on Xvfb %s: %d rounds after %d to warm up, register of 999 cards, %.1f MB\n",
-                display.name().c_str(), rounds, WarmUpRounds, fileMegabytes);
-    runRounds(programs, rounds, watcher, environment, registerPath);
-    printPrograms(programs);
-
     if (!large) {
+        const QString registerPath = benchdata::registerPath();
+        Program bare{"bare Qt window", {BARE_WINDOW_PROGRAM}, {}};
+        Program combo{"headline popup floor", {COMBO_WINDOW_PROGRAM, registerPath.toStdString()}, {}};
+        Program program{"Pinafile", {pinafile, registerPath.toStdString()}, {}};
+        const std::vector<Program *> programs = {&bare, &combo, &program};
+        std::printf("start-up on Xvfb %s: %d rounds after %d to warm up, register of 999 cards, %.1f MB\n",
+                    display.name().c_str(), rounds, WarmUpRounds, megabytesOf(registerPath));
+        runRounds(programs, rounds, watcher, environment, registerPath);
+        printPrograms(programs);
         for (const Program *floor : {&bare, &combo}) {
             const bool goals = floor == &combo;
             printTimeRatio("window settled", &Sample::settled, program, *floor, goals ? 1.15 : 0);
@@ -536,20 +565,14 @@ int main(int argc, char **argv)
         }
         Environment plain(display.name(), benchdata::scratch().filePath(QStringLiteral("plainhome")));
         printLibraries(pinafile, combo, watcher, plain, listLibraries);
-    } else {
-        printTimeRatio("window settled", &Sample::settled, program, combo, 2.5);
-        printTimeRatio("first paint", &Sample::firstPaint, program, combo, 0);
-        const double bareMegabytes = median(values(bare, &Sample::peakMegabytes));
-        char sum[64];
-        std::snprintf(sum, sizeof sum, "file + bare window (%.0f MB)", fileMegabytes + bareMegabytes);
-        printRatio("peak memory", sum, median(values(program, &Sample::peakMegabytes)), fileMegabytes + bareMegabytes,
-                   0, 1.3);
-        printRatio("peak memory", combo.label, median(values(program, &Sample::peakMegabytes)),
-                   median(values(combo, &Sample::peakMegabytes)), 0, 0);
-        if (listLibraries) {
-            Environment plain(display.name(), benchdata::scratch().filePath(QStringLiteral("plainhome")));
-            printLibraries(pinafile, combo, watcher, plain, true);
-        }
+        return 0;
+    }
+    for (const benchdata::LineEnds ends : {benchdata::LineEnds::CR, benchdata::LineEnds::LF})
+        measureLarge(ends, pinafile, rounds, watcher, environment);
+    if (listLibraries) {
+        Environment plain(display.name(), benchdata::scratch().filePath(QStringLiteral("plainhome")));
+        Program combo{"headline popup floor", {COMBO_WINDOW_PROGRAM, benchdata::registerPath().toStdString()}, {}};
+        printLibraries(pinafile, combo, watcher, plain, true);
     }
     return 0;
 }

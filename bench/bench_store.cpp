@@ -1,7 +1,14 @@
 // Loading and writing a full register, each beside the least any program
 // must do for the same bytes: read and decode them, or write them durably.
+// A register of about 100 MB, in both its shapes, is opened, searched and
+// printed in the window, and its memory compared with the file's size; its
+// search is timed beside a case-insensitive scan of its bytes.
+#include "app/app.h"
 #include "benchdata.h"
+#include "browser/mainwin.h"
+#include "print/cardprinting.h"
 #include "ratios.h"
+#include "search/cardsearch.h"
 #include "platform/toolkit.h"
 #include "store/cardstore.h"
 #include "store/cardstring.h"
@@ -11,8 +18,10 @@
 #include "store/registerfile.h"
 #include "store/registermerge.h"
 
+#include <QByteArrayMatcher>
 #include <QFile>
 #include <QFileInfo>
+#include <QPrinter>
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
@@ -21,6 +30,7 @@
 #include <cstring>
 #include <cstdio>
 #include <fcntl.h>
+#include <malloc.h>
 #include <map>
 #include <string>
 #include <vector>
@@ -199,40 +209,137 @@ void resetPeak()
         clear.write("5");
 }
 
-// What a register of about 100 MB costs in memory beyond its file's size,
-// as the window holds it: after opening it, after a search, and once every
-// card has been decoded (printing all cards, say). Each figure is the peak
-// rise of this process's resident memory over its size before the open,
-// divided by the file's size.
-struct {
-    double opened = 0, searched = 0, decoded = 0;
-} largeRise;
-
-void LargeRegisterMemory(benchmark::State &state)
+MainWin *window()
 {
-    const QString path = benchdata::largeRegisterPath();
-    const double fileBytes = double(QFileInfo(path).size());
-    for (auto _ : state) {
-        const qint64 before = residentBytes("VmRSS:");
-        resetPeak();
-        const auto rise = [&] { return double(residentBytes("VmHWM:") - before) / fileBytes; };
-        {
-            RegisterSnapshot snapshot;
-            if (!Register::read(path, &snapshot)) {
-                state.SkipWithError("large register not read");
-                return;
-            }
-            CardStore store;
-            store.fill(std::move(snapshot.cards));
-            state.counters["opened"] = rise();
-            benchmark::DoNotOptimize(store.slotsContaining(QStringLiteral("GARLIC")).size());
-            state.counters["searched"] = rise();
-            for (int i = 1; i <= store.Poster; ++i)
-                benchmark::DoNotOptimize(store.Post[i].constData());
-            state.counters["decoded"] = rise();
-        }
+    static MainWin *main = [] {
+        MainWin *m = static_cast<App *>(QCoreApplication::instance())->mainWindow();
+        m->show();
+        return m;
+    }();
+    return main;
+}
+
+// What a register of about 100 MB costs in the window beyond the file's
+// size: opening it, the first search, and printing every card to a PDF
+// file. Each figure is the peak of this process's resident memory during
+// that step, less what it held before the register was opened (as a bare
+// window would), divided by the file's size. Printing is measured apart,
+// as it takes minutes.
+struct LargeRise {
+    double opened = 0, searched = 0, printed = 0;
+};
+std::map<benchdata::LineEnds, LargeRise> largeRises;
+
+class LargeRegisterSteps
+{
+public:
+    explicit LargeRegisterSteps(benchdata::LineEnds ends)
+        : m_path(benchdata::largeRegisterPath(ends))
+    {
+        // Nothing of an earlier register, nor memory freed, counts as before.
+        m_main->LoadRegister(FileItem(registerPath()));
+        ::malloc_trim(0);
+        m_before = residentBytes("VmRSS:");
     }
-    largeRise = {state.counters["opened"], state.counters["searched"], state.counters["decoded"]};
+
+    bool open()
+    {
+        m_main->LoadRegister(FileItem(m_path));
+        return m_main->Store.PostCnt == 999;
+    }
+    void search() { m_main->findChild<CardSearch *>()->FunctionSearch(QStringLiteral("GARLIC")); }
+    void printAll()
+    {
+        QPrinter printer(QPrinter::HighResolution);
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(scratch().filePath(QStringLiteral("all-cards.pdf")));
+        m_main->findChild<CardPrinting *>()->printOn(printer, 3);
+    }
+
+    // The peak during `work` beyond the memory before the open, in files.
+    template<typename Work>
+    double rise(Work work)
+    {
+        resetPeak();
+        work();
+        return double(residentBytes("VmHWM:") - m_before) / double(QFileInfo(m_path).size());
+    }
+
+private:
+    MainWin *m_main = window();
+    QString m_path;
+    qint64 m_before = 0;
+};
+
+void LargeRegisterMemory(benchmark::State &state, benchdata::LineEnds ends)
+{
+    LargeRise &rise = largeRises[ends];
+    for (auto _ : state) {
+        LargeRegisterSteps steps(ends);
+        bool opened = false;
+        rise.opened = steps.rise([&] { opened = steps.open(); });
+        if (!opened) {
+            state.SkipWithError("the large register did not open");
+            return;
+        }
+        rise.searched = steps.rise([&] { steps.search(); });
+    }
+    state.counters["opened"] = rise.opened;
+    state.counters["searched"] = rise.searched;
+}
+
+void LargePrintMemory(benchmark::State &state, benchdata::LineEnds ends)
+{
+    LargeRise &rise = largeRises[ends];
+    for (auto _ : state) {
+        LargeRegisterSteps steps(ends);
+        if (!steps.open()) {
+            state.SkipWithError("the large register did not open");
+            return;
+        }
+        rise.printed = steps.rise([&] { steps.printAll(); });
+    }
+    state.counters["printed"] = rise.printed;
+}
+
+// A search of the large register beside the least a search that ignores
+// letter case must do: fold every byte and look for the word in them.
+const char SearchedWord[] = "Mustard"; // in no card, so both read every byte
+
+const CardStore &largeStore()
+{
+    static const CardStore store = [] {
+        CardStore s;
+        s.fill(registerfile::split(readFile(benchdata::largeRegisterPath())));
+        return s;
+    }();
+    return store;
+}
+
+void SearchLarge(benchmark::State &state)
+{
+    const CardStore &store = largeStore();
+    const QString word = QString::fromLatin1(SearchedWord);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(store.slotsContaining(word).size());
+}
+
+void ScanLarge(benchmark::State &state)
+{
+    const QByteArray bytes = readFile(benchdata::largeRegisterPath());
+    QByteArray word;
+    macroman::foldCase(QString::fromLatin1(SearchedWord), &word);
+    const QByteArrayMatcher matcher(word);
+    QByteArray block;
+    constexpr qsizetype BlockSize = 64 * 1024;
+    for (auto _ : state) {
+        qsizetype found = 0;
+        for (qsizetype at = 0; at < bytes.size(); at += BlockSize - word.size()) {
+            macroman::foldCase(QByteArrayView(bytes).sliced(at, std::min(BlockSize, bytes.size() - at)), &block);
+            found += matcher.indexIn(block) >= 0 ? 1 : 0;
+        }
+        benchmark::DoNotOptimize(found);
+    }
 }
 
 // Other work on the machine and disk latency vary from moment to moment:
@@ -260,7 +367,12 @@ BENCHMARK(SaveRegister)->Apply(repeatedOnDisk);
 BENCHMARK(WriteFloor)->Apply(repeatedOnDisk);
 BENCHMARK(WriteFloorSyncedFolder)->Apply(repeatedOnDisk);
 BENCHMARK(MergeRegister)->Apply(repeated)->MinTime(0.2);
-BENCHMARK(LargeRegisterMemory)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(SearchLarge)->Apply(repeated)->Unit(benchmark::kMillisecond);
+BENCHMARK(ScanLarge)->Apply(repeated)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(LargeRegisterMemory, cr, benchdata::LineEnds::CR)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(LargeRegisterMemory, lf, benchdata::LineEnds::LF)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(LargePrintMemory, cr, benchdata::LineEnds::CR)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(LargePrintMemory, lf, benchdata::LineEnds::LF)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
@@ -270,6 +382,12 @@ int main(int argc, char **argv)
         return 1;
     if (!scratch().isValid())
         qFatal("cannot create a scratch folder beside the benchmark");
+    // The large register is measured in the window, headless and with
+    // preferences of its own.
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    qputenv("HOME", QFile::encodeName(scratch().path()));
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(scratch().filePath(QStringLiteral("config"))));
+    App app(argc, argv);
     std::printf("register: %d cards, %lld bytes\n", int(benchdata::cardStrings().size()),
                 static_cast<long long>(benchdata::registerBytes().size()));
 
@@ -292,9 +410,14 @@ int main(int argc, char **argv)
             std::printf("merge of 999 cards with 100 changes a side: %.2f ms (goal < 50 ms)%s\n",
                         merge->second / 1000.0, merge->second < 50'000.0 ? "" : "  MISSED");
     }
-    if (largeRise.opened > 0)
-        std::printf("100 MB register, memory beyond what it held before / file size: opened %.2f, after a search "
-                    "%.2f, every card decoded %.2f\n",
-                    largeRise.opened, largeRise.searched, largeRise.decoded);
+    ratios::print(reporter, "search of the 100 MB register", "case-insensitive scan of its bytes", "SearchLarge",
+                  "ScanLarge", 2.0);
+    const auto goal = [](double rise) { return rise <= 0 ? " (not run)" : rise <= 1.3 ? "" : " MISSED"; };
+    for (const auto &[ends, rise] : largeRises) {
+        std::printf("100 MB register (%s line ends), peak beyond the window before it / file size, goal <= 1.3: "
+                    "open %.2f%s, first search %.2f%s, printing every card %.2f%s\n",
+                    ends == benchdata::LineEnds::CR ? "CR" : "LF", rise.opened, goal(rise.opened), rise.searched,
+                    goal(rise.searched), rise.printed, goal(rise.printed));
+    }
     return 0;
 }

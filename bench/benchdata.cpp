@@ -69,31 +69,38 @@ QByteArray registerBytes()
     return bytes;
 }
 
-QByteArray largeRegisterBytes()
+namespace {
+// Written card by card, so that making the file holds no copy of it that
+// would count in the memory measured next.
+void writeLargeRegister(const QString &path, LineEnds ends)
 {
+    const char lineEnd = ends == LineEnds::CR ? '\r' : '\n';
     constexpr qsizetype TextBytes = 100'000;
     constexpr int WordsALine = 12;
     QList<QByteArray> words;
     for (const char *w : Words)
         words.append(macroman::encode(QString::fromUtf8(w)) + ' ');
     Random random;
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        qFatal("cannot write a benchmark register");
     QByteArray bytes;
-    bytes.reserve(999 * (TextBytes + 64));
     for (int i = 0; i < 999; ++i) {
-        bytes += macroman::encode(headline(i, random));
-        bytes += '\xC6';
+        bytes = macroman::encode(headline(i, random)) + '\xC6';
         const qsizetype end = bytes.size() + TextBytes;
         for (int inLine = 0; bytes.size() < end; ++inLine) {
             if (inLine == WordsALine) {
-                bytes += '\r';
+                bytes += lineEnd;
                 inLine = 0;
             }
             bytes += words[random.below(WordCount)];
         }
-        bytes += '\r';
+        bytes += lineEnd;
+        if (file.write(bytes) != bytes.size())
+            qFatal("cannot write a benchmark register");
     }
-    return bytes;
 }
+} // namespace
 
 QTemporaryDir &scratch()
 {
@@ -112,13 +119,15 @@ QString registerPath()
     return path;
 }
 
-QString largeRegisterPath()
+QString largeRegisterPath(LineEnds ends)
 {
-    static const QString path = [] {
-        const QString p = scratch().filePath(QStringLiteral("LargeRegister"));
-        writeOnce(p, largeRegisterBytes());
-        return p;
-    }();
+    static QString paths[2];
+    QString &path = paths[ends == LineEnds::CR ? 0 : 1];
+    if (path.isEmpty()) {
+        path = scratch().filePath(ends == LineEnds::CR ? QStringLiteral("LargeRegister")
+                                                       : QStringLiteral("LargeRegisterLF"));
+        writeLargeRegister(path, ends);
+    }
     return path;
 }
 

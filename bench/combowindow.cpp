@@ -17,17 +17,34 @@
 #include <QVBoxLayout>
 #include <QWidget>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
 namespace {
 constexpr char DeltaByte = '\xC6';
 constexpr char CR = '\r';
+constexpr char LF = '\n';
 
 struct Register {
     QStringList headlines;
     QString firstText;
 };
+
+// The position of the last of the bytes before `end`, or -1.
+qsizetype lastOf(QByteArrayView bytes, char c, qsizetype end)
+{
+    const void *found = end > 0 ? ::memrchr(bytes.data(), c, size_t(end)) : nullptr;
+    return found ? static_cast<const char *>(found) - bytes.data() : -1;
+}
+
+// The first line end (CR or LF) from `from` on, or -1.
+qsizetype lineEndFrom(QByteArrayView bytes, qsizetype from)
+{
+    const qsizetype cr = bytes.indexOf(CR, from);
+    const qsizetype lf = bytes.indexOf(LF, from);
+    return cr < 0 || lf < 0 ? std::max(cr, lf) : std::min(cr, lf);
+}
 
 // A card line holds the delta byte; the lines after it, up to the next card
 // line, continue its text. Found with byte searches for the delta, as only
@@ -37,8 +54,7 @@ Register readRegister(const QByteArray &bytes)
     Register result;
     const QByteArrayView all(bytes);
     const auto lineStart = [&](qsizetype delta) {
-        const void *cr = delta > 0 ? ::memrchr(all.data(), CR, size_t(delta)) : nullptr;
-        return cr ? static_cast<const char *>(cr) - all.data() + 1 : 0;
+        return std::max(lastOf(all, CR, delta), lastOf(all, LF, delta)) + 1;
     };
     qsizetype firstTextEnd = all.size();
     qsizetype delta = all.indexOf(DeltaByte);
@@ -48,7 +64,7 @@ Register readRegister(const QByteArray &bytes)
         if (result.headlines.size() == 1)
             firstTextEnd = start - 1;
         result.headlines.append(macroman::decode(all.sliced(start, delta - start)));
-        const qsizetype lineEnd = all.indexOf(CR, delta);
+        const qsizetype lineEnd = lineEndFrom(all, delta);
         delta = lineEnd < 0 ? -1 : all.indexOf(DeltaByte, lineEnd);
     }
     if (firstDelta >= 0)

@@ -6,11 +6,11 @@
 #include "import/importwin.h"
 #include "import/wordfilter.h"
 #include "import/wordloader.h"
+#include "store/files.h"
 #include "store/macroman.h"
 
 #include <QApplication>
 #include <QDragEnterEvent>
-#include <QFile>
 #include <QMimeData>
 #include <QTimer>
 
@@ -46,21 +46,10 @@ wordfilter::DropKind kindOf(const FileItem &item)
 
 bool readDocument(const QString &path, QByteArray *bytes, QString *error)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        *error = file.errorString();
-        return false;
-    }
-    if (file.size() > DocumentLimit) {
-        *error = QObject::tr("It is larger than %1 MB.").arg(DocumentLimit / (1024 * 1024));
-        return false;
-    }
-    *bytes = file.read(DocumentLimit);
-    if (file.error() != QFileDevice::NoError) {
-        *error = file.errorString();
-        return false;
-    }
-    return true;
+    const FileResult read = files::readAll(path, bytes, DocumentLimit);
+    if (!read)
+        *error = read.error();
+    return bool(read);
 }
 
 // Names the first characters only: a document in another script may

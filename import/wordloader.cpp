@@ -1,6 +1,7 @@
 #include "import/wordloader.h"
 #include "import/wordfilter.h"
 #include "import/wordmodule.h"
+#include "store/files.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -90,10 +91,9 @@ bool extract(const QByteArray &file, wordtext::Extract *extract, QString *proble
 
 bool mayBeWordXmlFile(const QString &path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly) || wordfilter::containerOf(file.read(4)) != wordfilter::Container::Zip)
+    QByteArray head;
+    if (!files::readHead(path, 4, &head) || wordfilter::containerOf(head) != wordfilter::Container::Zip)
         return false;
-    file.close();
     QString problem;
     const wordtext::Readers *readers = load(&problem);
     return !readers || readers->isWordXmlFile(path);

@@ -10,7 +10,6 @@
 #include "store/cardstring.h"
 #include "store/files.h"
 
-#include <QBuffer>
 #include <QChildEvent>
 #include <QDoubleSpinBox>
 #include <QFileInfo>
@@ -139,14 +138,14 @@ void CardPrinting::_ArkivUtskrift_Action()
 
 namespace {
 // Live cards in headline order, in the same order as the headline list.
+// Read without decoding whole cards, which the store would keep.
 CardIndex sortedCards(const CardStore &store)
 {
     CardIndex index;
     for (int i = 1; i <= store.Poster; ++i) {
-        const QString &cardString = store.Post[i];
-        if (card::isRemoved(cardString) || card::deltaIndex(cardString) < 0)
+        if (store.isRemoved(i) || !store.hasDelta(i))
             continue;
-        index.add(card::headline(cardString), i);
+        index.add(store.headline(i), i);
     }
     index.sort();
     return index;
@@ -166,7 +165,7 @@ Printout printoutFor(int choice, int shownSlot, const CardIndex &listed, const C
     switch (choice) {
     case 1:
         // The card on screen, as stored: unsaved edits are not printed.
-        if (shownSlot >= 1 && shownSlot <= store.Poster && !card::isRemoved(store.Post[shownSlot]))
+        if (shownSlot >= 1 && shownSlot <= store.Poster && !store.isRemoved(shownSlot))
             printout.cardSlots.append(shownSlot);
         break;
     case 2:
@@ -227,7 +226,9 @@ bool drawPrintout(CardPrinting &printing, QPagedPaintDevice &device, const Print
     const pagelayout::Surface surface{&painter, [&device] { return device.newPage(); }};
     bool drawn = true;
     for (qsizetype i = 0; drawn && i < printout.cardSlots.size(); ++i) {
-        const QString &cardString = printing.window()->Store.Post[printout.cardSlots[i]];
+        // Decoded for its page only: a printout of every card would
+        // otherwise leave the whole register decoded in the store.
+        const QString cardString = printing.window()->Store.cardString(printout.cardSlots[i]);
         drawn = (i == 0 || device.newPage())
             && printing.PrintPost(card::headline(cardString), card::text(cardString), surface, W, H);
     }
@@ -279,26 +280,21 @@ void CardPrinting::printOn(QPrinter &printer, int what)
         return;
     }
 
-    // Written in memory first, so that the file on disk is replaced at once.
+    // Written beside the file and put in its place when whole: a PDF of a
+    // large register is too large to build in memory first, and a
+    // part-drawn file would pass for the whole printout.
     const QString path = printer.outputFileName();
-    QBuffer pdf;
-    pdf.open(QIODevice::WriteOnly);
-    {
-        QPdfWriter writer(&pdf);
+    const FileResult written = files::saveAtomically(path, [&](QIODevice *pdf) {
+        QPdfWriter writer(pdf);
         const QPageLayout page = printer.pageLayout();
         writer.setPageLayout(QPageLayout(page.pageSize(), page.orientation(), QMarginsF(0, 0, 0, 0)));
         writer.setResolution(SurfaceResolution);
         writer.setCreator(QStringLiteral("Pinafile"));
         writer.setTitle(m_main->registerName());
-        if (!drawPrintout(*this, writer, printout, W, H)) {
-            // A part-drawn file would pass for the whole printout: the file
-            // on disk stays as it was.
-            toolkit::showProblem(m_main, MainWin::tr("The file “%1” could not be written.").arg(QFileInfo(path).fileName()),
-                                 MainWin::tr("%1\n\nReason: the pages could not be drawn.").arg(path));
-            return;
-        }
-    }
-    const FileResult written = files::saveAtomically(path, pdf.data(), FileCodes{});
+        if (!drawPrintout(*this, writer, printout, W, H))
+            return FileResult::failure(MainWin::tr("the pages could not be drawn."));
+        return FileResult::success();
+    });
     if (!written)
         toolkit::showProblem(m_main, MainWin::tr("The file “%1” could not be written.").arg(QFileInfo(path).fileName()),
                              MainWin::tr("%1\n\nReason: %2").arg(path, written.error()));

@@ -2,7 +2,6 @@
 #include "store/cardstring.h"
 #include "store/macroman.h"
 
-#include <QByteArrayMatcher>
 
 namespace {
 constexpr char DeltaByte = '\xC6';
@@ -88,31 +87,47 @@ QByteArrayView CardStore::fileBytes(int number) const
     return Post.isEncoded(number) ? Post.encoded(number) : QByteArrayView();
 }
 
+QString CardStore::cardString(int number) const
+{
+    if (!inRange(number))
+        return {};
+    return Post.isEncoded(number) ? macroman::decode(Post.encoded(number)) : Post.m_strings[number];
+}
+
 QList<int> CardStore::slotsContaining(const QString &word) const
 {
-    // Undecoded cards are searched in the folded bytes, the others as text;
+    // Undecoded cards are searched in folded bytes, the others as text;
     // both ignore case alike. A word with a character that no byte stands
     // for is in none of the undecoded cards.
     QByteArray foldedWord;
     const bool inBytes = macroman::foldCase(word, &foldedWord);
-    if (inBytes && m_folded.isEmpty() && !Post.m_bytes.isEmpty())
+    if (inBytes && m_folded.isEmpty() && !Post.m_bytes.isEmpty() && Post.m_bytes.size() <= FoldedCopyLimit)
         m_folded = macroman::foldCase(Post.m_bytes);
     const QByteArrayMatcher matcher(foldedWord);
+    QByteArray buffer;
     QList<int> found;
     for (int i = 1; i <= Poster; ++i) {
         if (isRemoved(i))
             continue;
         bool hit = false;
-        if (Post.isEncoded(i)) {
-            const EncodedCards::Span span = Post.m_spans[i];
-            hit = inBytes && matcher.indexIn(QByteArrayView(m_folded).sliced(span.begin, span.size)) >= 0;
-        } else {
+        if (!Post.isEncoded(i))
             hit = Post.m_strings[i].contains(word, Qt::CaseInsensitive);
-        }
+        else if (inBytes)
+            hit = foldedWord.isEmpty() || encodedContains(i, matcher, &buffer);
         if (hit)
             found.append(i);
     }
     return found;
+}
+
+bool CardStore::encodedContains(int number, const QByteArrayMatcher &foldedWord, QByteArray *buffer) const
+{
+    if (!m_folded.isEmpty()) {
+        const EncodedCards::Span span = Post.m_spans[number];
+        return foldedWord.indexIn(QByteArrayView(m_folded).sliced(span.begin, span.size)) >= 0;
+    }
+    macroman::foldCase(Post.encoded(number), buffer);
+    return foldedWord.indexIn(*buffer) >= 0;
 }
 
 void CardStore::clear()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QByteArrayMatcher>
 #include <QList>
 #include <QString>
 #include <array>
@@ -21,9 +22,10 @@ struct EncodedCards {
 //
 // A loaded register keeps its file's bytes and decodes a card the first time
 // its whole string is asked for: the lists read headlines and first
-// characters from the bytes, a search scans a case-folded copy of them, and
-// the writer copies an untouched card's bytes as they are. Opening a register
-// thus costs little more than reading it.
+// characters from the bytes, a search scans them case-folded, and the writer
+// copies an untouched card's bytes as they are. Opening a register thus
+// costs little more than reading it. Walks over every card (printing,
+// searching) decode without keeping, so the register is never held twice.
 class CardStore
 {
 public:
@@ -65,6 +67,9 @@ public:
     // The first character of the card string; QChar() for an empty slot.
     QChar firstCharacter(int number) const;
     bool hasDelta(int number) const;
+    // The card string decoded for this once and not kept: for walks over
+    // every card. Empty out of range.
+    QString cardString(int number) const;
     // The slot's bytes as read from the file while its card is undecoded;
     // a null view otherwise.
     QByteArrayView fileBytes(int number) const;
@@ -82,7 +87,12 @@ public:
     void remove(int number);
 
 private:
+    // Above this a search folds card by card rather than keep a folded copy.
+    static constexpr qsizetype FoldedCopyLimit = 4 * 1024 * 1024;
+
     bool inRange(int number) const { return number >= 1 && number <= Poster; }
-    // The register's bytes case-folded, made at the first search after a load.
+    bool encodedContains(int number, const QByteArrayMatcher &foldedWord, QByteArray *buffer) const;
+    // A small register's bytes case-folded, made at the first search after
+    // a load and kept for the next.
     mutable QByteArray m_folded;
 };

@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 #include <QByteArrayView>
+#include <QIODevice>
 #include <QString>
 #include <functional>
 
@@ -103,7 +104,19 @@ FileResult syncFolder(const QString &folder);
 // Identifies content: equal digests mean equal bytes.
 QByteArray digest(QByteArrayView bytes);
 
-FileResult readAll(const QString &path, QByteArray *bytes);
+// The largest file read as a register: 999 cards of a million characters,
+// the most an imported document puts on one, with 26 KB each to spare for
+// headline and line ends. Refused unread, as anything that large is no
+// register and would only fill the memory.
+inline constexpr qint64 RegisterLimit = qint64(1) << 30;
+
+// Reads a whole file of at most `limit` bytes into a buffer of its size.
+// Only ordinary files are read: a named pipe, a device, a socket or a
+// folder is refused before any read, as is a file over the limit.
+FileResult readAll(const QString &path, QByteArray *bytes, qint64 limit = RegisterLimit);
+// The first `count` bytes of an ordinary file, refused as readAll refuses.
+// `whole` tells whether they are all of it.
+FileResult readHead(const QString &path, qsizetype count, QByteArray *bytes, bool *whole = nullptr);
 
 // The codes in the file's attributes when both are there, else the codes
 // its content implies; empty when neither. `readable` tells whether the
@@ -115,5 +128,10 @@ FileCodes readCodes(const QString &path, QByteArrayView content);
 bool writeCodes(const QString &path, const FileCodes &codes);
 
 DiskStamp stamp(const QString &path);
+
+// Replaces a file as saveAtomically does, with content too large to hold in
+// memory first: `write` puts it into the new file, and a failure it returns
+// leaves the old file as it was.
+FileResult saveAtomically(const QString &path, const std::function<FileResult(QIODevice *)> &write);
 
 } // namespace files

@@ -192,13 +192,19 @@ const FoldTable &foldTable()
 
 QByteArray foldCase(QByteArrayView bytes)
 {
+    QByteArray folded;
+    foldCase(bytes, &folded);
+    return folded;
+}
+
+void foldCase(QByteArrayView bytes, QByteArray *folded)
+{
     const FoldTable &table = foldTable();
-    QByteArray folded(bytes.size(), Qt::Uninitialized);
+    folded->resize(bytes.size());
     const auto *in = reinterpret_cast<const unsigned char *>(bytes.data());
-    char *out = folded.data();
+    char *out = folded->data();
     for (qsizetype i = 0; i < bytes.size(); ++i)
         out[i] = static_cast<char>(table.representative[in[i]]);
-    return folded;
 }
 
 bool foldCase(QStringView text, QByteArray *bytes)

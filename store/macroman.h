@@ -28,6 +28,8 @@ QString nameCharacters(QStringView characters);
 // is ignored become one byte, so a byte search in folded bytes finds what a
 // case-insensitive search finds in the decoded text.
 QByteArray foldCase(QByteArrayView bytes);
+// The same into a buffer that is reused from call to call.
+void foldCase(QByteArrayView bytes, QByteArray *folded);
 // The folded bytes of a text; false when one of its characters equals none
 // of the set's characters, letter case ignored.
 bool foldCase(QStringView text, QByteArray *bytes);

@@ -82,7 +82,7 @@ FileResult Register::read(const QString &path, RegisterSnapshot *snapshot)
     if (FileResult result = files::readAll(read.path, &bytes); !result)
         return result;
     read.digest = files::digest(bytes);
-    read.cards = registerfile::split(bytes);
+    read.cards = registerfile::split(std::move(bytes));
     if (read.cards.size() > CardStore::Capacity)
         return FileResult::failure(tr("It holds %1 cards, and a register can hold at most %2.")
                                        .arg(read.cards.size())

@@ -17,20 +17,43 @@ qsizetype lastLineEnd(QByteArrayView bytes, qsizetype from, qsizetype before)
     const void *found = ::memrchr(bytes.data() + from, CR, size_t(before - from));
     return found ? static_cast<const char *>(found) - bytes.data() : -1;
 }
+
+// CR LF becomes CR and LF becomes CR, in place, moving the bytes between
+// line ends: a file read for this alone is never copied.
+void endLinesWithCR(QByteArray &bytes)
+{
+    qsizetype in = bytes.indexOf('\n');
+    if (in < 0)
+        return;
+    char *data = bytes.data();
+    const qsizetype n = bytes.size();
+    qsizetype out = in;
+    // Whether the byte before the LF at `in` was a CR in the file.
+    bool afterCR = in > 0 && data[in - 1] == CR;
+    while (in < n) {
+        if (!afterCR)
+            data[out++] = CR;
+        ++in;
+        const void *next = ::memchr(data + in, '\n', size_t(n - in));
+        const qsizetype end = next ? static_cast<const char *>(next) - data : n;
+        afterCR = end > in && data[end - 1] == CR;
+        std::memmove(data + out, data + in, size_t(end - in));
+        out += end - in;
+        in = end;
+    }
+    bytes.truncate(out);
+}
 } // namespace
 
-EncodedCards split(const QByteArray &file)
+EncodedCards split(QByteArray file)
 {
     // With every line end a lone CR, a card is the run of bytes from its
     // card line to the line end before the next card line: continuation
     // lines are joined by exactly the CR that separates them. So each card
     // is found with byte searches, and its bytes are its card string.
     EncodedCards cards;
-    cards.bytes = file;
-    if (file.contains('\n')) {
-        cards.bytes.replace("\r\n", "\r");
-        cards.bytes.replace('\n', CR);
-    }
+    cards.bytes = std::move(file);
+    endLinesWithCR(cards.bytes);
     const QByteArrayView bytes = cards.bytes;
     const qsizetype n = bytes.size();
     qsizetype delta = bytes.indexOf(DeltaByte);

@@ -12,8 +12,8 @@ namespace registerfile {
 
 // The cards of a file in file order. A line with a delta starts a card;
 // other lines continue it after a CR; lines before the first card are
-// dropped.
-EncodedCards split(const QByteArray &file);
+// dropped. The cards keep the file's bytes: moved in, they are not copied.
+EncodedCards split(QByteArray file);
 // The same cards decoded.
 QList<QString> parse(QByteArrayView file);
 

@@ -16,6 +16,8 @@
 #include <atomic>
 
 #include <fcntl.h>
+#include <memory>
+#include <sys/stat.h>
 #include <unistd.h>
 
 using namespace scenario;
@@ -55,6 +57,41 @@ void verifyStillShowing(MainWin *main, const QString &path, const QString &title
     QCOMPARE(main->windowTitle(), title);
     QCOMPARE(main->Store.Post[main->Store.Poster], lastCard);
 }
+
+// Opens a named pipe for writing now and then while it lives, which frees a
+// reader waiting in open(): a program that waits for a writer fails the
+// test instead of hanging it. Whether it ever had to.
+class PipeWriter
+{
+public:
+    explicit PipeWriter(const QString &path)
+        : m_thread(QThread::create([this, name = QFile::encodeName(path)] {
+            for (int waited = 0; !m_done; waited += 50) {
+                QThread::msleep(50);
+                if (waited < 2000)
+                    continue;
+                const int fd = ::open(name.constData(), O_WRONLY | O_NONBLOCK);
+                if (fd >= 0) {
+                    m_helped = true;
+                    ::close(fd);
+                }
+            }
+        }))
+    {
+        m_thread->start();
+    }
+    ~PipeWriter()
+    {
+        m_done = true;
+        m_thread->wait();
+    }
+    bool helped() const { return m_helped; }
+
+private:
+    std::atomic<bool> m_done = false;
+    std::atomic<bool> m_helped = false;
+    std::unique_ptr<QThread> m_thread;
+};
 } // namespace
 
 class TestDocuments : public QObject
@@ -78,6 +115,8 @@ private slots:
     void openingAnotherRegisterSavesTheOpenOneFirst();
     void openingAnotherRegisterAsksAboutNewCards();
     void fileHandedOverUnderAQuestionWaitsForTheAnswer();
+    void namedPipeIsRefusedWithoutWaiting_data();
+    void namedPipeIsRefusedWithoutWaiting();
 };
 
 void TestDocuments::init()
@@ -380,6 +419,60 @@ void TestDocuments::fileHandedOverUnderAQuestionWaitsForTheAnswer()
     QCOMPARE(main->windowTitle(), QStringLiteral(" Second (1) "));
     QCOMPARE(readCards(first), QStringList{QStringLiteral("Banana∆b")});
     QCOMPARE(readCards(second), QStringList{QStringLiteral("Zebra∆z")});
+}
+
+void TestDocuments::namedPipeIsRefusedWithoutWaiting_data()
+{
+    QTest::addColumn<QString>("way");
+    QTest::newRow("command line") << QStringLiteral("command line");
+    QTest::newRow("a later launch over the bus") << QStringLiteral("bus");
+    QTest::newRow("the window opening a register") << QStringLiteral("window");
+}
+
+void TestDocuments::namedPipeIsRefusedWithoutWaiting()
+{
+    QFETCH(QString, way);
+    const QString folder = freshFolder();
+    const QString recipes = writeRegister(QDir(folder).filePath(QStringLiteral("Recipes")),
+                                          {QStringLiteral("Apple∆a"), QStringLiteral("Banana∆b")});
+    const QString evil = QDir(folder).filePath(QStringLiteral("Evil"));
+    QVERIFY(::mkfifo(QFile::encodeName(evil).constData(), 0600) == 0);
+    PrivateBus bus;
+    QVERIFY2(bus.start(freshFolder(), QProcessEnvironment::systemEnvironment()), qPrintable(bus.error()));
+    MainWin *main = start({recipes});
+    // Connections of this row's own: a name in use would reuse an earlier
+    // row's connection to a bus that has gone.
+    const QString tag = QString::fromLatin1(QTest::currentDataTag());
+    RunningProgram running(QDBusConnection::connectToBus(bus.address(), tag + QStringLiteral(" running")));
+    QVERIFY(!running.handOver({}));
+    editShownCard(main, QStringLiteral(" typed, not saved"));
+
+    const PipeWriter writer(evil);
+    expectProblem();
+    if (way == QLatin1String("command line")) {
+        app()->deliverDocuments({evil});
+    } else if (way == QLatin1String("bus")) {
+        std::atomic<bool> handedOver = false;
+        const std::unique_ptr<QThread> launch(QThread::create([&handedOver, &bus, evil, tag] {
+            handedOver = RunningProgram(QDBusConnection::connectToBus(bus.address(), tag + QStringLiteral(" launch")))
+                             .handOver({evil});
+        }));
+        launch->start();
+        QTRY_VERIFY(launch->isFinished());
+        QVERIFY(handedOver);
+    } else {
+        main->LoadRegister(FileItem(evil));
+    }
+    QTRY_COMPARE(pendingAnswers(), 0);
+    QVERIFY2(!writer.helped(), "the program waited for a writer on the pipe");
+    QVERIFY(anyMessageMentions(QStringLiteral("Evil")));
+    QVERIFY(anyMessageMentions(QStringLiteral("named pipe (FIFO)")));
+
+    // The register and the typed card are as they were.
+    QCOMPARE(main->filePath(), recipes);
+    QCOMPARE(main->windowTitle(), QStringLiteral(" Recipes (2) "));
+    QCOMPARE(ui(main).Textarea->fieldText(), QStringLiteral("a typed, not saved"));
+    QVERIFY(ui(main).SaveButton->isEnabled());
 }
 
 PINAFILE_SCENARIO_MAIN(TestDocuments)

@@ -11,6 +11,7 @@
 #include <QProgressBar>
 #include <QUrl>
 
+#include <sys/stat.h>
 #include <sys/xattr.h>
 
 using namespace scenario;
@@ -281,6 +282,7 @@ void TestDrops::refusedAtDragEnter_data()
     QTest::newRow("preferences") << QStringList{QStringLiteral("prefs")};
     QTest::newRow("two registers at once") << QStringList{QStringLiteral("Reg1"), QStringLiteral("Reg2")};
     QTest::newRow("a missing file") << QStringList{QStringLiteral("missing")};
+    QTest::newRow("a named pipe, not waited on") << QStringList{QStringLiteral("pipe")};
 }
 
 void TestDrops::refusedAtDragEnter()
@@ -299,6 +301,8 @@ void TestDrops::refusedAtDragEnter()
             markWithCodes(writeBytes(path, QByteArray(1, '\0')), "pref", "PnFl");
         else if (path.contains(QStringLiteral("Reg")))
             writeRegister(path, {QStringLiteral("A∆a")});
+        else if (path.endsWith(QStringLiteral("pipe")))
+            QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
     }
     MainWin *main = start();
     for (QWidget *target : {static_cast<QWidget *>(main), ui(main).Textarea->viewport()})

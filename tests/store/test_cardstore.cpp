@@ -87,11 +87,15 @@ const QStringList FileCards = {
     QString::fromUtf8("∆no headline, ends with a break\r"),
 };
 
-CardStore storeOfBytes()
+// A large register is searched card by card, a small one in a folded copy
+// of it: `filler` bytes of a last card make it large.
+CardStore storeOfBytes(qsizetype filler = 0)
 {
     QByteArray bytes;
     for (const QString &cardString : FileCards)
         bytes += macroman::encode(cardString) + '\r';
+    if (filler > 0)
+        bytes += "Filler\xC6" + QByteArray(filler, 'z') + '\r';
     CardStore store;
     store.fill(registerfile::split(bytes));
     return store;
@@ -113,23 +117,31 @@ QList<int> expectedHits(const CardStore &store, const QString &word)
 void TestCardStore::searchFindsWhatTextSearchFinds_data()
 {
     QTest::addColumn<QString>("word");
-    QTest::newRow("same case") << QStringLiteral("apple");
-    QTest::newRow("other case") << QStringLiteral("APPLE");
-    QTest::newRow("accented, other case") << QString::fromUtf8("crème BRÛLÉE");
-    QTest::newRow("umlaut, other case") << QString::fromUtf8("äpfel");
-    QTest::newRow("small omega finds the capital") << QString::fromUtf8("ω IS");
-    QTest::newRow("across a line break") << QStringLiteral("fruit\rGROWS");
-    QTest::newRow("not across two cards") << QStringLiteral("trees\rcr");
-    QTest::newRow("the delta is in every card") << QString(card::Delta);
-    QTest::newRow("empty word") << QString();
-    QTest::newRow("character outside the set") << QString::fromUtf8("→");
-    QTest::newRow("nowhere") << QStringLiteral("banana");
+    QTest::addColumn<qsizetype>("filler");
+    const QList<std::pair<const char *, QString>> words = {
+        {"same case", QStringLiteral("apple")},
+        {"other case", QStringLiteral("APPLE")},
+        {"accented, other case", QString::fromUtf8("crème BRÛLÉE")},
+        {"umlaut, other case", QString::fromUtf8("äpfel")},
+        {"small omega finds the capital", QString::fromUtf8("ω IS")},
+        {"across a line break", QStringLiteral("fruit\rGROWS")},
+        {"not across two cards", QStringLiteral("trees\rcr")},
+        {"the delta is in every card", QString(card::Delta)},
+        {"empty word", QString()},
+        {"character outside the set", QString::fromUtf8("→")},
+        {"nowhere", QStringLiteral("banana")},
+    };
+    for (const auto &[name, word] : words) {
+        QTest::addRow("%s", name) << word << qsizetype(0);
+        QTest::addRow("%s, register of several MB", name) << word << qsizetype(6 * 1024 * 1024);
+    }
 }
 
 void TestCardStore::searchFindsWhatTextSearchFinds()
 {
     QFETCH(QString, word);
-    CardStore store = storeOfBytes();
+    QFETCH(qsizetype, filler);
+    CardStore store = storeOfBytes(filler);
     const QList<int> found = store.slotsContaining(word);
     // Decoding every card, then searching as text, gives the same slots.
     QCOMPARE(found, expectedHits(store, word));

@@ -31,6 +31,9 @@ void TestRegisterFile::readingGrammar_data()
     QTest::newRow("no delta anywhere") << QByteArray("hello\rworld\r") << CardList{};
     QTest::newRow("CR, LF and CR LF mixed")
         << QByteArray("a\xC6" "1\r2\n3\r\nb\xC6x\n") << CardList{"a" + d + "1\r2\r3", "b" + d + "x"};
+    QTest::newRow("LF only, empty lines included")
+        << QByteArray("\na\xC6" "1\n\n2\nb\xC6\n") << CardList{"a" + d + "1\r\r2", "b" + d};
+    QTest::newRow("CR before CR LF") << QByteArray("a\xC6\r\r\nb") << CardList{"a" + d + "\r\rb"};
     QTest::newRow("LF CR is two line ends")
         << QByteArray("a\xC6\n\rb\r") << CardList{"a" + d + "\r\rb"};
     QTest::newRow("lines before the first card dropped")
@@ -76,6 +79,9 @@ void TestRegisterFile::readingGrammar()
         QVERIFY(!kept.hasHeadline(i, card::headline(cards.at(i - 1)) + QLatin1Char('x')));
         QCOMPARE(kept.firstCharacter(i), cards.at(i - 1).front());
         QVERIFY(kept.hasDelta(i));
+        // Decoded for a walk over every card, and not kept decoded.
+        QCOMPARE(kept.cardString(i), cards.at(i - 1));
+        QVERIFY(!kept.fileBytes(i).isNull());
     }
     QCOMPARE(registerfile::serialize(kept), registerfile::serialize(decoded));
     for (int i = 1; i <= kept.Poster; i += 2)
