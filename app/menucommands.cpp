@@ -317,10 +317,6 @@ MenuCommands::MenuCommands(MainWin *main, CardPrinting *printing)
         }
         connect(menu, &QMenu::aboutToShow, m_main, &MainWin::Event_EnableMenuItems);
     }
-    for (QAction *size : m_menu->sizeItems()) {
-        const int points = size->data().toInt();
-        connect(size, &QAction::triggered, this, [this, points] { TextStorlek_Action(points); });
-    }
     addFontItems();
     new ShortcutEnabling(this, m_main);
     // The window asks for the rules when its state changes in ways only it

@@ -460,15 +460,18 @@ void printLibraries(const std::string &program, const Program &floor, Watcher &w
     }
     std::printf("plain start: %zu shared libraries mapped, %zu of them not by the %s:\n", libraries.size(),
                 extra.size(), floor.label.c_str());
-    std::string line = " ";
+    // The line's indent is printed, not held: assigning a literal to the
+    // string in this loop trips GCC 12's -Wrestrict at -O3.
+    std::string line;
     for (const std::string &name : extra) {
-        if (line.size() + name.size() > 100) {
-            std::printf("%s\n", line.c_str());
-            line = " ";
+        if (1 + line.size() + name.size() > 100) {
+            std::printf(" %s\n", line.c_str());
+            line.clear();
         }
-        line += " " + name;
+        line += ' ';
+        line += name;
     }
-    std::printf("%s\n", line.c_str());
+    std::printf(" %s\n", line.c_str());
     const std::pair<const char *, const char *> watched[] = {
         {"libgsf", "libgsf"},         {"libxml2", "libxml2"},          {"QtNetwork", "libQt6Network"},
         {"libproxy", "libproxy"},     {"Kerberos", "libkrb5"},         {"GSSAPI", "libgssapi"},

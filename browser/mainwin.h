@@ -2,6 +2,7 @@
 
 #include "browser/cardeditor.h"
 #include "browser/cardindex.h"
+#include "browser/mainwincontrols.h"
 #include "platform/fields.h"
 #include "platform/listbox.h"
 #include "platform/popup.h"
@@ -38,33 +39,9 @@ public:
     ~MainWin() override;
 
     // --- controls (object names match these) ---------------------------
-    QWidget *Canvas = nullptr; // the window's content area
-    Shape *RoundRectangle2 = nullptr;
-    TextArea *Textarea = nullptr;
-    Shape *RoundRectangle1 = nullptr;
-    TextField *Rubrik = nullptr;
-    Shape *Rectangle1 = nullptr;
-    Label *StaticText1 = nullptr;
-    Label *StaticText2 = nullptr;
-    Popup *TabPop = nullptr;
-    Popup *RubPop = nullptr;
-    TextField *Hiddenfield = nullptr;
-    Label *info = nullptr;
-    QFrame *Separator1 = nullptr;
-    Arrow *NewArrow = nullptr;
-    Arrow *SaveArrow = nullptr;
-    Arrow *UpArrow = nullptr;
-    Arrow *DownArrow = nullptr;
-    QPushButton *NewButt = nullptr;
-    QPushButton *SearchButton = nullptr;
-    QPushButton *RemoveButton = nullptr;
-    QPushButton *SaveButton = nullptr;
-    QPushButton *PrintButton = nullptr;
-    Shape *Rectangle2 = nullptr;
-
-    // Type-to-find's pause: when it runs out, the typed letters are
-    // forgotten. A child named "Timer2".
-    Timer *Timer2 = nullptr;
+#define PINAFILE_DECLARE_CONTROL(Class, name) Class *name = nullptr;
+    PINAFILE_MAINWIN_CONTROLS(PINAFILE_DECLARE_CONTROL)
+#undef PINAFILE_DECLARE_CONTROL
 
     // --- card store and register ---------------------------------------
 private:

@@ -209,8 +209,13 @@ bool MainWin::FunctionQuickSave()
 
 bool MainWin::askToSaveChanges()
 {
-    if (!editorHoldsUnsavedCard())
+    // Nothing unsaved answers the new card's question too: a mode left
+    // behind would keep a later "Don't save" from restoring a stored card.
+    if (!editorHoldsUnsavedCard()) {
+        if (m_mode == Mode::NewCard)
+            setMode(Mode::Browsing);
         return true;
+    }
     bool saved = true;
     if (SaveWin::ask(this) == SaveWin::Answer::Save) {
         const int tab = TabPop->listIndex();

@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFontDatabase>
 #include <QProxyStyle>
+#include <QSignalSpy>
 
 using namespace scenario;
 using namespace Qt::Literals::StringLiterals;
@@ -89,6 +90,7 @@ private slots:
     void statesHeldWithoutAMenuOpening_data() { enablingBeforeAMenuOpens_data(); }
     void statesHeldWithoutAMenuOpening();
     void statesFollowEveryChange();
+    void sizeItemSetsTheSizeOnce();
     void enablingBeforeAShortcut_data();
     void enablingBeforeAShortcut();
     void editItemsReachTheFocusedField();
@@ -338,6 +340,20 @@ void TestMenus::statesFollowEveryChange()
     QTRY_VERIFY(enabled(u"Mindretext"_s));
     QCOMPARE(checkedItems(bar->sizeItems()), QStringList{u"10 pt"_s});
     QVERIFY(!QApplication::activePopupWidget());
+}
+
+// An item connected twice would set the size twice: one choice is one
+// change of the text style.
+void TestMenus::sizeItemSetsTheSizeOnce()
+{
+    MainWin *main = start({m_register});
+    Menu *bar = menuOf(main);
+    for (QAction *size : bar->sizeItems()) {
+        QSignalSpy styles(main, &MainWin::textStyleChanged);
+        size->trigger();
+        QCOMPARE(styles.count(), 1);
+        QCOMPARE(main->prefs().TxtSize, size->data().toInt());
+    }
 }
 
 enum class Effect { Nothing, RemoveAsked, Saved, Blanked, SearchShown, UrlOpened, Bigger, Smaller, HeadlineSelected };

@@ -89,6 +89,7 @@ private slots:
 
     void stopSignalSavesTheOpenCard_data();
     void stopSignalSavesTheOpenCard();
+    void stopSavesAnEditedCardOfAFullRegister();
     void unnamedRegisterGetsAFreeName();
     void emptyUnnamedRegisterIsWrittenNowhere_data();
     void emptyUnnamedRegisterIsWrittenNowhere();
@@ -143,6 +144,28 @@ void TestSessionEnd::stopSignalSavesTheOpenCard()
     QCOMPARE(readCards(path), QStringList({QStringLiteral("Apple∆red"), QStringLiteral("Pear∆green")}));
     QVERIFY(preferenceLines().contains(path));
     QVERIFY(shownMessages().isEmpty());
+    QVERIFY(unexpectedMessages().isEmpty());
+}
+
+// A full register has no room for a new card, but an edit of a stored one
+// needs none.
+void TestSessionEnd::stopSavesAnEditedCardOfAFullRegister()
+{
+    QStringList cards;
+    for (int i = 1; i <= 999; ++i)
+        cards << QStringLiteral("Card %1∆").arg(i, 3, 10, QLatin1Char('0'));
+    const QString path = writeRegister(QDir(freshFolder()).filePath(QStringLiteral("Full")), cards);
+    MainWin *main = start({path});
+    QCOMPARE(ui(main).Rubrik->fieldText(), QStringLiteral("Card 001"));
+    ui(main).Textarea->setFocus(Qt::OtherFocusReason);
+    type(main, QStringLiteral("edited"));
+    QVERIFY(ui(main).SaveButton->isEnabled());
+
+    QCOMPARE(::kill(::getpid(), SIGTERM), 0);
+    QTRY_COMPARE(m_quitStatus, 0);
+
+    cards[0] = QStringLiteral("Card 001∆edited");
+    QCOMPARE(readCards(path), cards);
     QVERIFY(unexpectedMessages().isEmpty());
 }
 

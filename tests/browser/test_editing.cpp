@@ -74,6 +74,7 @@ private slots:
 
     void textWithoutHeadlineIsNotUnsaved();
     void caseChangeInTextCountsAndChangingBackUndoesIt();
+    void textTypedBackLeavesNothingToAsk();
     void restoredHeadlineStaysUnsaved();
     void keypadEnterInHeadline_data();
     void keypadEnterInHeadline();
@@ -149,6 +150,27 @@ void TestEditing::caseChangeInTextCountsAndChangingBackUndoesIt()
     type(main, QStringLiteral("r"));
     QCOMPARE(ui(main).Textarea->fieldText(), QStringLiteral("red fruit"));
     QVERIFY(savedIndication(main));
+}
+
+// The text typed back to what is stored leaves nothing unsaved: closing
+// asks nothing and writes nothing.
+void TestEditing::textTypedBackLeavesNothingToAsk()
+{
+    const QString path = registerIn(QStringLiteral("Reg"), {QStringLiteral("Apple∆red")});
+    const QByteArray before = readBytes(path);
+    MainWin *main = start({path});
+    focusTextarea(main);
+    press(main, Qt::Key_End, Qt::ControlModifier);
+    type(main, QStringLiteral("s"));
+    QVERIFY(unsavedIndication(main));
+    press(main, Qt::Key_Backspace);
+    QVERIFY(savedIndication(main));
+
+    whenModalClick(QStringLiteral("SaveWin"), QStringLiteral("Don't save"));
+    closeMainWindow();
+    QCOMPARE(pendingAnswers(), 1);
+    forgetAnswers();
+    QCOMPARE(readBytes(path), before);
 }
 
 void TestEditing::restoredHeadlineStaysUnsaved()

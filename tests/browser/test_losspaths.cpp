@@ -15,6 +15,9 @@
 #include <QMessageBox>
 #include <QTreeWidget>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+
 using namespace scenario;
 
 namespace {
@@ -60,6 +63,8 @@ private slots:
     void previousVersionOpensAsACopy();
     void damagedRegisterOffersItsPreviousVersion_data();
     void damagedRegisterOffersItsPreviousVersion();
+    void registerWithOneCardIsNotOfferedAVersion();
+    void declinedInterruptedSaveIsNotOfferedAgain();
 };
 
 void TestLossPaths::cleanup()
@@ -100,14 +105,27 @@ void TestLossPaths::sameSizeChangeWithTheOldTimeIsSeen()
 {
     QString path;
     MainWin *main = openRegister({QStringLiteral("Apple") + D + QStringLiteral("red")}, &path);
-    const QDateTime modified = QFileInfo(path).lastModified();
-    // As `cp -p` of an edit of the same length leaves it.
+    const QByteArray name = QFile::encodeName(path);
+    struct stat opened {};
+    QVERIFY(::stat(name.constData(), &opened) == 0);
+    // The file system's clock moves in steps; the rewrite must come after one.
+    const QString probe = path + QStringLiteral(".clock");
+    struct stat now {};
+    do {
+        QVERIFY(QFile(probe).open(QIODevice::WriteOnly));
+        QVERIFY(::stat(QFile::encodeName(probe).constData(), &now) == 0);
+    } while (now.st_ctim.tv_sec == opened.st_ctim.tv_sec && now.st_ctim.tv_nsec == opened.st_ctim.tv_nsec);
+    QVERIFY(QFile::remove(probe));
+    // As `cp -p` of an edit of the same length leaves it: the size and the
+    // modification time to the nanosecond as they were; only the change time
+    // tells.
     writeRegister(path, {QStringLiteral("Apple") + D + QStringLiteral("RED")});
-    {
-        QFile file(path);
-        QVERIFY(file.open(QIODevice::ReadWrite));
-        QVERIFY(file.setFileTime(modified, QFileDevice::FileModificationTime));
-    }
+    const struct timespec times[2] = {opened.st_atim, opened.st_mtim};
+    QVERIFY(::utimensat(AT_FDCWD, name.constData(), times, 0) == 0);
+    struct stat rewritten {};
+    QVERIFY(::stat(name.constData(), &rewritten) == 0);
+    QCOMPARE(rewritten.st_size, opened.st_size);
+    QCOMPARE(rewritten.st_ino, opened.st_ino);
     whenModalClick(QStringLiteral("ChangedOnDisk"), QStringLiteral("Cancel"));
     addCard(main, QStringLiteral("Kiwi"), QStringLiteral("green"));
     QCOMPARE(pendingAnswers(), 0);
@@ -224,6 +242,46 @@ void TestLossPaths::damagedRegisterOffersItsPreviousVersion()
     closeMainWindow();
     QCOMPARE(readCards(path), whole.mid(0, cardsOffered));
     QVERIFY(versions.unfinished(path).isEmpty());
+}
+
+// Only an empty register is offered its previous version, however few
+// cards it holds.
+void TestLossPaths::registerWithOneCardIsNotOfferedAVersion()
+{
+    QString path;
+    MainWin *main = openRegister({QStringLiteral("Apple") + D + QStringLiteral("red")}, &path);
+    addCard(main, QStringLiteral("Kiwi"), QStringLiteral("green"));
+    closeMainWindow();
+    writeRegister(path, {QStringLiteral("Plum") + D});
+    main = start({path});
+    QVERIFY2(unexpectedMessages().isEmpty(), qPrintable(unexpectedMessages().join(u'\n')));
+    QCOMPARE(main->Store.PostCnt, 1);
+    QVERIFY(!main->reg().hasUnwrittenChanges());
+}
+
+// Declined, an interrupted save becomes an ordinary previous version: the
+// next start does not offer it again.
+void TestLossPaths::declinedInterruptedSaveIsNotOfferedAgain()
+{
+    QString path;
+    MainWin *main = openRegister({QStringLiteral("Apple") + D + QStringLiteral("red")}, &path);
+    addCard(main, QStringLiteral("Kiwi"), QStringLiteral("green"));
+    closeMainWindow();
+    const PreviousVersions versions;
+    QVERIFY(versions.keepBytes(path, readBytes(path), nullptr, true));
+    {
+        QFile file(path);
+        QVERIFY(file.resize(5));
+    }
+    const QByteArray cut = readBytes(path);
+    whenModal(QStringLiteral("OfferVersion"),
+              [](QDialog *dialog) { static_cast<QMessageBox *>(dialog)->escapeButton()->click(); });
+    main = start({path});
+    QCOMPARE(pendingAnswers(), 0);
+    QVERIFY(versions.unfinished(path).isEmpty());
+    QVERIFY(!main->reg().hasUnwrittenChanges());
+    closeMainWindow();
+    QCOMPARE(readBytes(path), cut);
 }
 
 PINAFILE_SCENARIO_MAIN(TestLossPaths)

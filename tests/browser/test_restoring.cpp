@@ -124,6 +124,7 @@ private slots:
     void versionFileAlwaysOpensAsACopy_data();
     void versionFileAlwaysOpensAsACopy();
     void removedCardComesBackAfterFiftySavesAndARestart();
+    void declinedChangesLeaveTheStoredCardShown();
 };
 
 void TestRestoring::cleanup()
@@ -362,5 +363,31 @@ void TestRestoring::removedCardComesBackAfterFiftySavesAndARestart()
     QVERIFY(readCards(path).contains(cardOf("Apple", "red")));
 }
 
+// "Don't save" before the removed-cards window puts the stored card back in
+// the fields, also after a new card was begun and left without a word.
+void TestRestoring::declinedChangesLeaveTheStoredCardShown()
+{
+    QString path;
+    MainWin *main = openRegister({cardOf("Apple", "red"), cardOf("Banana", "yellow")}, &path);
+    const QByteArray before = readBytes(path);
+    click(ui(main).NewButt);
+    QVERIFY(ui(main).Rubrik->fieldText().isEmpty());
+    chooseWithMouse(ui(main).TabPop, int(rows(ui(main).TabPop).indexOf(u"A"_qs)));
+    QCOMPARE(ui(main).Rubrik->fieldText(), u"Apple"_qs);
+    editShownCard(main, u" more"_qs);
+
+    whenModalClick(QStringLiteral("SaveWin"), QStringLiteral("Don't save"));
+    whenModal(QStringLiteral("RemovedCardsWin"),
+              [](QDialog *window) { named<QPushButton>(window, "CloseButton")->click(); });
+    runMenuItem(main, "RemovedCards");
+    QCOMPARE(pendingAnswers(), 0);
+    QCOMPARE(ui(main).Rubrik->fieldText(), u"Apple"_qs);
+    QCOMPARE(ui(main).Textarea->fieldText(), u"red"_qs);
+    QVERIFY(!ui(main).SaveButton->isEnabled());
+    closeMainWindow();
+    QCOMPARE(readBytes(path), before);
+}
+
 PINAFILE_SCENARIO_MAIN(TestRestoring)
 #include "test_restoring.moc"
+

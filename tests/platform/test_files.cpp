@@ -118,6 +118,11 @@ void TestFiles::writesAndReplaces()
     QCOMPARE(save(target, QByteArray()), QString());
     QCOMPARE(readBytes(target), QByteArray());
     QCOMPARE(entries(m_dir->path()), QStringList{QStringLiteral("Recipes")});
+
+    // So does a write into the file itself.
+    QCOMPARE(save(target, OldBytes), QString());
+    QVERIFY(files::writeInPlace(target, QByteArrayLiteral("In\xC6\r")));
+    QCOMPARE(readBytes(target), QByteArray("In\xC6\r"));
 }
 
 void TestFiles::unwritableFolderKeepsTheOldFile()

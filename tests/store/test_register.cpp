@@ -323,6 +323,9 @@ void TestRegister::inPlaceWrite()
         return;
     }
     QVERIFY(reg.hasUnwrittenChanges());
+    // Space freed right after the failure lets the old bytes go back.
+    if (failure.endsWith("full-once"))
+        QCOMPARE(readFile(path), old);
     // Called whole only when it is; otherwise the old bytes are elsewhere.
     QCOMPARE(report.fileIntact, readFile(path) == old);
     if (!report.fileIntact)

@@ -106,6 +106,9 @@ private slots:
     void damagedIndexIsRebuilt_data();
     void damagedIndexIsRebuilt();
     void twoProgramsOnOneFile();
+    void newestVersionsStayWhenNothingElseIsNeeded();
+    void keptCopyIsOnDiskBeforeItCounts_data();
+    void keptCopyIsOnDiskBeforeItCounts();
 
 private:
     Register open(const QString &path) const;
@@ -704,6 +707,50 @@ void TestVersions::twoProgramsOnOneFile()
     for (const QString &card : std::as_const(written))
         QVERIFY2(std::any_of(files.cbegin(), files.cend(), [&](const QByteArray &file) { return holds(file, card); }),
                  qPrintable(card));
+}
+
+// Versions holding only cards the register still has are thinned down to
+// the newest few, and exactly that many stay.
+void TestVersions::newestVersionsStayWhenNothingElseIsNeeded()
+{
+    const PreviousVersions versions(m_root);
+    QVERIFY(writeFile(m_path, registerBytes({Apple, Pear})));
+    const QList<QByteArray> saves{registerBytes({Apple}), registerBytes({Pear}), registerBytes({Apple, Pear}),
+                                  registerBytes({Pear, Apple})};
+    for (const QByteArray &bytes : saves)
+        QVERIFY(versions.keepBytes(m_path, bytes));
+    QVERIFY(versions.thinOut(m_path));
+    const QList<PreviousVersions::Version> left = versions.list(m_path);
+    QCOMPARE(left.size(), qsizetype(PreviousVersions::NewestKept));
+    for (qsizetype i = 0; i < left.size(); ++i)
+        QCOMPARE(readFile(left.at(i).path), saves.at(saves.size() - 1 - i));
+}
+
+void TestVersions::keptCopyIsOnDiskBeforeItCounts_data()
+{
+    QTest::addColumn<QByteArray>("failing");
+    QTest::newRow("the copy's own sync") << QByteArray("fsync:1:EIO");
+    QTest::newRow("the folder's sync after its name") << QByteArray("fsync:2:EIO");
+}
+
+// A copy whose bytes or whose name may still be lost at a power cut is not
+// reported as kept.
+void TestVersions::keptCopyIsOnDiskBeforeItCounts()
+{
+    QFETCH(QByteArray, failing);
+    if (!shimLoaded())
+        QSKIP("needs the failing-call shim");
+    const PreviousVersions versions(m_root);
+    QVERIFY(writeFile(m_path, registerBytes({Apple})));
+    // The folder exists before the shim counts, so only the copy's calls do.
+    QVERIFY(versions.keepBytes(m_path, registerBytes({Apple})));
+    FileResult kept = FileResult::success();
+    {
+        const FailingCall failingCall(failing);
+        kept = versions.keepBytes(m_path, registerBytes({Pear}));
+    }
+    QVERIFY(!kept);
+    QVERIFY(!kept.error().isEmpty());
 }
 
 QTEST_GUILESS_MAIN(TestVersions)

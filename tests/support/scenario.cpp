@@ -152,30 +152,9 @@ App *app()
 Controls ui(const MainWin *main)
 {
     Controls controls;
-    controls.Canvas = named<QWidget>(main, "Canvas");
-    controls.RoundRectangle2 = named<Shape>(main, "RoundRectangle2");
-    controls.Textarea = named<TextArea>(main, "Textarea");
-    controls.RoundRectangle1 = named<Shape>(main, "RoundRectangle1");
-    controls.Rubrik = named<TextField>(main, "Rubrik");
-    controls.Rectangle1 = named<Shape>(main, "Rectangle1");
-    controls.StaticText1 = named<Label>(main, "StaticText1");
-    controls.StaticText2 = named<Label>(main, "StaticText2");
-    controls.TabPop = named<Popup>(main, "TabPop");
-    controls.RubPop = named<Popup>(main, "RubPop");
-    controls.Hiddenfield = named<TextField>(main, "Hiddenfield");
-    controls.info = named<Label>(main, "info");
-    controls.Separator1 = named<QFrame>(main, "Separator1");
-    controls.NewArrow = named<Arrow>(main, "NewArrow");
-    controls.SaveArrow = named<Arrow>(main, "SaveArrow");
-    controls.UpArrow = named<Arrow>(main, "UpArrow");
-    controls.DownArrow = named<Arrow>(main, "DownArrow");
-    controls.NewButt = named<QPushButton>(main, "NewButt");
-    controls.SearchButton = named<QPushButton>(main, "SearchButton");
-    controls.RemoveButton = named<QPushButton>(main, "RemoveButton");
-    controls.SaveButton = named<QPushButton>(main, "SaveButton");
-    controls.PrintButton = named<QPushButton>(main, "PrintButton");
-    controls.Rectangle2 = named<Shape>(main, "Rectangle2");
-    controls.Timer2 = named<Timer>(main, "Timer2");
+#define PINAFILE_FIND_CONTROL(Class, name) controls.name = named<Class>(main, #name);
+    PINAFILE_MAINWIN_CONTROLS(PINAFILE_FIND_CONTROL)
+#undef PINAFILE_FIND_CONTROL
     return controls;
 }
 

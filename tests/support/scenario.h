@@ -55,30 +55,9 @@ MainWin *openRegister(const QStringList &cards, QString *path = nullptr);
 // --- the main window's controls -----------------------------------------
 // Found by their object names, as a user's tools would find them.
 struct Controls {
-    QWidget *Canvas = nullptr;
-    Shape *RoundRectangle2 = nullptr;
-    TextArea *Textarea = nullptr;
-    Shape *RoundRectangle1 = nullptr;
-    TextField *Rubrik = nullptr;
-    Shape *Rectangle1 = nullptr;
-    Label *StaticText1 = nullptr;
-    Label *StaticText2 = nullptr;
-    Popup *TabPop = nullptr;
-    Popup *RubPop = nullptr;
-    TextField *Hiddenfield = nullptr;
-    Label *info = nullptr;
-    QFrame *Separator1 = nullptr;
-    Arrow *NewArrow = nullptr;
-    Arrow *SaveArrow = nullptr;
-    Arrow *UpArrow = nullptr;
-    Arrow *DownArrow = nullptr;
-    QPushButton *NewButt = nullptr;
-    QPushButton *SearchButton = nullptr;
-    QPushButton *RemoveButton = nullptr;
-    QPushButton *SaveButton = nullptr;
-    QPushButton *PrintButton = nullptr;
-    Shape *Rectangle2 = nullptr;
-    Timer *Timer2 = nullptr;
+#define PINAFILE_DECLARE_CONTROL(Class, name) Class *name = nullptr;
+    PINAFILE_MAINWIN_CONTROLS(PINAFILE_DECLARE_CONTROL)
+#undef PINAFILE_DECLARE_CONTROL
 };
 Controls ui(const MainWin *main);
 
