@@ -39,6 +39,26 @@ inline QByteArray readFile(const QString &path)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
+// Whether register bytes hold the card, whole.
+inline bool holds(const QByteArray &file, const QString &cardString)
+{
+    const QByteArray card = registerBytes({cardString});
+    return file.startsWith(card) || file.contains('\r' + card);
+}
+
+// Arms the preloaded failing-call shim for as long as the guard lives.
+struct FailingCall {
+    explicit FailingCall(const QByteArray &setting) { qputenv("PINAFILE_FAIL", setting); }
+    ~FailingCall() { qunsetenv("PINAFILE_FAIL"); }
+    FailingCall(const FailingCall &) = delete;
+    FailingCall &operator=(const FailingCall &) = delete;
+};
+
+inline bool shimLoaded()
+{
+    return !qEnvironmentVariableIsEmpty("LD_PRELOAD");
+}
+
 // Every regular file under `folder`, read whole: where a kept card must be.
 inline QList<QByteArray> filesUnder(const QString &folder)
 {
