@@ -51,16 +51,33 @@ bool FileItem::exists() const
 
 FileCodes FileItem::codes(bool *readable) const
 {
-    return files::readCodes(m_path, readable);
+    // A register is sniffed from the bytes its load then uses, so it is
+    // opened and read once; anything large is only looked at.
+    constexpr qint64 KeptSize = 64 * 1024 * 1024;
+    if (QFileInfo(m_path).size() > KeptSize)
+        return files::readCodes(m_path, readable);
+    QByteArray content;
+    const bool read = bool(files::readAll(m_path, &content));
+    if (readable)
+        *readable = read;
+    if (!read)
+        return files::readCodes(m_path);
+    m_content = std::make_shared<const QByteArray>(content);
+    return files::readCodes(m_path, QByteArrayView(content));
 }
 
 FileResult FileItem::readAll(QByteArray *bytes) const
 {
+    if (m_content) {
+        *bytes = *m_content;
+        return FileResult::success();
+    }
     return files::readAll(m_path, bytes);
 }
 
 FileResult FileItem::writeAll(const QByteArray &bytes, const FileCodes &codes, MissingFolder missingFolder) const
 {
+    m_content.reset();
     return files::saveAtomically(m_path, bytes, codes, missingFolder);
 }
 

@@ -8,6 +8,7 @@
 #include <QUrl>
 #include <QWidget>
 #include <functional>
+#include <memory>
 
 class QWidget;
 
@@ -49,8 +50,7 @@ public:
     QByteArray macCreator() const { return codes().creator; }
     FileCodes codes(bool *readable = nullptr) const;
 
-    // Reads the whole file, if it is an ordinary file no larger than a
-    // register can be.
+    // Reads the whole file. A file read for its codes is not read again.
     FileResult readAll(QByteArray *bytes) const;
     // Replaces the file atomically and durably, marked with the codes.
     FileResult writeAll(const QByteArray &bytes, const FileCodes &codes,
@@ -58,6 +58,8 @@ public:
 
 private:
     QString m_path;
+    // The content as read for the codes, kept for the load that follows.
+    mutable std::shared_ptr<const QByteArray> m_content;
 };
 
 namespace toolkit {
