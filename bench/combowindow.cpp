@@ -19,7 +19,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <cstring>
 
 namespace {
 constexpr char DeltaByte = '\xC6';
@@ -31,19 +30,25 @@ struct Register {
     QString firstText;
 };
 
-// The position of the last of the bytes before `end`, or -1.
-qsizetype lastOf(QByteArrayView bytes, char c, qsizetype end)
+bool isLineEnd(char c)
 {
-    const void *found = end > 0 ? ::memrchr(bytes.data(), c, size_t(end)) : nullptr;
-    return found ? static_cast<const char *>(found) - bytes.data() : -1;
+    return c == CR || c == LF;
 }
 
-// The first line end (CR or LF) from `from` on, or -1.
+// Where the line holding `at` starts. Looked for byte by byte, as the line
+// is short and the other kind of line end may be nowhere in the file.
+qsizetype lineStartOf(QByteArrayView bytes, qsizetype at)
+{
+    while (at > 0 && !isLineEnd(bytes[at - 1]))
+        --at;
+    return at;
+}
+
+// The first line end from `from` on, or -1.
 qsizetype lineEndFrom(QByteArrayView bytes, qsizetype from)
 {
-    const qsizetype cr = bytes.indexOf(CR, from);
-    const qsizetype lf = bytes.indexOf(LF, from);
-    return cr < 0 || lf < 0 ? std::max(cr, lf) : std::min(cr, lf);
+    const auto end = std::find_if(bytes.begin() + from, bytes.end(), isLineEnd);
+    return end == bytes.end() ? -1 : end - bytes.begin();
 }
 
 // A card line holds the delta byte; the lines after it, up to the next card
@@ -53,14 +58,11 @@ Register readRegister(const QByteArray &bytes)
 {
     Register result;
     const QByteArrayView all(bytes);
-    const auto lineStart = [&](qsizetype delta) {
-        return std::max(lastOf(all, CR, delta), lastOf(all, LF, delta)) + 1;
-    };
     qsizetype firstTextEnd = all.size();
     qsizetype delta = all.indexOf(DeltaByte);
     const qsizetype firstDelta = delta;
     while (delta >= 0) {
-        const qsizetype start = lineStart(delta);
+        const qsizetype start = lineStartOf(all, delta);
         if (result.headlines.size() == 1)
             firstTextEnd = start - 1;
         result.headlines.append(macroman::decode(all.sliced(start, delta - start)));

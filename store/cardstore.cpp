@@ -2,7 +2,6 @@
 #include "store/cardstring.h"
 #include "store/macroman.h"
 
-
 namespace {
 constexpr char DeltaByte = '\xC6';
 } // namespace
@@ -122,6 +121,8 @@ QList<int> CardStore::slotsContaining(const QString &word) const
 
 bool CardStore::encodedContains(int number, const QByteArrayMatcher &foldedWord, QByteArray *buffer) const
 {
+    // A large register is folded card by card into one buffer: a folded
+    // copy of it all would hold the register twice.
     if (!m_folded.isEmpty()) {
         const EncodedCards::Span span = Post.m_spans[number];
         return foldedWord.indexIn(QByteArrayView(m_folded).sliced(span.begin, span.size)) >= 0;
