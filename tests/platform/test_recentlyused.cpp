@@ -99,6 +99,7 @@ class TestRecentlyUsed : public QObject
 
 private slots:
     void init();
+    void missingListIsMade_data();
     void missingListIsMade();
     void othersEntriesSurvive();
     void damagedListIsLeftAlone_data();
@@ -115,10 +116,23 @@ void TestRecentlyUsed::init()
     QVERIFY(m_dir->isValid());
 }
 
+void TestRecentlyUsed::missingListIsMade_data()
+{
+    QTest::addColumn<bool>("emptyFile");
+    // The data folder itself may not exist yet on a new account.
+    QTest::newRow("missing") << false;
+    // Nothing in it to lose.
+    QTest::newRow("empty") << true;
+}
+
 void TestRecentlyUsed::missingListIsMade()
 {
-    // The data folder itself may not exist yet on a new account.
+    QFETCH(bool, emptyFile);
     const QString list = file(QStringLiteral("share/recently-used.xbel"));
+    if (emptyFile) {
+        QVERIFY(QDir().mkpath(QFileInfo(list).absolutePath()));
+        QVERIFY(fixture::writeFile(list, QByteArray()));
+    }
     const QString path = file(QStringLiteral("Recettes d’été #2"));
     QVERIFY(recentlyused::add(path, list));
     QVERIFY(recentlyused::add(path, list));
