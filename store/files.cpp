@@ -368,8 +368,7 @@ private:
 namespace files {
 
 FileResult saveAtomically(const QString &path, const QByteArray &bytes, const FileCodes &codes,
-                          MissingFolder missingFolder, const std::function<FileResult()> &beforeReplacing,
-                          bool *replaced)
+                          MissingFolder missingFolder, const ReplaceSteps &steps, bool *replaced)
 {
     if (replaced)
         *replaced = false;
@@ -393,14 +392,16 @@ FileResult saveAtomically(const QString &path, const QByteArray &bytes, const Fi
         (void)markWithCodes(temporary.fd(), codes);
     if (result && existing)
         result = copyForeignAttributes(targetName, temporary.fd());
+    if (result && steps.beforeSync)
+        result = steps.beforeSync();
     if (result && ::fsync(temporary.fd()) != 0)
         result = FileResult::failure(systemReason(errno));
     if (result)
         result = temporary.finish();
     if (!result)
         return result;
-    if (beforeReplacing) {
-        if (FileResult ready = beforeReplacing(); !ready)
+    if (steps.beforeReplacing) {
+        if (FileResult ready = steps.beforeReplacing(); !ready)
             return ready;
     }
     if (FileResult renamed = temporary.replace(targetName); !renamed)

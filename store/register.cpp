@@ -207,25 +207,27 @@ FileResult Register::writeBytes(const QString &path, const QByteArray &bytes, Wr
     // name sees the new cards: a rename would give this name a new file.
     if (files::onlyWritableInPlace(path) || files::hasOtherNames(path))
         return writeInPlace(path, bytes, report);
-    // Whatever the file held goes aside the moment before it is replaced:
-    // a second name for the old inode, which the rename then frees.
-    // A version that cannot be kept does not stop the save: the cards in
-    // memory matter more than the bytes they replace. The report says so.
+    // Whatever the file held goes aside before it is replaced: a second
+    // name for the old inode, which the rename then frees. It is made
+    // before the new file's sync, which then carries it to the disk's
+    // journal too; its own folder's sync, before the rename, is then
+    // nearly free. A version that cannot be kept does not stop the save:
+    // the cards in memory matter more than the bytes they replace. The
+    // report says so.
     FileResult kept = FileResult::success();
     bool replaced = false;
-    FileResult result = files::saveAtomically(
-        path, bytes, RegisterCodes, missingFolder,
-        [&] {
-            kept = m_versions.keepFile(path, PreviousVersions::How::LinkOrCopy, &report->keptVersion);
-            // Another program's file is never replaced unkept: the user
-            // was told it would be among the previous versions.
-            if (!kept && m_overwriting)
-                return FileResult::failure(tr("Another program changed the file, and what it wrote could not be "
-                                              "kept among the previous versions before being overwritten: %1")
-                                               .arg(kept.error()));
-            return FileResult::success();
-        },
-        &replaced);
+    files::ReplaceSteps steps;
+    steps.beforeSync = [&] {
+        kept = m_versions.keepFile(path, PreviousVersions::How::LinkOrCopy, &report->keptVersion,
+                                   PreviousVersions::Sync::Later);
+        return keptOrOverwriting(kept);
+    };
+    steps.beforeReplacing = [&] {
+        if (kept && !report->keptVersion.isEmpty())
+            kept = m_versions.syncKept(report->keptVersion);
+        return keptOrOverwriting(kept);
+    };
+    FileResult result = files::saveAtomically(path, bytes, RegisterCodes, missingFolder, steps, &replaced);
     if (!kept)
         report->versionNotKept = kept.error();
     if (replaced) {
@@ -243,6 +245,17 @@ FileResult Register::writeBytes(const QString &path, const QByteArray &bytes, Wr
     if (!report->keptVersion.isEmpty() && !QFile::remove(std::exchange(report->keptVersion, QString())))
         report->versionsUntidy = tr("A previous version that the failed save had kept could not be removed again.");
     return result;
+}
+
+FileResult Register::keptOrOverwriting(const FileResult &kept) const
+{
+    // Another program's file is never replaced unkept: the user was told
+    // it would be among the previous versions.
+    if (!kept && m_overwriting)
+        return FileResult::failure(tr("Another program changed the file, and what it wrote could not be kept among "
+                                      "the previous versions before being overwritten: %1")
+                                       .arg(kept.error()));
+    return FileResult::success();
 }
 
 void Register::tidyVersions(const QString &path, const QByteArray &bytes, WriteReport *report) const

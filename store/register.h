@@ -128,6 +128,7 @@ private:
     FileResult writeBytes(const QString &path, const QByteArray &bytes, WriteReport *report,
                           MissingFolder missingFolder);
     FileResult writeInPlace(const QString &path, const QByteArray &bytes, WriteReport *report);
+    FileResult keptOrOverwriting(const FileResult &kept) const;
     void tidyVersions(const QString &path, const QByteArray &bytes, WriteReport *report) const;
     bool fileHolds(const QString &path, const QByteArray &digest) const;
     // The file holds these bytes, written by this register: nothing is
