@@ -216,16 +216,23 @@ FileResult Register::writeBytes(const QString &path, const QByteArray &bytes, Wr
     // report says so.
     FileResult kept = FileResult::success();
     bool replaced = false;
+    DiskStamp seen;
     files::ReplaceSteps steps;
     steps.beforeSync = [&] {
+        const DiskStamp before = files::stamp(path);
         kept = m_versions.keepFile(path, PreviousVersions::How::LinkOrCopy, &report->keptVersion,
                                    PreviousVersions::Sync::Later);
+        // After the keep: a second name moves the file's change time.
+        seen = files::stamp(path);
+        noteOtherChange(before, seen, report->keptVersion, report);
         return keptOrOverwriting(kept);
     };
     steps.beforeReplacing = [&] {
         if (kept && !report->keptVersion.isEmpty())
             kept = m_versions.syncKept(report->keptVersion);
-        return keptOrOverwriting(kept);
+        if (FileResult ready = keptOrOverwriting(kept); !ready)
+            return ready;
+        return keepLateChanges(path, seen, PreviousVersions::How::LinkOrCopy, report);
     };
     FileResult result = files::saveAtomically(path, bytes, RegisterCodes, missingFolder, steps, &replaced);
     if (!kept)
@@ -258,6 +265,52 @@ FileResult Register::keptOrOverwriting(const FileResult &kept) const
     return FileResult::success();
 }
 
+void Register::noteOtherChange(const DiskStamp &before, const DiskStamp &after, const QString &version,
+                               WriteReport *report) const
+{
+    if (!m_stamp.exists || version.isEmpty())
+        return;
+    // Looked at on both sides of the keep; a second name moves only the
+    // change time, so after it the other fields tell.
+    const bool moved = (before.exists && before != m_stamp)
+                       || (after.exists
+                           && (after.device != m_stamp.device || after.inode != m_stamp.inode
+                               || after.size != m_stamp.size || after.modifiedNs != m_stamp.modifiedNs));
+    // A new stamp over the same bytes (a bare touch) is no change.
+    if (moved && !fileHolds(version, m_digest))
+        report->otherChangeKeptAt = version;
+}
+
+FileResult Register::keepLateChanges(const QString &path, DiskStamp seen, PreviousVersions::How how,
+                                     WriteReport *report) const
+{
+    // Another program may have written the file since its bytes were kept.
+    // Looked at again the moment before the new bytes replace them, so that
+    // only that moment is left for a change to go unkept.
+    constexpr int Looks = 10;
+    QString holder = report->keptVersion;
+    for (int look = 0; look < Looks; ++look) {
+        const DiskStamp now = files::stamp(path);
+        if (!now.exists || now == seen)
+            return FileResult::success();
+        // A version that is a second name of the file holds whatever was
+        // written into it; a replaced file, or a copy, needs keeping anew.
+        const DiskStamp held = holder.isEmpty() ? DiskStamp() : files::stamp(holder);
+        if (!held.exists || held.device != now.device || held.inode != now.inode) {
+            holder.clear();
+            if (FileResult kept = m_versions.keepFile(path, how, &holder); !kept)
+                return FileResult::failure(tr("Another program changed the file while it was being saved, and what "
+                                              "it wrote could not be kept among the previous versions: %1")
+                                               .arg(kept.error()));
+        }
+        if (!fileHolds(holder, m_digest))
+            report->otherChangeKeptAt = holder;
+        seen = now;
+    }
+    return FileResult::failure(tr("Another program kept changing the file while it was being saved, so it was "
+                                  "left as that program wrote it."));
+}
+
 void Register::tidyVersions(const QString &path, const QByteArray &bytes, WriteReport *report) const
 {
     if (const FileResult thinned = m_versions.thinOut(path, bytes); !thinned)
@@ -268,6 +321,7 @@ FileResult Register::writeInPlace(const QString &path, const QByteArray &bytes, 
 {
     // Rewriting the file's own bytes is not atomic, so nothing starts until
     // both the old bytes and the new ones are safe elsewhere.
+    const DiskStamp before = files::stamp(path);
     if (FileResult kept = m_versions.keepFile(path, PreviousVersions::How::Copy, &report->keptVersion); !kept) {
         report->fileIntact = true;
         return FileResult::failure(
@@ -275,14 +329,22 @@ FileResult Register::writeInPlace(const QString &path, const QByteArray &bytes, 
                "shares it), and its present content could not be kept first: %1")
                 .arg(kept.error()));
     }
+    noteOtherChange(before, before, report->keptVersion, report);
     QString pending;
     if (FileResult kept = m_versions.keepBytes(path, bytes, &pending, true); !kept) {
         report->fileIntact = true;
         return kept;
     }
-    FileResult result = files::writeInPlace(path, bytes);
+    const FileResult late = keepLateChanges(path, before, PreviousVersions::How::Copy, report);
+    const FileResult result = late ? files::writeInPlace(path, bytes) : late;
     // Left behind, the copy would be offered as an interrupted save.
     const bool pendingRemoved = QFile::remove(pending);
+    // Nothing was written: the file is as the other program left it.
+    if (!late) {
+        if (!pendingRemoved)
+            report->versionsUntidy = tr("The copy “%1” of the cards written could not be removed.").arg(pending);
+        return late;
+    }
     if (result) {
         // Where the file system keeps no codes, the content tells them.
         (void)files::writeCodes(path, RegisterCodes);

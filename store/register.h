@@ -97,6 +97,10 @@ public:
         // After a failure: the file holds the new bytes, but the system could
         // not confirm that they are safe on disk.
         bool replaced = false;
+        // Another program had changed the file since this register last
+        // read or wrote it, perhaps while the save was under way: the
+        // previous version that holds what it wrote. Empty when none did.
+        QString otherChangeKeptAt;
         // Why the bytes replaced were not kept as a previous version; empty
         // when they were, or when there were none.
         QString versionNotKept;
@@ -129,6 +133,10 @@ private:
                           MissingFolder missingFolder);
     FileResult writeInPlace(const QString &path, const QByteArray &bytes, WriteReport *report);
     FileResult keptOrOverwriting(const FileResult &kept) const;
+    FileResult keepLateChanges(const QString &path, DiskStamp seen, PreviousVersions::How how,
+                               WriteReport *report) const;
+    void noteOtherChange(const DiskStamp &before, const DiskStamp &after, const QString &version,
+                         WriteReport *report) const;
     void tidyVersions(const QString &path, const QByteArray &bytes, WriteReport *report) const;
     bool fileHolds(const QString &path, const QByteArray &digest) const;
     // The file holds these bytes, written by this register: nothing is
