@@ -1,5 +1,6 @@
 #include "store/register.h"
 #include "store/cardstring.h"
+#include "store/rescue.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -381,6 +382,48 @@ QString Register::rescueFolder() const
     return QDir(QFileInfo(m_versions.root()).absolutePath()).filePath(QStringLiteral("Rescued cards"));
 }
 
+QString Register::rescueName() const
+{
+    return rescue::stampedName(m_path.isEmpty() ? tr("New file") : QFileInfo(m_path).fileName(),
+                               QDateTime::currentDateTime());
+}
+
+FileResult Register::writeRescue(const QByteArray &bytes, const QList<QString> &unmappableCards, Rescue *rescued) const
+{
+    const QString folder = rescueFolder();
+    if (!QDir().mkpath(folder))
+        return FileResult::failure(tr("The folder “%1” could not be made.").arg(folder));
+    const QString name = rescueName();
+    if (!bytes.isNull()) {
+        if (FileResult written = rescue::writeFresh(folder, name, QString(), bytes, RegisterCodes, &rescued->registerPath);
+            !written)
+            return FileResult::failure(tr("“%1” could not be written in “%2”: %3").arg(name, folder, written.error()));
+    }
+    if (unmappableCards.isEmpty())
+        return FileResult::success();
+    // Named after the rescue beside it, when there is one.
+    const QString textName = rescued->registerPath.isEmpty() ? name : QFileInfo(rescued->registerPath).fileName();
+    if (FileResult written = rescue::writeFresh(folder, textName, QStringLiteral(".txt"),
+                                                rescue::exactText(unmappableCards), {}, &rescued->exactTextAt);
+        !written)
+        return FileResult::failure(tr("The exact text of cards whose characters a register cannot hold could not be "
+                                      "written in “%1”: %2")
+                                       .arg(folder, written.error()));
+    return FileResult::success();
+}
+
+FileResult Register::rescueCards(const QList<QString> &cardStrings, Rescue *rescued) const
+{
+    CardStore cards;
+    if (!cards.fill(cardStrings))
+        return FileResult::failure(tr("%1 cards are more than a register holds.").arg(cardStrings.size()));
+    const QByteArray bytes = registerfile::serialize(cards, &rescued->unmappable);
+    QList<QString> unmappableCards;
+    for (const registerfile::Unmappable &lost : std::as_const(rescued->unmappable))
+        unmappableCards.append(cards.Post[lost.slot]);
+    return writeRescue(bytes, unmappableCards, rescued);
+}
+
 FileResult Register::writeUnattended(QString *writtenTo, QString *ownFileProblem, WriteReport *report)
 {
     WriteReport local;
@@ -388,27 +431,31 @@ FileResult Register::writeUnattended(QString *writtenTo, QString *ownFileProblem
     FileResult result = FileResult::failure(tr("The register has no file yet."));
     if (!m_path.isEmpty()) {
         result = write(&out, MissingFolder::Create);
-        if (result) {
-            *writtenTo = m_path;
-            return result;
-        }
-        if (ownFileProblem)
+        if (!result && ownFileProblem)
             *ownFileProblem = result.error();
     }
     // Nothing else may be asked: a file of its own in the data folder.
-    const QString base = m_path.isEmpty() ? tr("New file") : QFileInfo(m_path).fileName();
-    const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH.mm.ss"));
-    const QString rescue = QDir(rescueFolder()).filePath(base + QLatin1Char(' ') + stamp);
-    const QByteArray bytes = registerfile::serialize(m_cards);
-    if (!QDir().mkpath(QFileInfo(rescue).absolutePath()))
-        return FileResult::failure(tr("%1; nor could the folder “%2” be made.")
-                                       .arg(result.error(), QFileInfo(rescue).absolutePath()));
-    FileResult rescued = files::saveAtomically(rescue, bytes, RegisterCodes, MissingFolder::Create);
-    if (!rescued)
-        return FileResult::failure(tr("%1; nor could “%2” be written: %3").arg(result.error(), rescue, rescued.error()));
+    QByteArray bytes;
+    if (!result) {
+        out.unmappable.clear();
+        bytes = registerfile::serialize(m_cards, &out.unmappable);
+    }
+    // What the register could not hold goes beside it, exactly as typed.
+    QList<QString> unmappableCards;
+    for (const registerfile::Unmappable &lost : std::as_const(out.unmappable))
+        unmappableCards.append(m_cards.Post[lost.slot]);
+    Rescue rescued;
+    const FileResult rescuedNow = writeRescue(bytes, unmappableCards, &rescued);
+    out.exactTextAt = rescued.exactTextAt;
+    if (result) {
+        *writtenTo = m_path;
+        return rescuedNow;
+    }
+    if (rescued.registerPath.isEmpty())
+        return FileResult::failure(tr("%1; nor: %2").arg(result.error(), rescuedNow.error()));
     // The register lives on in the rescued file.
-    setPath(rescue);
+    setPath(rescued.registerPath);
     rememberDisk(files::digest(bytes), &out);
-    *writtenTo = rescue;
-    return rescued;
+    *writtenTo = rescued.registerPath;
+    return rescuedNow;
 }

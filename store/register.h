@@ -109,6 +109,9 @@ public:
         // offered again.
         QString versionsUntidy;
         QList<registerfile::Unmappable> unmappable;
+        // After an unattended write that could not keep every character:
+        // the exact text of those cards, as UTF-8, in the rescue folder.
+        QString exactTextAt;
     };
     // Writes every card to the register's file, atomically where the
     // folder allows, else in place with the old bytes kept first.
@@ -119,12 +122,26 @@ public:
     // kept as a previous version first, named in `keptAt`.
     FileResult reload(QString *keptAt);
     // Writes the cards where nobody needs to be asked: the register's own
-    // file, else a file in the data folder that always takes them. The
-    // file written comes back in `writtenTo`; why the register's own file
-    // did not take them, in `ownFileProblem`.
+    // file, else a new file in the rescue folder. The file written comes
+    // back in `writtenTo`; why the register's own file did not take them,
+    // in `ownFileProblem`. Cards with characters a register cannot hold
+    // also go, exactly, to the text file named in the report's
+    // exactTextAt; a failure to write that fails the call, with
+    // `writtenTo` set when the cards themselves are in a file.
     FileResult writeUnattended(QString *writtenTo, QString *ownFileProblem = nullptr, WriteReport *report = nullptr);
     // Where cards go when no other file will take them.
     QString rescueFolder() const;
+    struct Rescue {
+        QString registerPath; // the register made in the rescue folder
+        // The cards' exact text as UTF-8 beside it, when the register could
+        // not hold every character; empty otherwise.
+        QString exactTextAt;
+        QList<registerfile::Unmappable> unmappable;
+    };
+    // Cards this register has no room for (it is full) go to a register of
+    // their own in the rescue folder, named after this one and the moment,
+    // under a name no other file holds. The register itself is unchanged.
+    FileResult rescueCards(const QList<QString> &cardStrings, Rescue *rescued) const;
 
     const PreviousVersions &versions() const { return m_versions; }
 
@@ -133,6 +150,8 @@ private:
                           MissingFolder missingFolder);
     FileResult writeInPlace(const QString &path, const QByteArray &bytes, WriteReport *report);
     FileResult keptOrOverwriting(const FileResult &kept) const;
+    QString rescueName() const;
+    FileResult writeRescue(const QByteArray &bytes, const QList<QString> &unmappableCards, Rescue *rescued) const;
     FileResult keepLateChanges(const QString &path, DiskStamp seen, PreviousVersions::How how,
                                WriteReport *report) const;
     void noteOtherChange(const DiskStamp &before, const DiskStamp &after, const QString &version,
