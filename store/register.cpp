@@ -30,6 +30,7 @@ void Register::startEmpty()
     m_unwritten = false;
     m_stamp = {};
     m_digest.clear();
+    m_baseBytes.clear();
     m_interruptedOf.clear();
 }
 
@@ -70,6 +71,7 @@ void Register::setPath(const QString &path)
     m_path = path.isEmpty() ? QString() : QFileInfo(path).absoluteFilePath();
     m_stamp = {};
     m_digest.clear();
+    m_baseBytes.clear();
     m_overwriting = false;
 }
 
@@ -94,6 +96,7 @@ FileResult Register::read(const QString &path, RegisterSnapshot *snapshot)
 
 void Register::adopt(RegisterSnapshot snapshot)
 {
+    m_baseBytes = snapshot.cards.bytes;
     m_cards.fill(std::move(snapshot.cards));
     m_path = snapshot.path;
     m_stamp = snapshot.stamp;
@@ -183,6 +186,8 @@ FileResult Register::write(WriteReport *report, MissingFolder missingFolder)
         m_stamp = files::stamp(m_path);
         m_digest = files::digest(bytes);
     }
+    if (result || out.replaced)
+        m_baseBytes = bytes;
     return result;
 }
 
@@ -191,12 +196,14 @@ FileResult Register::writeTo(const QString &path, WriteReport *report)
     const QString previous = m_path;
     const DiskStamp previousStamp = m_stamp;
     const QByteArray previousDigest = m_digest;
+    const QByteArray previousBase = m_baseBytes;
     setPath(path);
     FileResult result = write(report);
     if (!result) {
         m_path = previous;
         m_stamp = previousStamp;
         m_digest = previousDigest;
+        m_baseBytes = previousBase;
     }
     return result;
 }
@@ -456,6 +463,7 @@ FileResult Register::writeUnattended(QString *writtenTo, QString *ownFileProblem
     // The register lives on in the rescued file.
     setPath(rescued.registerPath);
     rememberDisk(files::digest(bytes), &out);
+    m_baseBytes = bytes;
     *writtenTo = rescued.registerPath;
     return rescuedNow;
 }

@@ -3,6 +3,7 @@
 #include "store/cardstore.h"
 #include "store/files.h"
 #include "store/registerfile.h"
+#include "store/registermerge.h"
 #include "store/versions.h"
 
 #include <QByteArray>
@@ -121,6 +122,7 @@ public:
     // Reads the file again, replacing the cards. Cards only in memory are
     // kept as a previous version first, named in `keptAt`.
     FileResult reload(QString *keptAt);
+
     // Writes the cards where nobody needs to be asked: the register's own
     // file, else a new file in the rescue folder. The file written comes
     // back in `writtenTo`; why the register's own file did not take them,
@@ -142,6 +144,27 @@ public:
     // their own in the rescue folder, named after this one and the moment,
     // under a name no other file holds. The register itself is unchanged.
     FileResult rescueCards(const QList<QString> &cardStrings, Rescue *rescued) const;
+
+    struct Merge {
+        // What was merged, and what was kept twice (registermerge).
+        registermerge::Report report;
+        // The cards the register had no room for after the merge, and the
+        // rescue register they went to; empty when all fit.
+        QList<QString> leftOver;
+        Rescue leftOverRescue;
+        // The report in words, naming that rescue register.
+        QString description;
+        // The cards in memory before the merge, kept as a previous version.
+        QString keptAt;
+    };
+    // Merges the cards in memory, card by card, with the file as another
+    // program left it, against the cards last read or written, and adopts
+    // the result: the register's cards are the merged ones, packed from
+    // slot 1, still to be written; the file now is what counts as seen.
+    // Cards beyond the register's capacity go to a rescue register first;
+    // when that or the keeping of the cards in memory fails, nothing
+    // changes.
+    FileResult mergeWithDisk(Merge *merged);
 
     const PreviousVersions &versions() const { return m_versions; }
 
@@ -178,4 +201,7 @@ private:
     // What the file held when last read or written; no stamp when never.
     DiskStamp m_stamp;
     QByteArray m_digest;
+    // Those bytes themselves, the base of a merge: shared with the store's
+    // own after a read, a second buffer after a write.
+    QByteArray m_baseBytes;
 };

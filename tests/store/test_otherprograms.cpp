@@ -46,17 +46,21 @@ ino_t inodeOf(const QByteArray &path)
     ::unsetenv("PINAFILE_FAIL");
     const ino_t before = inodeOf(path);
     const QByteArray waiting = go + ".waiting";
-    for (int waited = 0; ::access(waiting.constData(), F_OK) != 0; ++waited) {
+    // The shim names the call once it waits; the name may lag the file.
+    char call[32] = {};
+    for (int waited = 0;; ++waited) {
         if (waited > 20000)
             ::_exit(3);
         ::usleep(500);
+        const int fd = ::open(waiting.constData(), O_RDONLY);
+        const bool named = fd >= 0 && ::read(fd, call, sizeof call - 1) > 0;
+        if (fd >= 0)
+            ::close(fd);
+        if (named)
+            break;
     }
-    char call[32] = {};
-    const int named = ::open(waiting.constData(), O_RDONLY);
-    const bool read = named >= 0 && ::read(named, call, sizeof call - 1) > 0;
-    ::close(named);
     // The rename itself is the one moment left: the save has looked.
-    const bool beforeRename = read && inodeOf(path) == before && std::strcmp(call, "rename") != 0;
+    const bool beforeRename = inodeOf(path) == before && std::strcmp(call, "rename") != 0;
     if (beforeRename && change == "replace") {
         const QByteArray theirs = path + ".theirs";
         const QByteArray bytes = registerBytes({Pear});
@@ -85,8 +89,12 @@ private slots:
     void init();
     void changeWhileSaving_data();
     void changeWhileSaving();
+    void mergeKeepsBothProgramsWork();
+    void mergeBeyondTheCapacityRescuesTheRest();
 
 private:
+    Register opened(const QStringList &cards) const;
+    void appendElsewhere(const QString &cardString) const;
     std::unique_ptr<QTemporaryDir> m_dir;
     QString m_path;
     QString m_root;
@@ -165,6 +173,74 @@ void TestOtherPrograms::changeWhileSaving()
     QVERIFY(!report.otherChangeKeptAt.isEmpty());
     QCOMPARE(readFile(report.otherChangeKeptAt), theirs);
     QCOMPARE(reg.checkDisk(), Register::Disk::AsLastSeen);
+}
+
+Register TestOtherPrograms::opened(const QStringList &cards) const
+{
+    if (!writeFile(m_path, registerBytes(cards)))
+        qFatal("the fixture register cannot be written");
+    Register reg{PreviousVersions(m_root)};
+    RegisterSnapshot snapshot;
+    if (!Register::read(m_path, &snapshot))
+        qFatal("the fixture register cannot be read");
+    reg.adopt(std::move(snapshot));
+    return reg;
+}
+
+void TestOtherPrograms::appendElsewhere(const QString &cardString) const
+{
+    QFile file(m_path);
+    QVERIFY(file.open(QIODevice::Append));
+    QVERIFY(file.write(registerBytes({cardString})) > 0);
+}
+
+void TestOtherPrograms::mergeKeepsBothProgramsWork()
+{
+    Register reg = opened({Apple, Pear});
+    reg.removeCard(1);
+    reg.storeCard({0, QStringLiteral("Kiwi"), QStringLiteral("green"), true});
+    appendElsewhere(Phone);
+    QCOMPARE(reg.checkDisk(), Register::Disk::ChangedElsewhere);
+
+    Register::Merge merged;
+    QVERIFY(reg.mergeWithDisk(&merged));
+    QCOMPARE(registermerge::liveCards(reg.cards()), (QList<QString>{Pear, Phone, Kiwi}));
+    QCOMPARE(merged.report.removed, QStringList{QStringLiteral("Apple")});
+    QCOMPARE(merged.report.added, QStringList{QStringLiteral("Kiwi")});
+    QCOMPARE(merged.report.addedThere, QStringList{QStringLiteral("Phone")});
+    QVERIFY(merged.description.contains(QStringLiteral("Phone")));
+    QVERIFY(merged.leftOver.isEmpty());
+    // Nothing that was only in memory is in no file, should the merge be
+    // wrong.
+    QCOMPARE(readFile(merged.keptAt), registerBytes({Pear, Kiwi}));
+    QVERIFY(reg.hasUnwrittenChanges());
+    QCOMPARE(reg.checkDisk(), Register::Disk::AsLastSeen);
+    QVERIFY(reg.write());
+    QCOMPARE(readFile(m_path), registerBytes({Pear, Phone, Kiwi}));
+
+    // The next merge starts from what was written.
+    reg.removeCard(1);
+    appendElsewhere(cardString(QStringLiteral("Plum")));
+    QVERIFY(reg.mergeWithDisk(&merged));
+    QCOMPARE(registermerge::liveCards(reg.cards()), (QList<QString>{Phone, Kiwi, cardString(QStringLiteral("Plum"))}));
+    QCOMPARE(merged.report.removed, QStringList{QStringLiteral("Pear")});
+}
+
+void TestOtherPrograms::mergeBeyondTheCapacityRescuesTheRest()
+{
+    QStringList cards;
+    for (int i = 0; i < 998; ++i)
+        cards.append(cardString(QStringLiteral("Card %1").arg(i)));
+    Register reg = opened(cards);
+    QVERIFY(reg.storeCard({0, QStringLiteral("Mine"), QString(), true}) > 0);
+    appendElsewhere(cardString(QStringLiteral("Theirs")));
+
+    Register::Merge merged;
+    QVERIFY(reg.mergeWithDisk(&merged));
+    QCOMPARE(reg.cards().PostCnt, 999);
+    QCOMPARE(merged.leftOver, QList<QString>{cardString(QStringLiteral("Mine"))});
+    QCOMPARE(readFile(merged.leftOverRescue.registerPath), registerBytes({cardString(QStringLiteral("Mine"))}));
+    QVERIFY(merged.description.contains(merged.leftOverRescue.registerPath));
 }
 
 QTEST_GUILESS_MAIN(TestOtherPrograms)
