@@ -217,11 +217,11 @@ FileResult Register::writeBytes(const QString &path, const QByteArray &bytes, Wr
         return writeInPlace(path, bytes, report);
     // Whatever the file held goes aside before it is replaced: a second
     // name for the old inode, which the rename then frees. It is made
-    // before the new file's sync, which then carries it to the disk's
-    // journal too; its own folder's sync, before the rename, is then
-    // nearly free. A version that cannot be kept does not stop the save:
-    // the cards in memory matter more than the bytes they replace. The
-    // report says so.
+    // before the new file's sync, which commits it with the new file, and
+    // its folder is synced before the rename: no crash leaves the register
+    // replaced and the version's name lost. A version that cannot be kept
+    // does not stop the save: the cards in memory matter more than the
+    // bytes they replace. The report says so.
     FileResult kept = FileResult::success();
     bool replaced = false;
     DiskStamp seen;
@@ -395,14 +395,14 @@ QString Register::rescueName() const
                                QDateTime::currentDateTime());
 }
 
-FileResult Register::writeRescue(const QByteArray &bytes, const QList<QString> &unmappableCards, Rescue *rescued) const
+FileResult Register::writeRescue(const QByteArray *bytes, const QList<QString> &unmappableCards, Rescue *rescued) const
 {
     const QString folder = rescueFolder();
     if (!QDir().mkpath(folder))
         return FileResult::failure(tr("The folder “%1” could not be made.").arg(folder));
     const QString name = rescueName();
-    if (!bytes.isNull()) {
-        if (FileResult written = rescue::writeFresh(folder, name, QString(), bytes, RegisterCodes, &rescued->registerPath);
+    if (bytes) {
+        if (FileResult written = rescue::writeFresh(folder, name, QString(), *bytes, RegisterCodes, &rescued->registerPath);
             !written)
             return FileResult::failure(tr("“%1” could not be written in “%2”: %3").arg(name, folder, written.error()));
     }
@@ -428,7 +428,7 @@ FileResult Register::rescueCards(const QList<QString> &cardStrings, Rescue *resc
     QList<QString> unmappableCards;
     for (const registerfile::Unmappable &lost : std::as_const(rescued->unmappable))
         unmappableCards.append(cards.Post[lost.slot]);
-    return writeRescue(bytes, unmappableCards, rescued);
+    return writeRescue(&bytes, unmappableCards, rescued);
 }
 
 FileResult Register::writeUnattended(QString *writtenTo, QString *ownFileProblem, WriteReport *report)
@@ -452,7 +452,7 @@ FileResult Register::writeUnattended(QString *writtenTo, QString *ownFileProblem
     for (const registerfile::Unmappable &lost : std::as_const(out.unmappable))
         unmappableCards.append(m_cards.Post[lost.slot]);
     Rescue rescued;
-    const FileResult rescuedNow = writeRescue(bytes, unmappableCards, &rescued);
+    const FileResult rescuedNow = writeRescue(result ? nullptr : &bytes, unmappableCards, &rescued);
     out.exactTextAt = rescued.exactTextAt;
     if (result) {
         *writtenTo = m_path;

@@ -174,7 +174,9 @@ private:
     FileResult writeInPlace(const QString &path, const QByteArray &bytes, WriteReport *report);
     FileResult keptOrOverwriting(const FileResult &kept) const;
     QString rescueName() const;
-    FileResult writeRescue(const QByteArray &bytes, const QList<QString> &unmappableCards, Rescue *rescued) const;
+    // A rescue register of these bytes (none when null), and the exact text
+    // of the cards given beside it.
+    FileResult writeRescue(const QByteArray *bytes, const QList<QString> &unmappableCards, Rescue *rescued) const;
     FileResult keepLateChanges(const QString &path, DiskStamp seen, PreviousVersions::How how,
                                WriteReport *report) const;
     void noteOtherChange(const DiskStamp &before, const DiskStamp &after, const QString &version,
