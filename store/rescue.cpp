@@ -30,11 +30,15 @@ public:
     explicit Unnamed(const QString &folder)
     {
         m_fd = ::open(QFile::encodeName(folder).constData(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0644);
+        m_error = errno;
         if (m_fd >= 0 || (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL))
             return;
         m_partial = QFile::encodeName(QDir(folder).filePath(
             QStringLiteral(".rescue.partial-%1-%2").arg(::getpid()).arg(QRandomGenerator::global()->generate())));
         m_fd = ::open(m_partial.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+        m_error = errno;
+        if (m_fd < 0)
+            m_partial.clear();
     }
     ~Unnamed()
     {
@@ -47,7 +51,7 @@ public:
     FileResult fill(QByteArrayView bytes, const FileCodes &codes)
     {
         if (m_fd < 0)
-            return FileResult::failure(systemReason(errno));
+            return FileResult::failure(systemReason(m_error));
         for (qsizetype done = 0; done < bytes.size();) {
             const ssize_t written = ::write(m_fd, bytes.data() + done, size_t(bytes.size() - done));
             if (written < 0 && errno == EINTR)
@@ -56,11 +60,12 @@ public:
                 return FileResult::failure(systemReason(written < 0 ? errno : ENOSPC));
             done += written;
         }
-        // Where the file system keeps no codes, the content tells them.
+        // Both codes or neither; where the file system keeps none, the
+        // content tells them. A type left alone reads as no codes anyway.
         if (codes.type.size() == 4 && codes.creator.size() == 4
             && ::fsetxattr(m_fd, TypeAttribute, codes.type.constData(), 4, 0) == 0
             && ::fsetxattr(m_fd, CreatorAttribute, codes.creator.constData(), 4, 0) != 0)
-            ::fremovexattr(m_fd, TypeAttribute);
+            (void)::fremovexattr(m_fd, TypeAttribute);
         if (::fsync(m_fd) != 0)
             return FileResult::failure(systemReason(errno));
         return FileResult::success();
@@ -78,6 +83,7 @@ public:
 
 private:
     int m_fd = -1;
+    int m_error = 0;
     QByteArray m_partial;
 };
 } // namespace
