@@ -37,7 +37,7 @@ void MainWin::setTextStyle(const QString &family, int points)
 {
     Prefs.TxtStil = family;
     Prefs.TxtSize = points;
-    Textarea->setTextStyle(Prefs.TxtStil, Prefs.TxtSize);
+    m_editor.setTextStyle(Prefs.TxtStil, Prefs.TxtSize);
     emit textStyleChanged();
 }
 

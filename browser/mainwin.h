@@ -79,8 +79,8 @@ public:
     void setMode(Mode mode) { m_mode = mode; }
 
     // Which of the card's fields has the keyboard.
-    enum class Field { None, Headline, Text };
-    Field focusedField() const { return CurField; }
+    using Field = CardEditor::Field;
+    Field focusedField() const { return m_editor.focusedField(); }
 
     // --- search results -------------------------------------------------
     // Lists the cards found for a search word in the headline popup, the
@@ -149,18 +149,8 @@ public:
     QStringList distinctSortedHeadlines() const;
 
     // --- editing and saving (mainwin_editing.cpp) ----------------------
-    void Textarea_TextChange();
-    void Rubrik_TextChange();
     bool Textarea_KeyDown(QChar key);
     bool Rubrik_KeyDown(QChar key);
-    void Textarea_GotFocus();
-    void Textarea_LostFocus();
-    void Rubrik_GotFocus();
-    void Rubrik_LostFocus();
-    void Textarea_MouseMove(int x, int y);
-    void Rubrik_MouseMove(int x, int y);
-    void Textarea_MouseExit();
-    void Rubrik_MouseExit();
     void NewButt_Action();
     void SaveButton_Action();
     void RemoveButton_Action();
@@ -319,9 +309,7 @@ private:
     bool m_preferencesAfterPaint = false;
     QByteArray m_deferredPreferences; // null when none wait
 
-    // Menus (app/).
-    void applyTextStyle();
-    CardEditor m_editor;
+    CardEditor m_editor{m_register};
     Mode m_mode = Mode::Browsing;
 
     QString FilePath;
@@ -336,8 +324,6 @@ private:
     // The letters typed to find a headline, until Timer2 runs out.
     QString Query;
     bool OverTab = false;
-    Field CurField = Field::None;
-    bool InTextArea = false;
     // The headline or the tab popup's row is being set by the window
     // itself, while these are set (setTabRowQuietly, setHeadlineRowQuietly).
     bool JustBuilding = false;

@@ -198,13 +198,12 @@ void MainWin::showRegister()
 void MainWin::blankEditor()
 {
     m_editor.setShownSlot(0);
-    Rubrik->setFieldText(QString());
-    Textarea->setFieldText(QString());
+    m_editor.clear();
     RubPop->deleteAllRows();
     RubPop->setEnabled(false);
     Selection = false;
     m_editor.showSaved();
-    RemoveButton->setEnabled(false);
+    m_editor.setRemovable(false);
 }
 
 bool MainWin::registerNeedsWriting() const
@@ -405,8 +404,7 @@ bool MainWin::mayWriteRegister()
 
 void MainWin::reloadKeepingEditor()
 {
-    const QString headline = Rubrik->fieldText();
-    const QString text = Textarea->fieldText();
+    const EditorCard editing = m_editor.card();
     const FileItem file(registerPath());
     QString keptAt;
     // Held here and shown again below: nothing to ask about meanwhile.
@@ -424,10 +422,7 @@ void MainWin::reloadKeepingEditor()
     setTitleFromStore();
     // The card being edited may have been changed or removed on disk: it
     // stays in the editor as a new card, to be saved into the new content.
-    Rubrik->setFieldText(headline);
-    Textarea->setTextStyle(Prefs.TxtStil, Prefs.TxtSize);
-    Textarea->setFieldText(text);
-    m_editor.showUnsaved();
+    m_editor.showCard({0, editing.headline, editing.text, true});
     if (!keptAt.isEmpty())
         toolkit::showNote(this, tr("The cards Pinafile held before the reload are kept."),
                           tr("They are in “%1”; Pinafile ▸ Previous Versions… opens them.").arg(keptAt));

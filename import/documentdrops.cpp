@@ -208,18 +208,15 @@ void DocumentDrops::WordImportFilter(const QString &path)
         return;
     }
     const wordfilter::Card card = wordfilter::toCard(extract.text);
-    if (card.filled) {
-        m_main->Rubrik->setFieldText(card.headline);
-        m_main->Textarea->setInsertionPoint(0);
-        m_main->Textarea->setFieldText(QString());
-        m_main->Textarea->setTextStyle(m_main->prefs().TxtStil, m_main->prefs().TxtSize);
-        m_main->Textarea->insertText(card.text);
-    }
-    m_main->Textarea->setFocus(Qt::OtherFocusReason);
-    m_main->Textarea->setInsertionPoint(0);
+    // A new card, unsaved: the document's text in the editor, to be saved.
+    CardEditor &editor = m_main->editor();
+    if (card.filled)
+        editor.showCard({0, card.headline, card.text, true});
+    else
+        editor.showUnsaved();
+    editor.focusText();
     if (m_importWin)
         m_importWin->showDone();
-    m_main->editor().showUnsaved();
 
     QStringList notes;
     if (!extract.problem.isEmpty())
