@@ -1,5 +1,5 @@
 #include "app/sessionend.h"
-#include "browser/mainwin.h"
+#include "browser/cardwindow.h"
 #include "platform/stopsignals.h"
 
 #include <QCoreApplication>
@@ -31,13 +31,13 @@ SessionEnd::~SessionEnd() = default;
 
 void SessionEnd::commitData(QSessionManager &manager)
 {
-    if (!MainWin::instance())
+    if (!CardWindow::instance())
         return;
     if (manager.allowsInteraction()) {
-        MainWin::instance()->askAndSaveBeforeSessionEnds();
+        CardWindow::instance()->askAndSaveBeforeSessionEnds();
         manager.release();
     } else {
-        (void)MainWin::instance()->saveEverythingUnattended();
+        (void)CardWindow::instance()->saveEverythingUnattended();
     }
 }
 
@@ -48,6 +48,6 @@ void SessionEnd::stop(int)
     m_stopping = true;
     // A non-zero status tells whoever stopped the program that cards were
     // left unwritten.
-    const bool saved = !MainWin::instance() || MainWin::instance()->saveEverythingUnattended();
+    const bool saved = !CardWindow::instance() || CardWindow::instance()->saveEverythingUnattended();
     m_quit(saved ? 0 : 1);
 }

@@ -36,7 +36,7 @@ using benchdata::scratch;
 MainWin *window()
 {
     static MainWin *main = [] {
-        MainWin *m = static_cast<App *>(QCoreApplication::instance())->mainWindow();
+        MainWin *m = static_cast<MainWin *>(static_cast<App *>(QCoreApplication::instance())->mainWindow()->widget());
         m->show();
         m->LoadRegister(FileItem(registerPath()));
         if (m->Store.PostCnt != 999)

@@ -22,7 +22,7 @@ namespace {
 MainWin *window()
 {
     static MainWin *main = [] {
-        MainWin *m = static_cast<App *>(QCoreApplication::instance())->mainWindow();
+        MainWin *m = static_cast<MainWin *>(static_cast<App *>(QCoreApplication::instance())->mainWindow()->widget());
         m->show();
         m->LoadRegister(FileItem(benchdata::registerPath()));
         m->Textarea->setFocus();

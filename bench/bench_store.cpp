@@ -212,7 +212,7 @@ void resetPeak()
 MainWin *window()
 {
     static MainWin *main = [] {
-        MainWin *m = static_cast<App *>(QCoreApplication::instance())->mainWindow();
+        MainWin *m = static_cast<MainWin *>(static_cast<App *>(QCoreApplication::instance())->mainWindow()->widget());
         m->show();
         return m;
     }();

@@ -3,7 +3,6 @@
 #include "platform/shapes.h"
 #include "store/cardstring.h"
 
-#include <QPushButton>
 
 namespace {
 const QColor FocusBorder(100, 155, 255);
@@ -16,9 +15,10 @@ void showFocusFrame(Shape *frame, bool focused)
 }
 } // namespace
 
-CardEditor::CardEditor(const Register &reg, QObject *parent)
+CardEditor::CardEditor(const Register &reg, CommandState &commands, QObject *parent)
     : QObject(parent)
     , m_register(reg)
+    , m_commands(commands)
 {
 }
 
@@ -86,8 +86,8 @@ void CardEditor::setTextStyle(const QString &family, int points)
 void CardEditor::showUnsaved()
 {
     m_edited = true;
-    m_controls.saveButton->setEnabled(true);
-    m_controls.removeButton->setEnabled(false);
+    enable(CommandState::Command::SaveCard, true);
+    enable(CommandState::Command::RemoveCard, false);
     m_controls.saveArrow->setVisible(true);
     m_controls.newArrow->setVisible(false);
 }
@@ -95,8 +95,8 @@ void CardEditor::showUnsaved()
 void CardEditor::showSaved()
 {
     m_edited = false;
-    m_controls.saveButton->setEnabled(false);
-    m_controls.removeButton->setEnabled(true);
+    enable(CommandState::Command::SaveCard, false);
+    enable(CommandState::Command::RemoveCard, true);
     m_controls.saveArrow->setVisible(false);
     m_controls.newArrow->setVisible(true);
 }
@@ -110,18 +110,18 @@ void CardEditor::showNothingToSave()
 
 void CardEditor::disableSave()
 {
-    m_controls.saveButton->setEnabled(false);
+    enable(CommandState::Command::SaveCard, false);
 }
 
 void CardEditor::markClean()
 {
     m_edited = false;
-    m_controls.saveButton->setEnabled(false);
+    enable(CommandState::Command::SaveCard, false);
 }
 
 void CardEditor::setRemovable(bool removable)
 {
-    m_controls.removeButton->setEnabled(removable);
+    enable(CommandState::Command::RemoveCard, removable);
 }
 
 void CardEditor::focusHeadline()
@@ -152,6 +152,29 @@ void CardEditor::selectAll()
         m_controls.headline->select(0, 32767);
     else
         m_controls.text->select(0, 32767);
+}
+
+int CardEditor::textSelectionStart() const
+{
+    return m_controls.text->selStart();
+}
+
+int CardEditor::textSelectionLength() const
+{
+    return m_controls.text->selLength();
+}
+
+void CardEditor::selectText(int start, int length)
+{
+    m_controls.text->select(start, length);
+}
+
+void CardEditor::focusFieldUnder(const QObject *control)
+{
+    if (control == m_controls.headline)
+        m_controls.headline->setFocus(Qt::MouseFocusReason);
+    else if (control == m_controls.text->viewport())
+        m_controls.text->setFocus(Qt::MouseFocusReason);
 }
 
 bool CardEditor::fieldsAreStored() const

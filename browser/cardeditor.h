@@ -1,20 +1,20 @@
 #pragma once
 
+#include "browser/commandstate.h"
 #include "store/register.h"
 
 #include <QObject>
 
 class Arrow;
 class Label;
-class QPushButton;
 class Shape;
 class TextArea;
 class TextField;
 
 // The card on screen: the headline and text fields, the slot of the stored
 // card they show (kept in the hidden `info` label too), what counts as an
-// edit of them, and the saved or unsaved indication of the Save and Remove
-// buttons and the arrows. The indication is for the eye only: whether the
+// edit of them, and the saved or unsaved indication: the Save and Remove
+// commands and the arrows. The indication is for the eye only: whether the
 // card is unsaved is the register's answer to card().
 class CardEditor : public QObject
 {
@@ -28,13 +28,12 @@ public:
         Shape *headlineFrame = nullptr;
         Shape *textFrame = nullptr;
         Label *slotLabel = nullptr;
-        QPushButton *saveButton = nullptr;
-        QPushButton *removeButton = nullptr;
         Arrow *newArrow = nullptr;
         Arrow *saveArrow = nullptr;
     };
-    // Edits are compared with the cards of `reg`.
-    explicit CardEditor(const Register &reg, QObject *parent = nullptr);
+    // Edits are compared with the cards of `reg`; Save and Remove are
+    // enabled in `commands`.
+    CardEditor(const Register &reg, CommandState &commands, QObject *parent = nullptr);
     // Takes the controls and runs the handlers of their events.
     void attach(const Controls &controls);
 
@@ -86,6 +85,13 @@ public:
     void keyInText() { InTextArea = true; }
     // The focused field's text selected, as far as a field selects at once.
     void selectAll();
+    // The text area's selection, and selecting in it.
+    int textSelectionStart() const;
+    int textSelectionLength() const;
+    void selectText(int start, int length);
+    // Text dragged onto a field goes in as an edit: the field takes the
+    // focus first, as for typing.
+    void focusFieldUnder(const QObject *control);
 
     // --- handlers of the fields' events --------------------------------------
     void Textarea_TextChange();
@@ -106,7 +112,10 @@ private:
     // The text area holds `text` alone, in the card style.
     void putText(const QString &text);
 
+    void enable(CommandState::Command command, bool enabled) { m_commands.setEnabled(command, enabled); }
+
     const Register &m_register;
+    CommandState &m_commands;
     Controls m_controls;
     int m_shownSlot = 0;
     // Whether the user has edited the card since it was shown or stored;

@@ -18,12 +18,23 @@ MainWin *MainWin::instance()
     return theMainWindow();
 }
 
+CardWindow *CardWindow::instance()
+{
+    return MainWin::instance();
+}
+
+CardWindow *CardWindow::create()
+{
+    return new MainWin;
+}
+
 MainWin::MainWin()
 {
     theMainWindow() = this;
     setObjectName(QStringLiteral("MainWin"));
     createControls();
     wireHandlers();
+    wireCommandState();
 }
 
 MainWin::~MainWin() = default;
@@ -38,7 +49,7 @@ void MainWin::setTextStyle(const QString &family, int points)
     Prefs.TxtStil = family;
     Prefs.TxtSize = points;
     m_editor.setTextStyle(Prefs.TxtStil, Prefs.TxtSize);
-    emit textStyleChanged();
+    m_commands.tellTextStyleChanged();
 }
 
 void MainWin::Event_Open()
@@ -68,6 +79,16 @@ void MainWin::setPrintMargins(int upper, int left)
 void MainWin::setPageSetup(const QByteArray &setting)
 {
     Prefs.Psetting = setting;
+}
+
+int MainWin::headlineRows() const
+{
+    return RubPop->rowCount();
+}
+
+bool MainWin::headlineChosen() const
+{
+    return RubPop->listIndex() >= 0;
 }
 
 void MainWin::Event_Resized()
@@ -105,7 +126,6 @@ void MainWin::closeEvent(QCloseEvent *event)
         return;
     }
     event->accept();
-    emit finished();
 }
 
 void MainWin::showEvent(QShowEvent *event)

@@ -1,7 +1,6 @@
 #pragma once
 
-#include "browser/cardeditor.h"
-#include "browser/cardindex.h"
+#include "browser/cardwindow.h"
 #include "browser/mainwincontrols.h"
 #include "platform/fields.h"
 #include "platform/listbox.h"
@@ -26,7 +25,7 @@ class RemoveWin;
 // open register, the display and print settings and the flags its handlers
 // share. Handlers nest: setting a field's text or a popup's row runs that
 // control's change handler before the setter returns.
-class MainWin : public QMainWindow
+class MainWin : public QMainWindow, public CardWindow
 {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(MainWin)
@@ -34,6 +33,8 @@ class MainWin : public QMainWindow
 public:
     // The main window if there is one; none is created here.
     static MainWin *instance();
+    QMainWindow *widget() override { return this; }
+    const QMainWindow *widget() const override { return this; }
 
     MainWin();
     ~MainWin() override;
@@ -49,26 +50,28 @@ private:
 
 public:
     // The open register: its cards, its file and what is not on disk yet.
-    const Register &reg() const { return m_register; }
+    const Register &reg() const override { return m_register; }
     const CardStore &Store{m_register.cards()};
     // The register's file as the user named it; empty while it has none.
     const QString &filePath() const { return FilePath; }
-    // The register's name in the title and on printouts.
-    const QString &registerName() const { return RegName; }
+    const QString &registerName() const override { return RegName; }
     // The cards behind the rows of the tab or headline popup, whichever
     // was built last.
-    const CardIndex &index() const { return Sorter; }
+    const CardIndex &index() const override { return Sorter; }
+    CardEditor &editor() override { return m_editor; }
+    const CardEditor &editor() const override { return m_editor; }
+    CommandState &commands() override { return m_commands; }
+    const CommandState &commands() const override { return m_commands; }
+    int headlineRows() const override;
+    bool headlineChosen() const override;
 
     // --- remembered between runs ---------------------------------------
     // As read at start-up, then the text style and print settings as the
     // user changes them. The register, tab and headline are remembered as
     // read: the window's own are written in their place.
-    const Preferences &prefs() const { return Prefs; }
-    void setPrintMargins(int upper, int left);
-    void setPageSetup(const QByteArray &setting);
-    // The sizes the Text menu offers, from Decrease's floor to Increase's top.
-    static constexpr int SmallestTextSize = 9;
-    static constexpr int LargestTextSize = 18;
+    const Preferences &prefs() const override { return Prefs; }
+    void setPrintMargins(int upper, int left) override;
+    void setPageSetup(const QByteArray &setting) override;
 
     // --- what the window is in the middle of ------------------------------
     // Browsing: cards and tabs are chosen. NewCard: a new card was asked
@@ -78,18 +81,13 @@ public:
     Mode mode() const { return m_mode; }
     void setMode(Mode mode) { m_mode = mode; }
 
-    // Which of the card's fields has the keyboard.
-    using Field = CardEditor::Field;
-    Field focusedField() const { return m_editor.focusedField(); }
-
     // --- search results -------------------------------------------------
     // Lists the cards found for a search word in the headline popup, the
     // first one shown with the word selected; the all-cards marker lists
     // every card.
-    void showFoundCards(const QString &word, const QList<int> &foundSlots);
-    // A search window closed without searching: the tab chosen before it
-    // is chosen again, if it is still there.
-    void returnToChosenTab();
+    void showFoundCards(const QString &word, const QList<int> &foundSlots) override;
+    void returnToChosenTab() override;
+    void endSearch() override { setMode(Mode::Browsing); }
     // The word the shown cards were found by; empty when none was searched.
     const QString &searchWord() const { return SearchWord; }
     // Whether the headline popup lists found cards rather than a tab's.
@@ -98,19 +96,19 @@ public:
     int chosenTab() const { return LastTab; }
 
     // --- window lifecycle (mainwin.cpp) ---------------------------------
-    void Event_Open();
+    void Event_Open() override;
     void Event_Resized();
     bool Event_CancelClose();
     // Saves everything at the end. False when the user chose to stay
     // because the register could not be written.
     bool Event_Close();
-    void setTitleFromStore();
+    void setTitleFromStore() override;
 
     // --- files (mainwin_files.cpp) ---------------------------------------
     // Saves or asks about the register on screen before another replaces
     // it; false when the user or a failed save stops the change.
     bool putAwayShownRegister();
-    void LoadRegister(const FileItem &item);
+    void LoadRegister(const FileItem &item) override;
     // Writes the preferences, then the register when it has a name and was
     // changed. False when the register could not be written (the user has
     // been told, and its cards stay open) or the user cancelled.
@@ -126,21 +124,21 @@ public:
 
     // Lists the open register's previous versions; one may be opened as a
     // copy, or written back into the register.
-    void showPreviousVersions();
+    void showPreviousVersions() override;
     // Lists the cards the open register's previous versions hold and it
     // does not; the chosen ones come back as new cards, still to be saved.
-    void showRemovedCards();
+    void showRemovedCards() override;
 
     // --- ending the session (mainwin_sessionend.cpp) ---------------------
     // The questions of closing the window, then both files written; the
     // window stays, since the session may yet go on.
-    void askAndSaveBeforeSessionEnds();
+    void askAndSaveBeforeSessionEnds() override;
     // With nobody to answer: the unsaved card is saved (a new one becomes a
     // card), an unnamed register gets a free name in the documents folder,
     // and both files are written; where no file takes the cards, they go
     // to a file in the data folder. Problems go to standard error. False
     // when the cards could be written nowhere.
-    bool saveEverythingUnattended();
+    bool saveEverythingUnattended() override;
 
     // --- tab and headline lists (mainwin_lists.cpp) --------------------
     void BuildTabPop();
@@ -156,6 +154,10 @@ public:
     void RemoveButton_Action();
     void SearchButton_Action();
     void FunctionNew();
+    void newCard() override { NewButt_Action(); }
+    void saveCard() override { SaveButton_Action(); }
+    void askToRemoveCard() override { RemoveButton_Action(); }
+    [[nodiscard]] bool startNewCard() override;
     // The Enter key: saves the unsaved card, or else starts a new one.
     void saveOrStartNew();
     void FunctionSave();
@@ -170,8 +172,6 @@ public:
     void Update();
     // Stores the editor's card, a new one in a new slot shown in `info`.
     void storeEditorCard();
-    // The card on screen and its saved or unsaved indication.
-    CardEditor &editor() { return m_editor; }
     // The card in the editor, as a value.
     EditorCard editorCard() const { return m_editor.card(); }
     // Whether the editor holds a card the register does not: the one
@@ -199,28 +199,14 @@ public:
     // --- search ---------------------------------------------------------
     // Saves or asks about the card on screen, then asks for the search
     // window.
-    void requestSearch();
+    void requestSearch() override;
 
-signals:
-    // The window has closed for good, everything saved or given up.
-    void finished();
-    // A search was asked for and the card on screen is safe: the search
-    // window is to be shown.
-    void searchWindowWanted();
-
-public:
     // --- menu bar -------------------------------------------------------
     // The menu items' states must be worked out now: before a menu opens,
-    // before a shortcut is matched. The menu bar answers menuItemsWanted.
-    void Event_EnableMenuItems() { emit menuItemsWanted(); }
-    // Card text in this font and size, in the window and in the menus.
-    void setTextStyle(const QString &family, int points);
-
-signals:
-    void menuItemsWanted();
-    // Something the items' states depend on may have changed.
-    void menuStatesMayHaveChanged();
-    void textStyleChanged();
+    // before a shortcut is matched. The menu bar answers the command
+    // state's rulesWanted.
+    void Event_EnableMenuItems() { m_commands.askForRules(); }
+    void setTextStyle(const QString &family, int points) override;
 
 protected:
     void closeEvent(QCloseEvent *event) override;
@@ -238,6 +224,9 @@ private:
     };
     void createControls();
     void wireHandlers();
+    // The buttons follow the command state, and the menu bar hears of
+    // every change of the fields it reads.
+    void wireCommandState();
     template<typename Control>
     Control *place(Control *control, const char *name, QRect design, int anchors);
     void layoutControls();
@@ -309,7 +298,8 @@ private:
     bool m_preferencesAfterPaint = false;
     QByteArray m_deferredPreferences; // null when none wait
 
-    CardEditor m_editor{m_register};
+    CommandState m_commands;
+    CardEditor m_editor{m_register, m_commands};
     Mode m_mode = Mode::Browsing;
 
     QString FilePath;

@@ -83,7 +83,7 @@ void MainWin::FunctionSave()
         m_editor.clear();
         Rubrik->setFocus(Qt::OtherFocusReason);
         RubPop->setListIndex(-1);
-        PrintButton->setEnabled(true);
+        m_commands.setEnabled(CommandState::Command::Print, true);
         m_editor.showNothingToSave();
     }
     // A register that could not be written has been reported; the card is
@@ -177,7 +177,7 @@ void MainWin::FunctionRemove()
     m_editor.clear();
     m_editor.setShownSlot(0);
     if (countBefore == 1)
-        PrintButton->setEnabled(false);
+        m_commands.setEnabled(CommandState::Command::Print, false);
     setTitleFromStore();
 }
 
@@ -209,10 +209,17 @@ bool MainWin::editorHoldsUnsavedCard() const
 
 void MainWin::NewButt_Action()
 {
+    // A card that could not be saved stays on screen.
+    (void)startNewCard();
+}
+
+bool MainWin::startNewCard()
+{
     setMode(Mode::NewCard);
     if (!askToSaveChanges())
-        return;
+        return false;
     FunctionNew();
+    return true;
 }
 
 void MainWin::SaveButton_Action()
@@ -247,5 +254,5 @@ void MainWin::requestSearch()
         setMode(Mode::Browsing);
         return;
     }
-    emit searchWindowWanted();
+    m_commands.askForSearchWindow();
 }

@@ -192,7 +192,7 @@ void MainWin::showRegister()
         TabPop->setListIndex(1);
     }
     setTitleFromStore();
-    PrintButton->setEnabled(true);
+    m_commands.setEnabled(CommandState::Command::Print, true);
 }
 
 void MainWin::blankEditor()

@@ -157,7 +157,7 @@ void MainWin::createControls()
     Rectangle2->setFillColor(QColor(0xD8, 0xD8, 0xD0));
     Rectangle2->setBorderColor(QColor(0xBF, 0xBF, 0xBF));
 
-    m_editor.attach({Rubrik, Textarea, RoundRectangle1, RoundRectangle2, info, SaveButton, RemoveButton, NewArrow, SaveArrow});
+    m_editor.attach({Rubrik, Textarea, RoundRectangle1, RoundRectangle2, info, NewArrow, SaveArrow});
     Canvas->installEventFilter(this);
 }
 
@@ -186,8 +186,39 @@ void MainWin::wireHandlers()
     connect(SaveButton, &QPushButton::clicked, this, &MainWin::SaveButton_Action);
     connect(RemoveButton, &QPushButton::clicked, this, &MainWin::RemoveButton_Action);
     connect(SearchButton, &QPushButton::clicked, this, &MainWin::SearchButton_Action);
+    connect(PrintButton, &QPushButton::clicked, &m_commands, &CommandState::askForPrintWindow);
 
     connect(Timer2, &Timer::action, this, &MainWin::Timer2_Action);
+}
+
+void MainWin::wireCommandState()
+{
+    using Command = CommandState::Command;
+    connect(&m_commands, &CommandState::enabledChanged, this, [this](Command command, bool enabled) {
+        switch (command) {
+        case Command::SaveCard:
+            SaveButton->setEnabled(enabled);
+            break;
+        case Command::RemoveCard:
+            RemoveButton->setEnabled(enabled);
+            break;
+        case Command::Search:
+            SearchButton->setEnabled(enabled);
+            break;
+        case Command::Print:
+            PrintButton->setEnabled(enabled);
+            break;
+        }
+        m_commands.tellMayHaveChanged();
+    });
+    const auto tell = [this] { m_commands.tellMayHaveChanged(); };
+    for (QLineEdit *field : {static_cast<QLineEdit *>(Rubrik), static_cast<QLineEdit *>(Hiddenfield)}) {
+        connect(field, &QLineEdit::textChanged, this, tell);
+        connect(field, &QLineEdit::selectionChanged, this, tell);
+    }
+    connect(Textarea, &QPlainTextEdit::textChanged, this, tell);
+    connect(Textarea, &QPlainTextEdit::selectionChanged, this, tell);
+    connect(Textarea, &QPlainTextEdit::undoAvailable, this, tell);
 }
 
 void MainWin::layoutControls()

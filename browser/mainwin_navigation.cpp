@@ -17,7 +17,7 @@ void MainWin::TabPop_Change()
             return;
         }
         if (m_mode == Mode::Searching) {
-            emit searchWindowWanted();
+            m_commands.askForSearchWindow();
         } else {
             m_editor.setShownSlot(0);
             if (Selection) {
@@ -59,7 +59,7 @@ void MainWin::RubPop_Change()
             }
             m_editor.setRemovable(true);
             RubPop->setEnabled(true);
-            PrintButton->setEnabled(true);
+            m_commands.setEnabled(CommandState::Command::Print, true);
         }
         m_editor.showNothingToSave();
         const int row = RubPop->listIndex();

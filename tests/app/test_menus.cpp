@@ -349,7 +349,7 @@ void TestMenus::sizeItemSetsTheSizeOnce()
     MainWin *main = start({m_register});
     Menu *bar = menuOf(main);
     for (QAction *size : bar->sizeItems()) {
-        QSignalSpy styles(main, &MainWin::textStyleChanged);
+        QSignalSpy styles(&main->commands(), &CommandState::textStyleChanged);
         size->trigger();
         QCOMPARE(styles.count(), 1);
         QCOMPARE(main->prefs().TxtSize, size->data().toInt());
