@@ -41,7 +41,7 @@ MainWin *window()
         MainWin *m = static_cast<MainWin *>(static_cast<App *>(QCoreApplication::instance())->mainWindow()->widget());
         m->show();
         m->LoadRegister(FileItem(registerPath()));
-        if (m->Store.PostCnt != 999)
+        if (m->reg().cards().PostCnt != 999)
             qFatal("the benchmark register did not open");
         return m;
     }();

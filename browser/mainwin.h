@@ -33,82 +33,100 @@ class MainWin : public QMainWindow, public CardWindow
 public:
     // The main window if there is one; none is created here.
     static MainWin *instance();
-    QMainWindow *widget() override { return this; }
-    const QMainWindow *widget() const override { return this; }
 
     MainWin();
     ~MainWin() override;
 
-    // --- controls (object names match these) ---------------------------
-#define PINAFILE_DECLARE_CONTROL(Class, name) Class *name = nullptr;
-    PINAFILE_MAINWIN_CONTROLS(PINAFILE_DECLARE_CONTROL)
-#undef PINAFILE_DECLARE_CONTROL
-
-    // --- card store and register ---------------------------------------
-private:
-    Register m_register;
-
-public:
+    // --- the window as its parts see it (CardWindow) ----------------------
+    QMainWindow *widget() override { return this; }
+    const QMainWindow *widget() const override { return this; }
     // The open register: its cards, its file and what is not on disk yet.
     const Register &reg() const override { return m_register; }
-    const CardStore &Store{m_register.cards()};
-    // The register's file as the user named it; empty while it has none.
-    const QString &filePath() const { return FilePath; }
     const QString &registerName() const override { return RegName; }
+    CardEditor &editor() override { return m_editor; }
+    const CardEditor &editor() const override { return m_editor; }
     // The cards behind the rows of the tab or headline popup, whichever
     // was built last.
     const CardIndex &index() const override { return Sorter; }
-    CardEditor &editor() override { return m_editor; }
-    const CardEditor &editor() const override { return m_editor; }
     CommandState &commands() override { return m_commands; }
     const CommandState &commands() const override { return m_commands; }
     int headlineRows() const override;
     bool headlineChosen() const override;
-
-    // --- remembered between runs ---------------------------------------
     // As read at start-up, then the text style and print settings as the
     // user changes them. The register, tab and headline are remembered as
     // read: the window's own are written in their place.
     const Preferences &prefs() const override { return Prefs; }
     void setPrintMargins(int upper, int left) override;
     void setPageSetup(const QByteArray &setting) override;
+    void setTextStyle(const QString &family, int points) override;
+    void Event_Open() override;
+    void setTitleFromStore() override;
+    void LoadRegister(const FileItem &item) override;
+    void newCard() override { NewButt_Action(); }
+    void saveCard() override { SaveButton_Action(); }
+    void askToRemoveCard() override { RemoveButton_Action(); }
+    // Saves or asks about the card on screen, then asks for the search
+    // window.
+    void requestSearch() override;
+    [[nodiscard]] bool startNewCard() override;
+    // Lists the open register's previous versions; one may be opened as a
+    // copy, or written back into the register.
+    void showPreviousVersions() override;
+    // Lists the cards the open register's previous versions hold and it
+    // does not; the chosen ones come back as new cards, still to be saved.
+    void showRemovedCards() override;
+    void showFoundCards(const QString &word, const QList<int> &foundSlots) override;
+    void returnToChosenTab() override;
+    void endSearch() override { setMode(Mode::Browsing); }
+    void askAndSaveBeforeSessionEnds() override;
+    bool saveEverythingUnattended() override;
 
-    // --- what the window is in the middle of ------------------------------
+    // --- what the window shows and is in the middle of ------------------------
+    // The register's file as the user named it; empty while it has none.
+    const QString &filePath() const { return FilePath; }
     // Browsing: cards and tabs are chosen. NewCard: a new card was asked
     // for and the card on screen is being put away. Searching: a search was
     // asked for, until its window has been answered.
     enum class Mode { Browsing, NewCard, Searching };
     Mode mode() const { return m_mode; }
-    void setMode(Mode mode) { m_mode = mode; }
-
-    // --- search results -------------------------------------------------
-    // Lists the cards found for a search word in the headline popup, the
-    // first one shown with the word selected; the all-cards marker lists
-    // every card.
-    void showFoundCards(const QString &word, const QList<int> &foundSlots) override;
-    void returnToChosenTab() override;
-    void endSearch() override { setMode(Mode::Browsing); }
     // The word the shown cards were found by; empty when none was searched.
     const QString &searchWord() const { return SearchWord; }
     // Whether the headline popup lists found cards rather than a tab's.
     bool listsFoundCards() const { return Selection; }
     // The tab row chosen last by the user; -1 when it is gone.
     int chosenTab() const { return LastTab; }
+    // Whether the editor holds a card the register does not: the one
+    // answer to "is the card on screen unsaved".
+    bool editorHoldsUnsavedCard() const;
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void setMode(Mode mode) { m_mode = mode; }
+
+    // --- controls (object names match these) ---------------------------
+#define PINAFILE_DECLARE_CONTROL(Class, name) Class *name = nullptr;
+    PINAFILE_MAINWIN_CONTROLS(PINAFILE_DECLARE_CONTROL)
+#undef PINAFILE_DECLARE_CONTROL
+
+    Register m_register;
+    const CardStore &Store{m_register.cards()};
 
     // --- window lifecycle (mainwin.cpp) ---------------------------------
-    void Event_Open() override;
     void Event_Resized();
     bool Event_CancelClose();
     // Saves everything at the end. False when the user chose to stay
     // because the register could not be written.
     bool Event_Close();
-    void setTitleFromStore() override;
 
     // --- files (mainwin_files.cpp) ---------------------------------------
     // Saves or asks about the register on screen before another replaces
     // it; false when the user or a failed save stops the change.
     bool putAwayShownRegister();
-    void LoadRegister(const FileItem &item) override;
     // Writes the preferences, then the register when it has a name and was
     // changed. False when the register could not be written (the user has
     // been told, and its cards stay open) or the user cancelled.
@@ -121,24 +139,6 @@ public:
     QString preferencesPath() const;
     // Asks for a name for a register that has none yet (NameWIn).
     void askForFileName();
-
-    // Lists the open register's previous versions; one may be opened as a
-    // copy, or written back into the register.
-    void showPreviousVersions() override;
-    // Lists the cards the open register's previous versions hold and it
-    // does not; the chosen ones come back as new cards, still to be saved.
-    void showRemovedCards() override;
-
-    // --- ending the session (mainwin_sessionend.cpp) ---------------------
-    // The questions of closing the window, then both files written; the
-    // window stays, since the session may yet go on.
-    void askAndSaveBeforeSessionEnds() override;
-    // With nobody to answer: the unsaved card is saved (a new one becomes a
-    // card), an unnamed register gets a free name in the documents folder,
-    // and both files are written; where no file takes the cards, they go
-    // to a file in the data folder. Problems go to standard error. False
-    // when the cards could be written nowhere.
-    bool saveEverythingUnattended() override;
 
     // --- tab and headline lists (mainwin_lists.cpp) --------------------
     void BuildTabPop();
@@ -154,10 +154,6 @@ public:
     void RemoveButton_Action();
     void SearchButton_Action();
     void FunctionNew();
-    void newCard() override { NewButt_Action(); }
-    void saveCard() override { SaveButton_Action(); }
-    void askToRemoveCard() override { RemoveButton_Action(); }
-    [[nodiscard]] bool startNewCard() override;
     // The Enter key: saves the unsaved card, or else starts a new one.
     void saveOrStartNew();
     void FunctionSave();
@@ -174,9 +170,6 @@ public:
     void storeEditorCard();
     // The card in the editor, as a value.
     EditorCard editorCard() const { return m_editor.card(); }
-    // Whether the editor holds a card the register does not: the one
-    // answer to "is the card on screen unsaved".
-    bool editorHoldsUnsavedCard() const;
     // The slot of the stored card in the editor; 0 while it holds a new
     // card or none. `info` shows it.
     int currentSlot() const { return m_editor.shownSlot(); }
@@ -196,25 +189,6 @@ public:
     bool StaticText1_MouseDown(int x, int y);
     bool Event_MouseDown(int x, int y);
 
-    // --- search ---------------------------------------------------------
-    // Saves or asks about the card on screen, then asks for the search
-    // window.
-    void requestSearch() override;
-
-    // --- menu bar -------------------------------------------------------
-    // The menu items' states must be worked out now: before a menu opens,
-    // before a shortcut is matched. The menu bar answers the command
-    // state's rulesWanted.
-    void Event_EnableMenuItems() { m_commands.askForRules(); }
-    void setTextStyle(const QString &family, int points) override;
-
-protected:
-    void closeEvent(QCloseEvent *event) override;
-    void resizeEvent(QResizeEvent *event) override;
-    void showEvent(QShowEvent *event) override;
-    bool eventFilter(QObject *watched, QEvent *event) override;
-
-private:
     // Layout (mainwin_layout.cpp).
     enum Anchor { Left = 1, Top = 2, Right = 4, Bottom = 8 };
     struct Placement {

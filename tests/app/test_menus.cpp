@@ -410,7 +410,7 @@ void TestMenus::enablingBeforeAShortcut()
         break;
     case Effect::RemoveAsked:
         QTRY_COMPARE(pendingAnswers(), 0);
-        QCOMPARE(main->Store.PostCnt, 2);
+        QCOMPARE(main->reg().cards().PostCnt, 2);
         break;
     case Effect::Saved:
         QVERIFY(!ui(main).SaveButton->isEnabled());
