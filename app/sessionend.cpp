@@ -34,10 +34,14 @@ void SessionEnd::commitData(QSessionManager &manager)
     if (!CardWindow::instance())
         return;
     if (manager.allowsInteraction()) {
-        CardWindow::instance()->askAndSaveBeforeSessionEnds();
+        // A register that could not be written has been reported, and the
+        // window stays open with its cards: the user can still save them.
+        (void)CardWindow::instance()->maybeSave(SavePolicy::LogoutWithQuestions);
         manager.release();
     } else {
-        (void)CardWindow::instance()->saveEverythingUnattended();
+        // Whatever could not be written is on standard error; the session
+        // ends all the same.
+        (void)CardWindow::instance()->maybeSave(SavePolicy::LogoutWithout);
     }
 }
 
@@ -48,6 +52,6 @@ void SessionEnd::stop(int)
     m_stopping = true;
     // A non-zero status tells whoever stopped the program that cards were
     // left unwritten.
-    const bool saved = !CardWindow::instance() || CardWindow::instance()->saveEverythingUnattended();
+    const bool saved = !CardWindow::instance() || CardWindow::instance()->maybeSave(SavePolicy::StopSignal);
     m_quit(saved ? 0 : 1);
 }

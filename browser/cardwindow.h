@@ -9,6 +9,24 @@
 class FileItem;
 class QMainWindow;
 
+// Who is there to answer when a register is put away, and whether the put-
+// away may be stopped.
+enum class SavePolicy {
+    // The user answers the questions about the card on screen and a name,
+    // and may cancel; a failed write is told and keeps the register open
+    // (at close it offers to save a copy or to quit without saving).
+    Interactive,
+    // The desktop session ends and lets the program ask: the same questions,
+    // but nothing stops the end.
+    LogoutWithQuestions,
+    // The session ends and nobody may be asked: the card on screen is
+    // saved, an unnamed register named, and the cards written wherever a
+    // file takes them; problems go to standard error.
+    LogoutWithout,
+    // A stop signal: as at a logout without questions.
+    StopSignal,
+};
+
 // The main window as the parts built around it see it: start-up, the menu
 // commands, dropped documents, printing and search. They reach the card on
 // screen through its editor, the cards behind the popups through the index,
@@ -77,13 +95,12 @@ public:
     // The search window has been answered.
     virtual void endSearch() = 0;
 
-    // --- the end of the session ----------------------------------------------
-    // The questions of closing the window, then both files written; the
-    // window stays, since the session may yet go on.
-    virtual void askAndSaveBeforeSessionEnds() = 0;
-    // With nobody to answer, everything written somewhere; false when the
-    // cards could be written nowhere.
-    virtual bool saveEverythingUnattended() = 0;
+    // --- putting the register away -------------------------------------------
+    // The one way a register is put away: before another replaces it, at
+    // close, at the end of the session and at a stop signal. Asks, writes,
+    // rescues and reports as the policy allows; false when the register must
+    // stay open (the user cancelled, or it could not be written).
+    [[nodiscard]] virtual bool maybeSave(SavePolicy policy) = 0;
 
 protected:
     CardWindow() = default;

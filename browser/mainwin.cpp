@@ -97,16 +97,6 @@ void MainWin::Event_Resized()
         RubPop->setEnabled(false);
 }
 
-bool MainWin::Event_CancelClose()
-{
-    // A card the full register refused stays on screen, and so does the window.
-    if (!askToSaveChanges())
-        return true;
-    if (FilePath.isEmpty() && Store.PostCnt >= 1)
-        askForFileName();
-    return false;
-}
-
 void MainWin::closeEvent(QCloseEvent *event)
 {
     // Qt may ask twice (window system and quit); the questions come once.
@@ -115,12 +105,7 @@ void MainWin::closeEvent(QCloseEvent *event)
         return;
     }
     m_closing = true;
-    if (Event_CancelClose()) {
-        m_closing = false;
-        event->ignore();
-        return;
-    }
-    if (!Event_Close()) {
+    if (!maybeSave(SavePolicy::Interactive)) {
         m_closing = false;
         event->ignore();
         return;

@@ -78,8 +78,12 @@ public:
     void showFoundCards(const QString &word, const QList<int> &foundSlots) override;
     void returnToChosenTab() override;
     void endSearch() override { setMode(Mode::Browsing); }
-    void askAndSaveBeforeSessionEnds() override;
-    bool saveEverythingUnattended() override;
+    // Puts the register on screen away, as the policy allows: asks about
+    // the card on screen and a name, writes both files, rescues the cards
+    // where their file will not take them, and tells what went wrong. False
+    // when the register must stay: the user cancelled, or it could not be
+    // written (told already; at a stop, on standard error).
+    [[nodiscard]] bool maybeSave(SavePolicy policy) override;
 
     // --- what the window shows and is in the middle of ------------------------
     // The register's file as the user named it; empty while it has none.
@@ -118,15 +122,22 @@ private:
 
     // --- window lifecycle (mainwin.cpp) ---------------------------------
     void Event_Resized();
-    bool Event_CancelClose();
-    // Saves everything at the end. False when the user chose to stay
-    // because the register could not be written.
-    bool Event_Close();
+
+    // --- putting the register away (mainwin_leaving.cpp) -----------------
+    // With the user there to answer; at the end of a session, without
+    // stopping it.
+    bool putAwayAsking(SavePolicy policy);
+    // At close, both files written; a failed write offers a copy or
+    // quitting without saving. False when the user chose to stay.
+    bool writeBeforeClosing();
+    // With nobody to answer: the unsaved card is saved (a new one becomes a
+    // card), an unnamed register gets a free name in the documents folder,
+    // and both files are written; where no file takes the cards, they go
+    // to a file in the data folder. Problems go to standard error. False
+    // when the cards could be written nowhere.
+    bool putAwayUnattended();
 
     // --- files (mainwin_files.cpp) ---------------------------------------
-    // Saves or asks about the register on screen before another replaces
-    // it; false when the user or a failed save stops the change.
-    bool putAwayShownRegister();
     // Writes the preferences, then the register when it has a name and was
     // changed. False when the register could not be written (the user has
     // been told, and its cards stay open) or the user cancelled.

@@ -258,7 +258,8 @@ void TestSessionEnd::logoutWithInteractionAsksAsClosingDoes()
         QTimer::singleShot(0, named<QPushButton>(window, "OKButton"), &QPushButton::click);
     });
 
-    main->askAndSaveBeforeSessionEnds();
+    // What it wrote is read back below.
+    (void)main->maybeSave(SavePolicy::LogoutWithQuestions);
 
     QCOMPARE(pendingAnswers(), 0);
     const QString saved = QDir::home().filePath(QStringLiteral("Documents/Pantry"));

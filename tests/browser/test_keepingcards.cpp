@@ -610,7 +610,8 @@ void TestKeepingCards::dontSaveBringsBackTheShownCard()
 
     // The session may go on after its questions, with the window open.
     whenModalClick(QStringLiteral("SaveWin"), QStringLiteral("Don't save"));
-    main->askAndSaveBeforeSessionEnds();
+    // What it wrote is read back below.
+    (void)main->maybeSave(SavePolicy::LogoutWithQuestions);
     QCOMPARE(pendingAnswers(), 0);
     QCOMPARE(ui(main).Rubrik->fieldText(), QStringLiteral("avocado"));
     QCOMPARE(ui(main).Textarea->fieldText(), QStringLiteral("three"));
