@@ -4,12 +4,13 @@
 #include "import/wordfilter.h"
 #include "print/cardprinting.h"
 #include "search/cardsearch.h"
-#include "browser/mainwin.h"
+#include "browser/cardwindow.h"
 #include "platform/appstyle.h"
 #include "platform/fonts.h"
 #include "store/filecodes.h"
 
 #include <QFileOpenEvent>
+#include <QMainWindow>
 
 App::App(int &argc, char **argv)
     : QApplication(argc, argv)
@@ -23,12 +24,12 @@ App::App(int &argc, char **argv)
     fonts::installSubstitutes();
 }
 
-MainWin *App::mainWindow()
+CardWindow *App::mainWindow()
 {
-    if (MainWin *main = MainWin::instance())
+    if (CardWindow *main = CardWindow::instance())
         return main;
-    auto *main = new MainWin;
-    main->setAttribute(Qt::WA_DeleteOnClose);
+    CardWindow *main = CardWindow::create();
+    main->widget()->setAttribute(Qt::WA_DeleteOnClose);
     new MenuCommands(main, new CardPrinting(main));
     new CardSearch(main);
     new DocumentDrops(main);
@@ -38,16 +39,17 @@ MainWin *App::mainWindow()
 
 void App::Event_NewDocument()
 {
-    MainWin *main = mainWindow();
+    CardWindow *main = mainWindow();
     main->setTitleFromStore();
-    main->show();
-    main->activateWindow();
-    main->Rubrik->setFocus(Qt::OtherFocusReason);
+    main->widget()->show();
+    main->widget()->activateWindow();
+    main->editor().focusHeadline();
 }
 
 void App::Event_OpenDocument(const FileItem &item)
 {
-    MainWin *main = mainWindow();
+    CardWindow *card = mainWindow();
+    QMainWindow *main = card->widget();
     if (!item.exists() && item.absolutePath().contains(QChar::ReplacementCharacter)) {
         // The system hands over names as bytes; bytes that are not UTF-8
         // cannot be told back to it.
@@ -70,7 +72,7 @@ void App::Event_OpenDocument(const FileItem &item)
         } else if (QString::fromLatin1(codes.creator).compare(QString::fromLatin1(filecodes::Creator),
                                                              Qt::CaseInsensitive) == 0
                    && !wordfilter::hasWordName(item.absolutePath())) {
-            main->LoadRegister(item);
+            card->LoadRegister(item);
         } else {
             // The message belongs over the window it speaks for.
             main->show();
@@ -97,7 +99,7 @@ void App::deliverDocuments(const QStringList &arguments)
 int App::run(const QStringList &documents)
 {
     // The program ends with its window: nothing else is left to use.
-    connect(mainWindow(), &MainWin::finished, this, &QCoreApplication::quit, Qt::QueuedConnection);
+    connect(mainWindow()->widget(), &QObject::destroyed, this, &QCoreApplication::quit, Qt::QueuedConnection);
     deliverDocuments(documents);
     return exec();
 }

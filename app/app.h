@@ -4,7 +4,7 @@
 
 #include <QApplication>
 
-class MainWin;
+class CardWindow;
 
 // The application object: it receives the documents the desktop hands to
 // the program and starts a new register when there are none.
@@ -21,7 +21,7 @@ public:
     // One document event per file argument, or the new-document event.
     void deliverDocuments(const QStringList &arguments);
     // The main window, built on first use.
-    MainWin *mainWindow();
+    CardWindow *mainWindow();
     // Starts as the desktop asks and runs until the main window has closed.
     int run(const QStringList &documents);
 

@@ -5,16 +5,19 @@
 #include "app/aboutwin.h"
 #include "app/menu.h"
 #include "app/urlword.h"
-#include "browser/mainwin.h"
+#include "browser/cardwindow.h"
 #include "platform/fonts.h"
+#include "platform/toolkit.h"
 #include "print/cardprinting.h"
 
 #include <QApplication>
 #include <QClipboard>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMimeData>
-#include <QPushButton>
+#include <QPlainTextEdit>
+#include <QMainWindow>
 #include <QUrl>
 #include <QWindow>
 
@@ -74,7 +77,7 @@ struct Command {
     const char *text = nullptr;
     QList<QKeySequence> keys;
     void (*run)(MenuCommands &) = nullptr;
-    bool (*enabled)(const MainWin &) = nullptr;
+    bool (*enabled)(const CardWindow &) = nullptr;
     QAction::MenuRole role = QAction::NoRole;
 };
 
@@ -89,7 +92,7 @@ QKeySequence ctrl(int key, Qt::KeyboardModifiers more = Qt::NoModifier)
     return QKeySequence(QKeyCombination(Qt::ControlModifier | more, Qt::Key(key)));
 }
 
-bool always(const MainWin &)
+bool always(const CardWindow &)
 {
     return true;
 }
@@ -100,44 +103,51 @@ Command separator(const char *name)
 }
 
 // Only a register with a file has previous versions.
-bool registerHasFile(const MainWin &main)
+bool registerHasFile(const CardWindow &main)
 {
     return !main.reg().path().isEmpty();
 }
 
-bool headlineToSelect(const MainWin &main)
+bool headlineToSelect(const CardWindow &main)
 {
-    return main.focusedField() == MainWin::Field::Headline && !main.Rubrik->text().isEmpty();
+    const CardEditor &editor = main.editor();
+    return editor.focusedField() == CardEditor::Field::Headline && !editor.headlineIsEmpty();
 }
 
-bool textToSelect(const MainWin &main)
+bool textToSelect(const CardWindow &main)
 {
-    return main.focusedField() == MainWin::Field::Text && !main.Textarea->document()->isEmpty();
+    const CardEditor &editor = main.editor();
+    return editor.focusedField() == CardEditor::Field::Text && !editor.textIsEmpty();
 }
 
-FocusedField focusedField(const MainWin &main)
+bool commandEnabled(const CardWindow &main, CommandState::Command command)
 {
-    return FocusedField(main.focusWidget());
+    return main.commands().isEnabled(command);
+}
+
+FocusedField focusedField(const CardWindow &main)
+{
+    return FocusedField(main.widget()->focusWidget());
 }
 
 const QList<MenuOfCommands> &commandTable()
 {
     // The menu items run the same handlers as the buttons, so both run one
-    // sequence; the card items follow the buttons' enabled states.
+    // sequence; the card items follow the command state, as the buttons do.
     static const QList<MenuOfCommands> table{
         {"UntitledMenu6", QT_TRANSLATE_NOOP("Menu", "Pinafile"),
          {
              {Kind::Item, &Commands::newCard, "ArkivNypost", QT_TRANSLATE_NOOP("Menu", "New Card"), {ctrl(Qt::Key_N)},
-              [](MenuCommands &c) { c.window()->NewButt_Action(); }, always},
+              [](MenuCommands &c) { c.window()->newCard(); }, always},
              {Kind::Item, &Commands::search, "ArkivSearch", QT_TRANSLATE_NOOP("Menu", "Search..."), {ctrl(Qt::Key_F)},
-              [](MenuCommands &c) { c.window()->SearchButton_Action(); },
-              [](const MainWin &w) { return w.SearchButton->isEnabled(); }},
+              [](MenuCommands &c) { c.window()->requestSearch(); },
+              [](const CardWindow &w) { return commandEnabled(w, CommandState::Command::Search); }},
              {Kind::Item, &Commands::saveCard, "ArkivSparapost", QT_TRANSLATE_NOOP("Menu", "Save Card"),
-              {ctrl(Qt::Key_S)}, [](MenuCommands &c) { c.window()->SaveButton_Action(); },
-              [](const MainWin &w) { return w.SaveButton->isEnabled(); }},
+              {ctrl(Qt::Key_S)}, [](MenuCommands &c) { c.window()->saveCard(); },
+              [](const CardWindow &w) { return commandEnabled(w, CommandState::Command::SaveCard); }},
              {Kind::Item, &Commands::removeCard, "ArkivTabortpost", QT_TRANSLATE_NOOP("Menu", "Remove Card"),
-              {ctrl(Qt::Key_T)}, [](MenuCommands &c) { c.window()->RemoveButton_Action(); },
-              [](const MainWin &w) { return w.RemoveButton->isEnabled(); }},
+              {ctrl(Qt::Key_T)}, [](MenuCommands &c) { c.window()->askToRemoveCard(); },
+              [](const CardWindow &w) { return commandEnabled(w, CommandState::Command::RemoveCard); }},
              {Kind::Item, &Commands::previousVersions, "PreviousVersions",
               QT_TRANSLATE_NOOP("Menu", "Previous Versions…"), {ctrl(Qt::Key_R, Qt::ShiftModifier)},
               [](MenuCommands &c) { c.window()->showPreviousVersions(); }, registerHasFile},
@@ -149,34 +159,34 @@ const QList<MenuOfCommands> &commandTable()
               {ctrl(Qt::Key_P, Qt::AltModifier)}, [](MenuCommands &c) { c.printing()->_ArkivUtskrift_Action(); }, always},
              {Kind::Item, &Commands::print, "ArkivSkrivut", QT_TRANSLATE_NOOP("Menu", "Print..."), {ctrl(Qt::Key_P)},
               [](MenuCommands &c) { c.printing()->PrintButton_Action(); },
-              [](const MainWin &w) { return w.PrintButton->isEnabled(); }},
+              [](const CardWindow &w) { return commandEnabled(w, CommandState::Command::Print); }},
              separator("UntitledMenu7"),
              // Closing the window asks what closing always asks, then quits.
              {Kind::Item, &Commands::quit, "FileQuit", QT_TRANSLATE_NOOP("Menu", "Quit"), {ctrl(Qt::Key_Q)},
-              [](MenuCommands &c) { c.window()->close(); }, always, QAction::QuitRole},
+              [](MenuCommands &c) { c.window()->widget()->close(); }, always, QAction::QuitRole},
          }},
         // The Edit items act on the focused field, and it decides what they
         // may do.
         {"UntitledMenu3", QT_TRANSLATE_NOOP("Menu", "Edit"),
          {
              {Kind::Item, &Commands::undo, "EditUndo", QT_TRANSLATE_NOOP("Menu", "Undo"), {ctrl(Qt::Key_Z)},
-              [](MenuCommands &c) { focusedField(*c.window()).undo(); }, [](const MainWin &w) { return focusedField(w).canUndo(); }},
+              [](MenuCommands &c) { focusedField(*c.window()).undo(); }, [](const CardWindow &w) { return focusedField(w).canUndo(); }},
              separator("UntitledMenu5"),
              {Kind::Item, &Commands::cut, "EditCut", QT_TRANSLATE_NOOP("Menu", "Cut"), {ctrl(Qt::Key_X)},
-              [](MenuCommands &c) { c.EditCut_Action(); }, [](const MainWin &w) { return focusedField(w).editable(); }},
+              [](MenuCommands &c) { c.EditCut_Action(); }, [](const CardWindow &w) { return focusedField(w).editable(); }},
              {Kind::Item, &Commands::copy, "EditCopy", QT_TRANSLATE_NOOP("Menu", "Copy"), {ctrl(Qt::Key_C)},
               [](MenuCommands &c) { focusedField(*c.window()).copy(); },
-              [](const MainWin &w) { return focusedField(w).hasSelection(); }},
+              [](const CardWindow &w) { return focusedField(w).hasSelection(); }},
              {Kind::Item, &Commands::paste, "EditPaste", QT_TRANSLATE_NOOP("Menu", "Paste"), {ctrl(Qt::Key_V)},
               [](MenuCommands &c) { focusedField(*c.window()).paste(); },
-              [](const MainWin &w) { return focusedField(w).editable() && clipboardHasText(); }},
+              [](const CardWindow &w) { return focusedField(w).editable() && clipboardHasText(); }},
              {Kind::Item, &Commands::clear, "EditClear", QT_TRANSLATE_NOOP("Menu", "Clear"), {},
               [](MenuCommands &c) { focusedField(*c.window()).clear(); },
-              [](const MainWin &w) { return focusedField(w).editable() && focusedField(w).hasSelection(); }},
+              [](const CardWindow &w) { return focusedField(w).editable() && focusedField(w).hasSelection(); }},
              separator("UntitledMenu4"),
              {Kind::Item, &Commands::selectAll, "EditMarkAll", QT_TRANSLATE_NOOP("Menu", "Select All"),
               {ctrl(Qt::Key_A)}, [](MenuCommands &c) { c.EditMarkAll_Action(); },
-              [](const MainWin &w) { return headlineToSelect(w) || textToSelect(w); }},
+              [](const CardWindow &w) { return headlineToSelect(w) || textToSelect(w); }},
          }},
         {"UntitledMenu0", QT_TRANSLATE_NOOP("Menu", "Text"),
          {
@@ -187,10 +197,10 @@ const QList<MenuOfCommands> &commandTable()
              // Where + needs Shift, Ctrl and the key itself (=) must do as well.
              {Kind::Item, &Commands::increase, "Storretext", QT_TRANSLATE_NOOP("Menu", "Increase"),
               {ctrl(Qt::Key_Plus), ctrl(Qt::Key_Equal)}, [](MenuCommands &c) { c.Storretext_Action(); },
-              [](const MainWin &w) { return w.prefs().TxtSize < MainWin::LargestTextSize; }},
+              [](const CardWindow &w) { return w.prefs().TxtSize < CardWindow::LargestTextSize; }},
              {Kind::Item, &Commands::decrease, "Mindretext", QT_TRANSLATE_NOOP("Menu", "Decrease"),
               {ctrl(Qt::Key_Minus)}, [](MenuCommands &c) { c.Mindretext_Action(); },
-              [](const MainWin &w) { return w.prefs().TxtSize > MainWin::SmallestTextSize; }},
+              [](const CardWindow &w) { return w.prefs().TxtSize > CardWindow::SmallestTextSize; }},
              separator("UntitledMenu1"),
              {Kind::Item, &Commands::gotoUrl, "GotoURL", QT_TRANSLATE_NOOP("Menu", "Goto URL"), {ctrl(Qt::Key_G)},
               [](MenuCommands &c) { c.GotoURL_Action(); }, textToSelect},
@@ -212,7 +222,7 @@ QString translated(const char *text)
 class ShortcutEnabling : public QObject
 {
 public:
-    ShortcutEnabling(MenuCommands *commands, MainWin *main)
+    ShortcutEnabling(MenuCommands *commands, QWidget *main)
         : QObject(commands)
         , m_commands(commands)
         , m_main(main)
@@ -249,32 +259,7 @@ private:
     }
 
     MenuCommands *m_commands;
-    MainWin *m_main;
-};
-
-// Tells when a button is enabled or disabled: the Pinafile items follow the
-// buttons.
-class EnablingWatch : public QObject
-{
-    Q_OBJECT
-
-public:
-    explicit EnablingWatch(QWidget *button)
-        : QObject(button)
-    {
-        button->installEventFilter(this);
-    }
-
-signals:
-    void changed();
-
-protected:
-    bool eventFilter(QObject *, QEvent *event) override
-    {
-        if (event->type() == QEvent::EnabledChange)
-            emit changed();
-        return false;
-    }
+    QWidget *m_main;
 };
 
 QAction *addCommand(Menu *bar, QMenu *menu, const Command &command)
@@ -297,13 +282,13 @@ QAction *addCommand(Menu *bar, QMenu *menu, const Command &command)
 
 } // namespace
 
-MenuCommands::MenuCommands(MainWin *main, CardPrinting *printing)
-    : QObject(main)
+MenuCommands::MenuCommands(CardWindow *main, CardPrinting *printing)
+    : QObject(main->widget())
     , m_main(main)
     , m_printing(printing)
-    , m_menu(new Menu(main))
+    , m_menu(new Menu(main->widget()))
 {
-    m_main->setMenuBar(m_menu);
+    m_main->widget()->setMenuBar(m_menu);
     Commands &commands = m_menu->commands();
     for (const MenuOfCommands &table : commandTable()) {
         QMenu *menu = m_menu->addMenuNamed(nullptr, table.name, translated(table.text));
@@ -315,19 +300,21 @@ MenuCommands::MenuCommands(MainWin *main, CardPrinting *printing)
             if (command.run)
                 connect(action, &QAction::triggered, this, [this, run = command.run] { run(*this); });
         }
-        connect(menu, &QMenu::aboutToShow, m_main, &MainWin::Event_EnableMenuItems);
+        connect(menu, &QMenu::aboutToShow, &m_main->commands(), &CommandState::askForRules);
     }
     addFontItems();
-    new ShortcutEnabling(this, m_main);
+    new ShortcutEnabling(this, m_main->widget());
     // The window asks for the rules when its state changes in ways only it
     // sees, and when its text style changes.
-    connect(m_main, &MainWin::menuItemsWanted, this, [this] {
-        if (m_main->cursor().shape() != Qt::ArrowCursor)
-            m_main->setCursor(Qt::ArrowCursor);
+    CommandState *state = &m_main->commands();
+    connect(state, &CommandState::rulesWanted, this, [this] {
+        QWidget *window = m_main->widget();
+        if (window->cursor().shape() != Qt::ArrowCursor)
+            window->setCursor(Qt::ArrowCursor);
         applyMenuRules();
     });
-    connect(m_main, &MainWin::menuStatesMayHaveChanged, this, &MenuCommands::menuStatesMayHaveChanged);
-    connect(m_main, &MainWin::textStyleChanged, this, &MenuCommands::showTextStyle);
+    connect(state, &CommandState::mayHaveChanged, this, &MenuCommands::menuStatesMayHaveChanged);
+    connect(state, &CommandState::textStyleChanged, this, &MenuCommands::showTextStyle);
     watchMenuStates();
     showTextStyle();
 }
@@ -337,18 +324,11 @@ void MenuCommands::watchMenuStates()
     m_menuStates.setSingleShot(true);
     m_menuStates.setInterval(0);
     connect(&m_menuStates, &QTimer::timeout, this, &MenuCommands::applyMenuRules);
+    // The command state tells of the window's own changes; the focus and
+    // the clipboard are the application's.
     const auto changed = [this] { menuStatesMayHaveChanged(); };
-    for (QPushButton *button : {m_main->SaveButton, m_main->SearchButton, m_main->RemoveButton, m_main->PrintButton})
-        connect(new EnablingWatch(button), &EnablingWatch::changed, this, changed);
     connect(qApp, &QApplication::focusChanged, this, changed);
     connect(QGuiApplication::clipboard(), &QClipboard::dataChanged, this, changed);
-    for (QLineEdit *field : {static_cast<QLineEdit *>(m_main->Rubrik), static_cast<QLineEdit *>(m_main->Hiddenfield)}) {
-        connect(field, &QLineEdit::textChanged, this, changed);
-        connect(field, &QLineEdit::selectionChanged, this, changed);
-    }
-    connect(m_main->Textarea, &QPlainTextEdit::textChanged, this, changed);
-    connect(m_main->Textarea, &QPlainTextEdit::selectionChanged, this, changed);
-    connect(m_main->Textarea, &QPlainTextEdit::undoAvailable, this, changed);
 }
 
 void MenuCommands::menuStatesMayHaveChanged()
@@ -377,16 +357,12 @@ void MenuCommands::applyMenuRules()
 
 void MenuCommands::EditMarkAll_Action()
 {
-    // The fields clip the length to their text.
-    if (m_main->focusedField() == MainWin::Field::Headline)
-        m_main->Rubrik->select(0, 32767);
-    else
-        m_main->Textarea->select(0, 32767);
+    m_main->editor().selectAll();
 }
 
 void MenuCommands::EditCut_Action()
 {
-    const FocusedField field(m_main->focusWidget());
+    const FocusedField field(m_main->widget()->focusWidget());
     if (field.editable() && field.hasSelection())
         field.cut();
     else
@@ -426,13 +402,13 @@ void MenuCommands::TextStorlek_Action(int points)
 
 void MenuCommands::Storretext_Action()
 {
-    if (m_main->prefs().TxtSize < MainWin::LargestTextSize)
+    if (m_main->prefs().TxtSize < CardWindow::LargestTextSize)
         TextStorlek_Action(m_main->prefs().TxtSize + 1);
 }
 
 void MenuCommands::Mindretext_Action()
 {
-    if (m_main->prefs().TxtSize > MainWin::SmallestTextSize)
+    if (m_main->prefs().TxtSize > CardWindow::SmallestTextSize)
         TextStorlek_Action(m_main->prefs().TxtSize - 1);
 }
 
@@ -443,9 +419,9 @@ void MenuCommands::FontFontName_Action(int index)
 
 void MenuCommands::GotoURL_Action()
 {
-    const TextArea *area = m_main->Textarea;
-    const QString text = area->fieldText();
-    const urlword::Range word = urlword::wordAt(text, area->selStart(), area->selLength());
+    CardEditor &editor = m_main->editor();
+    const QString text = editor.card().text;
+    const urlword::Range word = urlword::wordAt(text, editor.textSelectionStart(), editor.textSelectionLength());
     const urlword::Range part = urlword::addressPart(QStringView(text).mid(word.start, word.length));
     if (part.length == 0) {
         toolkit::beep();
@@ -453,18 +429,18 @@ void MenuCommands::GotoURL_Action()
     }
     const QString written = text.mid(word.start + part.start, part.length);
     const QString urlstr = urlword::address(written);
-    m_main->Textarea->select(word.start + part.start, part.length);
+    editor.selectText(word.start + part.start, part.length);
     const QUrl url(urlstr);
     if (!url.isValid()) {
-        toolkit::showProblem(m_main, MainWin::tr("“%1” is not an address Pinafile can open.").arg(written),
-                             MainWin::tr("Web addresses such as example.org and mail addresses such as "
-                                         "name@example.org can be opened; this word holds characters that "
-                                         "neither may contain."));
+        toolkit::showProblem(m_main->widget(), tr("“%1” is not an address Pinafile can open.").arg(written),
+                             tr("Web addresses such as example.org and mail addresses such as "
+                                "name@example.org can be opened; this word holds characters that "
+                                "neither may contain."));
         return;
     }
     if (!toolkit::openUrl(url)) {
-        toolkit::showProblem(m_main, MainWin::tr("Pinafile could not open “%1”.").arg(urlstr),
-                             MainWin::tr("No program on this computer answered for this kind of address."));
+        toolkit::showProblem(m_main->widget(), tr("Pinafile could not open “%1”.").arg(urlstr),
+                             tr("No program on this computer answered for this kind of address."));
     }
 }
 
@@ -472,15 +448,14 @@ void MenuCommands::OmPinafile_Action()
 {
     // While a closed window waits to be deleted, the next one is built anew.
     if (!m_aboutWin || !m_aboutWin->isVisible())
-        m_aboutWin = new AboutWin(m_main);
+        m_aboutWin = new AboutWin(m_main->widget());
     m_aboutWin->show();
     m_aboutWin->raise();
     m_aboutWin->activateWindow();
 }
 
-Menu *menuOf(const MainWin *main)
+Menu *menuOf(const QWidget *main)
 {
     return main->findChild<Menu *>(QStringLiteral("Menu"), Qt::FindDirectChildrenOnly);
 }
 
-#include "menucommands.moc"

@@ -6,22 +6,23 @@
 
 class AboutWin;
 class CardPrinting;
-class MainWin;
+class CardWindow;
 class Menu;
+class QWidget;
 
 // The main window's menu bar and what its items do: built on the window,
-// owned by it, and driving it through its public interface. The window
-// tells it through signals when the items' states or the text style may
-// have changed.
+// owned by it, and driving it through its card commands and its editor.
+// The items are enabled by the window's command state, which also tells
+// when the items' states or the text style may have changed.
 class MenuCommands : public QObject
 {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(MenuCommands)
 
 public:
-    MenuCommands(MainWin *main, CardPrinting *printing);
+    MenuCommands(CardWindow *main, CardPrinting *printing);
 
-    MainWin *window() const { return m_main; }
+    CardWindow *window() const { return m_main; }
     CardPrinting *printing() const { return m_printing; }
     Menu *menu() const { return m_menu; }
 
@@ -48,7 +49,7 @@ private:
     // Checks the size item of the window's text size.
     void showTextStyle();
 
-    MainWin *m_main;
+    CardWindow *m_main;
     CardPrinting *m_printing;
     Menu *m_menu;
     QTimer m_menuStates;
@@ -56,4 +57,4 @@ private:
 };
 
 // The menu bar of the main window.
-Menu *menuOf(const MainWin *main);
+Menu *menuOf(const QWidget *main);

@@ -1,7 +1,7 @@
 #include "app/runningprogram.h"
 #include "app/activationtokens.h"
 #include "app/app.h"
-#include "browser/mainwin.h"
+#include "browser/cardwindow.h"
 
 #include <QApplication>
 #include <QDBusConnectionInterface>
@@ -10,6 +10,7 @@
 #include <QDBusReply>
 #include <QDir>
 #include <QFile>
+#include <QMainWindow>
 #include <QTimer>
 #include <QUrl>
 #include <cstdio>
@@ -52,8 +53,8 @@ void open(const QStringList &paths)
     auto *app = qobject_cast<App *>(QCoreApplication::instance());
     if (!paths.isEmpty()) {
         app->deliverDocuments(paths);
-    } else if (MainWin::instance()) {
-        MainWin *main = MainWin::instance();
+    } else if (CardWindow::instance()) {
+        QMainWindow *main = CardWindow::instance()->widget();
         main->show();
         main->raise();
         main->activateWindow();

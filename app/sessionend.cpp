@@ -1,5 +1,5 @@
 #include "app/sessionend.h"
-#include "browser/mainwin.h"
+#include "browser/cardwindow.h"
 #include "platform/stopsignals.h"
 
 #include <QCoreApplication>
@@ -31,13 +31,17 @@ SessionEnd::~SessionEnd() = default;
 
 void SessionEnd::commitData(QSessionManager &manager)
 {
-    if (!MainWin::instance())
+    if (!CardWindow::instance())
         return;
     if (manager.allowsInteraction()) {
-        MainWin::instance()->askAndSaveBeforeSessionEnds();
+        // A register that could not be written has been reported, and the
+        // window stays open with its cards: the user can still save them.
+        (void)CardWindow::instance()->maybeSave(SavePolicy::LogoutWithQuestions);
         manager.release();
     } else {
-        (void)MainWin::instance()->saveEverythingUnattended();
+        // Whatever could not be written is on standard error; the session
+        // ends all the same.
+        (void)CardWindow::instance()->maybeSave(SavePolicy::LogoutWithout);
     }
 }
 
@@ -48,6 +52,6 @@ void SessionEnd::stop(int)
     m_stopping = true;
     // A non-zero status tells whoever stopped the program that cards were
     // left unwritten.
-    const bool saved = !MainWin::instance() || MainWin::instance()->saveEverythingUnattended();
+    const bool saved = !CardWindow::instance() || CardWindow::instance()->maybeSave(SavePolicy::StopSignal);
     m_quit(saved ? 0 : 1);
 }

@@ -36,10 +36,10 @@ using benchdata::scratch;
 MainWin *window()
 {
     static MainWin *main = [] {
-        MainWin *m = static_cast<App *>(QCoreApplication::instance())->mainWindow();
+        MainWin *m = static_cast<MainWin *>(static_cast<App *>(QCoreApplication::instance())->mainWindow()->widget());
         m->show();
         m->LoadRegister(FileItem(registerPath()));
-        if (m->Store.PostCnt != 999)
+        if (m->reg().cards().PostCnt != 999)
             qFatal("the benchmark register did not open");
         return m;
     }();
@@ -77,9 +77,9 @@ void openEach(benchmark::State &state, const FileItem (&items)[2])
     for (auto _ : state) {
         main->LoadRegister(items[next]);
         next ^= 1;
-        benchmark::DoNotOptimize(main->info->text().constData());
+        benchmark::DoNotOptimize(main->editor().shownSlot());
     }
-    if (main->Rubrik->fieldText().isEmpty())
+    if (main->editor().card().headline.isEmpty())
         state.SkipWithError("no card shown after opening");
 }
 
@@ -98,13 +98,15 @@ void ReopenRegister(benchmark::State &state)
 void ChooseTab(benchmark::State &state)
 {
     MainWin *main = window();
-    const int rows = main->TabPop->rowCount();
+    // Chosen as by code: the popup's change handler runs all the same.
+    auto *tabs = main->findChild<Popup *>(QStringLiteral("TabPop"));
+    const int rows = tabs->rowCount();
     int row = 1;
     for (auto _ : state) {
-        main->TabPop->setListIndex(row);
+        tabs->setListIndex(row);
         row = row + 1 < rows ? row + 1 : 1;
     }
-    if (main->RubPop->rowCount() == 0)
+    if (main->headlineRows() == 0)
         state.SkipWithError("choosing a tab listed nothing");
 }
 
@@ -125,9 +127,9 @@ void runSearch(benchmark::State &state, const QString &searchWord)
     for (auto _ : state) {
         main->findChild<CardSearch *>()->FunctionSearch(searchWord);
     }
-    state.counters["listed"] = main->RubPop->rowCount();
+    state.counters["listed"] = main->headlineRows();
     state.counters["found"] = main->index().size();
-    if (main->RubPop->rowCount() == 0)
+    if (main->headlineRows() == 0)
         state.SkipWithError("the search found nothing");
 }
 

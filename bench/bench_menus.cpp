@@ -22,10 +22,10 @@ namespace {
 MainWin *window()
 {
     static MainWin *main = [] {
-        MainWin *m = static_cast<App *>(QCoreApplication::instance())->mainWindow();
+        MainWin *m = static_cast<MainWin *>(static_cast<App *>(QCoreApplication::instance())->mainWindow()->widget());
         m->show();
         m->LoadRegister(FileItem(benchdata::registerPath()));
-        m->Textarea->setFocus();
+        m->editor().focusText();
         return m;
     }();
     return main;
@@ -62,7 +62,7 @@ void EnablingRules(benchmark::State &state)
 {
     MainWin *main = window();
     for (auto _ : state)
-        main->Event_EnableMenuItems();
+        main->commands().askForRules();
 }
 
 double fastest(const std::vector<double> &times)

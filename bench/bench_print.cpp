@@ -38,10 +38,10 @@ constexpr int H = 842 - 100;
 MainWin *window()
 {
     static MainWin *main = [] {
-        MainWin *m = static_cast<App *>(QCoreApplication::instance())->mainWindow();
+        MainWin *m = static_cast<MainWin *>(static_cast<App *>(QCoreApplication::instance())->mainWindow()->widget());
         m->show();
         m->LoadRegister(FileItem(registerPath()));
-        if (m->Store.PostCnt != 999)
+        if (m->reg().cards().PostCnt != 999)
             qFatal("the benchmark register did not open");
         return m;
     }();

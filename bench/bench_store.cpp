@@ -212,7 +212,7 @@ void resetPeak()
 MainWin *window()
 {
     static MainWin *main = [] {
-        MainWin *m = static_cast<App *>(QCoreApplication::instance())->mainWindow();
+        MainWin *m = static_cast<MainWin *>(static_cast<App *>(QCoreApplication::instance())->mainWindow()->widget());
         m->show();
         return m;
     }();
@@ -245,7 +245,7 @@ public:
     bool open()
     {
         m_main->LoadRegister(FileItem(m_path));
-        return m_main->Store.PostCnt == 999;
+        return m_main->reg().cards().PostCnt == 999;
     }
     void search() { m_main->findChild<CardSearch *>()->FunctionSearch(QStringLiteral("GARLIC")); }
     void printAll()

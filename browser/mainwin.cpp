@@ -18,12 +18,23 @@ MainWin *MainWin::instance()
     return theMainWindow();
 }
 
+CardWindow *CardWindow::instance()
+{
+    return MainWin::instance();
+}
+
+CardWindow *CardWindow::create()
+{
+    return new MainWin;
+}
+
 MainWin::MainWin()
 {
     theMainWindow() = this;
     setObjectName(QStringLiteral("MainWin"));
     createControls();
     wireHandlers();
+    wireCommandState();
 }
 
 MainWin::~MainWin() = default;
@@ -37,8 +48,8 @@ void MainWin::setTextStyle(const QString &family, int points)
 {
     Prefs.TxtStil = family;
     Prefs.TxtSize = points;
-    Textarea->setTextStyle(Prefs.TxtStil, Prefs.TxtSize);
-    emit textStyleChanged();
+    m_editor.setTextStyle(Prefs.TxtStil, Prefs.TxtSize);
+    m_commands.tellTextStyleChanged();
 }
 
 void MainWin::Event_Open()
@@ -70,20 +81,20 @@ void MainWin::setPageSetup(const QByteArray &setting)
     Prefs.Psetting = setting;
 }
 
+int MainWin::headlineRows() const
+{
+    return RubPop->rowCount();
+}
+
+bool MainWin::headlineChosen() const
+{
+    return RubPop->listIndex() >= 0;
+}
+
 void MainWin::Event_Resized()
 {
     if (RubPop->listIndex() < 0)
         RubPop->setEnabled(false);
-}
-
-bool MainWin::Event_CancelClose()
-{
-    // A card the full register refused stays on screen, and so does the window.
-    if (!askToSaveChanges())
-        return true;
-    if (FilePath.isEmpty() && Store.PostCnt >= 1)
-        askForFileName();
-    return false;
 }
 
 void MainWin::closeEvent(QCloseEvent *event)
@@ -94,18 +105,12 @@ void MainWin::closeEvent(QCloseEvent *event)
         return;
     }
     m_closing = true;
-    if (Event_CancelClose()) {
-        m_closing = false;
-        event->ignore();
-        return;
-    }
-    if (!Event_Close()) {
+    if (!maybeSave(SavePolicy::Interactive)) {
         m_closing = false;
         event->ignore();
         return;
     }
     event->accept();
-    emit finished();
 }
 
 void MainWin::showEvent(QShowEvent *event)

@@ -1,7 +1,6 @@
 #pragma once
 
-#include "browser/cardeditor.h"
-#include "browser/cardindex.h"
+#include "browser/cardwindow.h"
 #include "browser/mainwincontrols.h"
 #include "platform/fields.h"
 #include "platform/listbox.h"
@@ -26,7 +25,7 @@ class RemoveWin;
 // open register, the display and print settings and the flags its handlers
 // share. Handlers nest: setting a field's text or a popup's row runs that
 // control's change handler before the setter returns.
-class MainWin : public QMainWindow
+class MainWin : public QMainWindow, public CardWindow
 {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(MainWin)
@@ -38,79 +37,107 @@ public:
     MainWin();
     ~MainWin() override;
 
-    // --- controls (object names match these) ---------------------------
-#define PINAFILE_DECLARE_CONTROL(Class, name) Class *name = nullptr;
-    PINAFILE_MAINWIN_CONTROLS(PINAFILE_DECLARE_CONTROL)
-#undef PINAFILE_DECLARE_CONTROL
-
-    // --- card store and register ---------------------------------------
-private:
-    Register m_register;
-
-public:
+    // --- the window as its parts see it (CardWindow) ----------------------
+    QMainWindow *widget() override { return this; }
+    const QMainWindow *widget() const override { return this; }
     // The open register: its cards, its file and what is not on disk yet.
-    const Register &reg() const { return m_register; }
-    const CardStore &Store{m_register.cards()};
-    // The register's file as the user named it; empty while it has none.
-    const QString &filePath() const { return FilePath; }
-    // The register's name in the title and on printouts.
-    const QString &registerName() const { return RegName; }
+    const Register &reg() const override { return m_register; }
+    const QString &registerName() const override { return RegName; }
+    CardEditor &editor() override { return m_editor; }
+    const CardEditor &editor() const override { return m_editor; }
     // The cards behind the rows of the tab or headline popup, whichever
     // was built last.
-    const CardIndex &index() const { return Sorter; }
-
-    // --- remembered between runs ---------------------------------------
+    const CardIndex &index() const override { return Sorter; }
+    CommandState &commands() override { return m_commands; }
+    const CommandState &commands() const override { return m_commands; }
+    int headlineRows() const override;
+    bool headlineChosen() const override;
     // As read at start-up, then the text style and print settings as the
     // user changes them. The register, tab and headline are remembered as
     // read: the window's own are written in their place.
-    const Preferences &prefs() const { return Prefs; }
-    void setPrintMargins(int upper, int left);
-    void setPageSetup(const QByteArray &setting);
-    // The sizes the Text menu offers, from Decrease's floor to Increase's top.
-    static constexpr int SmallestTextSize = 9;
-    static constexpr int LargestTextSize = 18;
+    const Preferences &prefs() const override { return Prefs; }
+    void setPrintMargins(int upper, int left) override;
+    void setPageSetup(const QByteArray &setting) override;
+    void setTextStyle(const QString &family, int points) override;
+    void Event_Open() override;
+    void setTitleFromStore() override;
+    void LoadRegister(const FileItem &item) override;
+    void newCard() override { NewButt_Action(); }
+    void saveCard() override { SaveButton_Action(); }
+    void askToRemoveCard() override { RemoveButton_Action(); }
+    // Saves or asks about the card on screen, then asks for the search
+    // window.
+    void requestSearch() override;
+    [[nodiscard]] bool startNewCard() override;
+    // Lists the open register's previous versions; one may be opened as a
+    // copy, or written back into the register.
+    void showPreviousVersions() override;
+    // Lists the cards the open register's previous versions hold and it
+    // does not; the chosen ones come back as new cards, still to be saved.
+    void showRemovedCards() override;
+    void showFoundCards(const QString &word, const QList<int> &foundSlots) override;
+    void returnToChosenTab() override;
+    void endSearch() override { setMode(Mode::Browsing); }
+    // Puts the register on screen away, as the policy allows: asks about
+    // the card on screen and a name, writes both files, rescues the cards
+    // where their file will not take them, and tells what went wrong. False
+    // when the register must stay: the user cancelled, or it could not be
+    // written (told already; at a stop, on standard error).
+    [[nodiscard]] bool maybeSave(SavePolicy policy) override;
 
-    // --- what the window is in the middle of ------------------------------
+    // --- what the window shows and is in the middle of ------------------------
+    // The register's file as the user named it; empty while it has none.
+    const QString &filePath() const { return FilePath; }
     // Browsing: cards and tabs are chosen. NewCard: a new card was asked
     // for and the card on screen is being put away. Searching: a search was
     // asked for, until its window has been answered.
     enum class Mode { Browsing, NewCard, Searching };
     Mode mode() const { return m_mode; }
-    void setMode(Mode mode) { m_mode = mode; }
-
-    // Which of the card's fields has the keyboard.
-    enum class Field { None, Headline, Text };
-    Field focusedField() const { return CurField; }
-
-    // --- search results -------------------------------------------------
-    // Lists the cards found for a search word in the headline popup, the
-    // first one shown with the word selected; the all-cards marker lists
-    // every card.
-    void showFoundCards(const QString &word, const QList<int> &foundSlots);
-    // A search window closed without searching: the tab chosen before it
-    // is chosen again, if it is still there.
-    void returnToChosenTab();
     // The word the shown cards were found by; empty when none was searched.
     const QString &searchWord() const { return SearchWord; }
     // Whether the headline popup lists found cards rather than a tab's.
     bool listsFoundCards() const { return Selection; }
     // The tab row chosen last by the user; -1 when it is gone.
     int chosenTab() const { return LastTab; }
+    // Whether the editor holds a card the register does not: the one
+    // answer to "is the card on screen unsaved".
+    bool editorHoldsUnsavedCard() const;
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void setMode(Mode mode) { m_mode = mode; }
+
+    // --- controls (object names match these) ---------------------------
+#define PINAFILE_DECLARE_CONTROL(Class, name) Class *name = nullptr;
+    PINAFILE_MAINWIN_CONTROLS(PINAFILE_DECLARE_CONTROL)
+#undef PINAFILE_DECLARE_CONTROL
+
+    Register m_register;
+    const CardStore &Store{m_register.cards()};
 
     // --- window lifecycle (mainwin.cpp) ---------------------------------
-    void Event_Open();
     void Event_Resized();
-    bool Event_CancelClose();
-    // Saves everything at the end. False when the user chose to stay
-    // because the register could not be written.
-    bool Event_Close();
-    void setTitleFromStore();
+
+    // --- putting the register away (mainwin_leaving.cpp) -----------------
+    // With the user there to answer; at the end of a session, without
+    // stopping it.
+    bool putAwayAsking(SavePolicy policy);
+    // At close, both files written; a failed write offers a copy or
+    // quitting without saving. False when the user chose to stay.
+    bool writeBeforeClosing();
+    // With nobody to answer: the unsaved card is saved (a new one becomes a
+    // card), an unnamed register gets a free name in the documents folder,
+    // and both files are written; where no file takes the cards, they go
+    // to a file in the data folder. Problems go to standard error. False
+    // when the cards could be written nowhere.
+    bool putAwayUnattended();
 
     // --- files (mainwin_files.cpp) ---------------------------------------
-    // Saves or asks about the register on screen before another replaces
-    // it; false when the user or a failed save stops the change.
-    bool putAwayShownRegister();
-    void LoadRegister(const FileItem &item);
     // Writes the preferences, then the register when it has a name and was
     // changed. False when the register could not be written (the user has
     // been told, and its cards stay open) or the user cancelled.
@@ -124,24 +151,6 @@ public:
     // Asks for a name for a register that has none yet (NameWIn).
     void askForFileName();
 
-    // Lists the open register's previous versions; one may be opened as a
-    // copy, or written back into the register.
-    void showPreviousVersions();
-    // Lists the cards the open register's previous versions hold and it
-    // does not; the chosen ones come back as new cards, still to be saved.
-    void showRemovedCards();
-
-    // --- ending the session (mainwin_sessionend.cpp) ---------------------
-    // The questions of closing the window, then both files written; the
-    // window stays, since the session may yet go on.
-    void askAndSaveBeforeSessionEnds();
-    // With nobody to answer: the unsaved card is saved (a new one becomes a
-    // card), an unnamed register gets a free name in the documents folder,
-    // and both files are written; where no file takes the cards, they go
-    // to a file in the data folder. Problems go to standard error. False
-    // when the cards could be written nowhere.
-    bool saveEverythingUnattended();
-
     // --- tab and headline lists (mainwin_lists.cpp) --------------------
     void BuildTabPop();
     void BuildRubPop();
@@ -149,18 +158,8 @@ public:
     QStringList distinctSortedHeadlines() const;
 
     // --- editing and saving (mainwin_editing.cpp) ----------------------
-    void Textarea_TextChange();
-    void Rubrik_TextChange();
     bool Textarea_KeyDown(QChar key);
     bool Rubrik_KeyDown(QChar key);
-    void Textarea_GotFocus();
-    void Textarea_LostFocus();
-    void Rubrik_GotFocus();
-    void Rubrik_LostFocus();
-    void Textarea_MouseMove(int x, int y);
-    void Rubrik_MouseMove(int x, int y);
-    void Textarea_MouseExit();
-    void Rubrik_MouseExit();
     void NewButt_Action();
     void SaveButton_Action();
     void RemoveButton_Action();
@@ -180,13 +179,8 @@ public:
     void Update();
     // Stores the editor's card, a new one in a new slot shown in `info`.
     void storeEditorCard();
-    // The card on screen and its saved or unsaved indication.
-    CardEditor &editor() { return m_editor; }
     // The card in the editor, as a value.
     EditorCard editorCard() const { return m_editor.card(); }
-    // Whether the editor holds a card the register does not: the one
-    // answer to "is the card on screen unsaved".
-    bool editorHoldsUnsavedCard() const;
     // The slot of the stored card in the editor; 0 while it holds a new
     // card or none. `info` shows it.
     int currentSlot() const { return m_editor.shownSlot(); }
@@ -206,39 +200,6 @@ public:
     bool StaticText1_MouseDown(int x, int y);
     bool Event_MouseDown(int x, int y);
 
-    // --- search ---------------------------------------------------------
-    // Saves or asks about the card on screen, then asks for the search
-    // window.
-    void requestSearch();
-
-signals:
-    // The window has closed for good, everything saved or given up.
-    void finished();
-    // A search was asked for and the card on screen is safe: the search
-    // window is to be shown.
-    void searchWindowWanted();
-
-public:
-    // --- menu bar -------------------------------------------------------
-    // The menu items' states must be worked out now: before a menu opens,
-    // before a shortcut is matched. The menu bar answers menuItemsWanted.
-    void Event_EnableMenuItems() { emit menuItemsWanted(); }
-    // Card text in this font and size, in the window and in the menus.
-    void setTextStyle(const QString &family, int points);
-
-signals:
-    void menuItemsWanted();
-    // Something the items' states depend on may have changed.
-    void menuStatesMayHaveChanged();
-    void textStyleChanged();
-
-protected:
-    void closeEvent(QCloseEvent *event) override;
-    void resizeEvent(QResizeEvent *event) override;
-    void showEvent(QShowEvent *event) override;
-    bool eventFilter(QObject *watched, QEvent *event) override;
-
-private:
     // Layout (mainwin_layout.cpp).
     enum Anchor { Left = 1, Top = 2, Right = 4, Bottom = 8 };
     struct Placement {
@@ -248,6 +209,9 @@ private:
     };
     void createControls();
     void wireHandlers();
+    // The buttons follow the command state, and the menu bar hears of
+    // every change of the fields it reads.
+    void wireCommandState();
     template<typename Control>
     Control *place(Control *control, const char *name, QRect design, int anchors);
     void layoutControls();
@@ -319,9 +283,8 @@ private:
     bool m_preferencesAfterPaint = false;
     QByteArray m_deferredPreferences; // null when none wait
 
-    // Menus (app/).
-    void applyTextStyle();
-    CardEditor m_editor;
+    CommandState m_commands;
+    CardEditor m_editor{m_register, m_commands};
     Mode m_mode = Mode::Browsing;
 
     QString FilePath;
@@ -336,8 +299,6 @@ private:
     // The letters typed to find a headline, until Timer2 runs out.
     QString Query;
     bool OverTab = false;
-    Field CurField = Field::None;
-    bool InTextArea = false;
     // The headline or the tab popup's row is being set by the window
     // itself, while these are set (setTabRowQuietly, setHeadlineRowQuietly).
     bool JustBuilding = false;

@@ -6,57 +6,9 @@
 
 #include <QScopedValueRollback>
 
-namespace {
-const QColor FocusBorder(100, 155, 255);
-const QColor PlainBorder(127, 127, 127);
-
-void showFocusFrame(Shape *frame, bool focused)
-{
-    frame->setBorderWidth(focused ? 2 : 1);
-    frame->setBorderColor(focused ? FocusBorder : PlainBorder);
-}
-} // namespace
-
-void MainWin::Textarea_TextChange()
-{
-    if (!InTextArea || Rubrik->fieldText().isEmpty())
-        return;
-    const QString joined = Rubrik->fieldText() + card::Delta + Textarea->fieldText();
-    if (joined != Store.slot(currentSlot())) {
-        m_editor.showUnsaved();
-    } else {
-        m_editor.showSaved();
-    }
-}
-
-void MainWin::Rubrik_TextChange()
-{
-    if (CurField != Field::Headline)
-        return;
-    const QString headline = Rubrik->fieldText();
-    const QString joined = headline + card::Delta + Textarea->fieldText();
-    if (joined != Store.slot(currentSlot())) {
-        // Several pasted lines: the first stays the headline, the rest
-        // becomes the whole text.
-        const qsizetype lineBreak = headline.indexOf(card::LineBreak);
-        if (lineBreak >= 0) {
-            Rubrik->setFieldText(headline.left(lineBreak));
-            Textarea->setInsertionPoint(0);
-            Textarea->setFieldText(QString());
-            Textarea->setTextStyle(Prefs.TxtStil, Prefs.TxtSize);
-            Textarea->insertText(headline.mid(lineBreak + 1));
-        }
-    }
-    if (!Rubrik->fieldText().isEmpty()) {
-        m_editor.showUnsaved();
-    } else {
-        m_editor.showSaved();
-    }
-}
-
 bool MainWin::Textarea_KeyDown(QChar key)
 {
-    InTextArea = true;
+    m_editor.keyInText();
     if (key == keys::Enter) {
         saveOrStartNew();
         // The editor has just been blanked for the next card; a line break
@@ -83,56 +35,10 @@ bool MainWin::Rubrik_KeyDown(QChar key)
     return false;
 }
 
-void MainWin::Rubrik_GotFocus()
-{
-    CurField = Field::Headline;
-    showFocusFrame(RoundRectangle1, true);
-}
-
-void MainWin::Rubrik_LostFocus()
-{
-    CurField = Field::None;
-    showFocusFrame(RoundRectangle1, false);
-}
-
-void MainWin::Textarea_GotFocus()
-{
-    CurField = Field::Text;
-    InTextArea = true;
-    showFocusFrame(RoundRectangle2, true);
-}
-
-void MainWin::Textarea_LostFocus()
-{
-    CurField = Field::None;
-    InTextArea = false;
-    showFocusFrame(RoundRectangle2, false);
-}
-
-void MainWin::Rubrik_MouseMove(int, int)
-{
-    Rubrik->setCursor(Qt::IBeamCursor);
-}
-
-void MainWin::Rubrik_MouseExit()
-{
-    Rubrik->unsetCursor();
-}
-
-void MainWin::Textarea_MouseMove(int x, int)
-{
-    Textarea->viewport()->setCursor(x > Textarea->width() ? Qt::ArrowCursor : Qt::IBeamCursor);
-}
-
-void MainWin::Textarea_MouseExit()
-{
-    Textarea->viewport()->setCursor(Qt::ArrowCursor);
-}
-
 void MainWin::saveOrStartNew()
 {
     if (editorHoldsUnsavedCard()) {
-        SaveButton->setEnabled(false);
+        m_editor.disableSave();
         FunctionSave();
     } else {
         FunctionNew();
@@ -144,10 +50,9 @@ void MainWin::FunctionNew()
     TabPop->setListIndex(-1);
     RubPop->setEnabled(false);
     RubPop->setListIndex(-1);
-    Rubrik->setFieldText(QString());
-    Textarea->setFieldText(QString());
+    m_editor.clear();
     Rubrik->setFocus(Qt::OtherFocusReason);
-    RemoveButton->setEnabled(false);
+    m_editor.setRemovable(false);
 }
 
 void MainWin::showCapacityMessage()
@@ -175,14 +80,11 @@ void MainWin::FunctionSave()
         TabPop->setListIndex(-1);
         RubPop->setEnabled(false);
         m_editor.setShownSlot(0);
-        Rubrik->setFieldText(QString());
-        Textarea->setFieldText(QString());
+        m_editor.clear();
         Rubrik->setFocus(Qt::OtherFocusReason);
         RubPop->setListIndex(-1);
-        PrintButton->setEnabled(true);
-        m_editor.markClean();
-        SaveArrow->setVisible(false);
-        NewArrow->setVisible(true);
+        m_commands.setEnabled(CommandState::Command::Print, true);
+        m_editor.showNothingToSave();
     }
     // A register that could not be written has been reported; the card is
     // stored in the open register, which stays unsaved until a write holds it.
@@ -191,7 +93,7 @@ void MainWin::FunctionSave()
 
 bool MainWin::FunctionQuickSave()
 {
-    SaveButton->setEnabled(false);
+    m_editor.disableSave();
     if (!showsStoredCard()) {
         if (Store.isFull()) {
             showCapacityMessage();
@@ -201,8 +103,7 @@ bool MainWin::FunctionQuickSave()
     }
     storeEditorCard();
     BuildTabPop();
-    Rubrik->setFieldText(QString());
-    Textarea->setFieldText(QString());
+    m_editor.clear();
     m_editor.setShownSlot(0);
     return true;
 }
@@ -247,21 +148,17 @@ void MainWin::discardChanges()
             // the headline row: headlines equal but for case share a row,
             // and the rows after theirs point at other cards.
             const int slot = currentSlot();
-            if (slot >= 1 && slot <= Store.Poster) {
-                Rubrik->setFieldText(card::headline(Store.Post[slot]));
-                Textarea->setFieldText(card::text(Store.Post[slot]));
-            }
+            if (slot >= 1 && slot <= Store.Poster)
+                m_editor.showCard({slot, card::headline(Store.Post[slot]), card::text(Store.Post[slot])});
         }
         if (m_mode == Mode::Searching) {
-            Textarea->setFieldText(QString());
-            Rubrik->setFieldText(QString());
+            m_editor.clear();
             RubPop->setListIndex(-1);
             LastTab = -1;
             m_editor.setShownSlot(0);
         }
     } else if (m_mode == Mode::Searching) {
-        Textarea->setFieldText(QString());
-        Rubrik->setFieldText(QString());
+        m_editor.clear();
         RubPop->setListIndex(-1);
     }
 }
@@ -276,12 +173,11 @@ void MainWin::FunctionRemove()
     BuildTabPop();
     RubPop->deleteAllRows();
     RubPop->setEnabled(false);
-    RemoveButton->setEnabled(false);
-    Rubrik->setFieldText(QString());
-    Textarea->setFieldText(QString());
+    m_editor.setRemovable(false);
+    m_editor.clear();
     m_editor.setShownSlot(0);
     if (countBefore == 1)
-        PrintButton->setEnabled(false);
+        m_commands.setEnabled(CommandState::Command::Print, false);
     setTitleFromStore();
 }
 
@@ -308,20 +204,27 @@ void MainWin::storeEditorCard()
 
 bool MainWin::editorHoldsUnsavedCard() const
 {
-    return m_register.differsFromStored(editorCard());
+    return m_editor.holdsUnsavedCard();
 }
 
 void MainWin::NewButt_Action()
 {
+    // A card that could not be saved stays on screen.
+    (void)startNewCard();
+}
+
+bool MainWin::startNewCard()
+{
     setMode(Mode::NewCard);
     if (!askToSaveChanges())
-        return;
+        return false;
     FunctionNew();
+    return true;
 }
 
 void MainWin::SaveButton_Action()
 {
-    SaveButton->setEnabled(false);
+    m_editor.disableSave();
     FunctionSave();
 }
 
@@ -351,5 +254,5 @@ void MainWin::requestSearch()
         setMode(Mode::Browsing);
         return;
     }
-    emit searchWindowWanted();
+    m_commands.askForSearchWindow();
 }

@@ -7,12 +7,10 @@
 #include "store/registerfile.h"
 
 #include <QDir>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QMessageBox>
 #include <QPushButton>
-#include <QScopeGuard>
 #include <QScopedValueRollback>
 #include <QScreen>
 #include <QStyle>
@@ -126,25 +124,6 @@ void MainWin::followFilePath()
         m_register.setPath(path);
 }
 
-bool MainWin::putAwayShownRegister()
-{
-    // Asked for a new register too: left unanswered, the question would come
-    // from the tab list of the loaded register and store the card there.
-    m_replacingRegister = true;
-    const auto replaced = qScopeGuard([this] { m_replacingRegister = false; });
-    if (!askToSaveChanges())
-        return false;
-    if (FilePath.isEmpty() && Store.PostCnt > 0)
-        askForFileName();
-    // The register on screen must be safe on disk before it is replaced.
-    if (!SaveSettings())
-        return false;
-    // A removal confirmed later would hit the next register's card.
-    if (m_removeWin)
-        m_removeWin->reject();
-    return true;
-}
-
 void MainWin::LoadRegister(const FileItem &item)
 {
     // Saving into a version would hand the cards to thinning.
@@ -159,7 +138,7 @@ void MainWin::LoadRegister(const FileItem &item)
     if (!readRegister(item, &snapshot))
         return;
 
-    if (!putAwayShownRegister())
+    if (!maybeSave(SavePolicy::Interactive))
         return;
     // Read again when the file is the open register, written just now.
     if (QFileInfo(item.absolutePath()) == QFileInfo(registerPath())) {
@@ -192,19 +171,18 @@ void MainWin::showRegister()
         TabPop->setListIndex(1);
     }
     setTitleFromStore();
-    PrintButton->setEnabled(true);
+    m_commands.setEnabled(CommandState::Command::Print, true);
 }
 
 void MainWin::blankEditor()
 {
     m_editor.setShownSlot(0);
-    Rubrik->setFieldText(QString());
-    Textarea->setFieldText(QString());
+    m_editor.clear();
     RubPop->deleteAllRows();
     RubPop->setEnabled(false);
     Selection = false;
     m_editor.showSaved();
-    RemoveButton->setEnabled(false);
+    m_editor.setRemovable(false);
 }
 
 bool MainWin::registerNeedsWriting() const
@@ -226,40 +204,6 @@ bool MainWin::SaveSettings()
     return writeRegister();
 }
 
-bool MainWin::Event_Close()
-{
-    // A failure has been shown; it loses no card, and closing goes on.
-    (void)writePreferences();
-    if (!registerNeedsWriting())
-        return true;
-    if (askIfChangedOnDisk(false) == DiskChoice::Cancel)
-        return false;
-    FileResult written = writeRegisterTo();
-    while (!written) {
-        switch (askAfterFailedWrite(written.error())) {
-        case AfterFailedWrite::Stay:
-            return false;
-        case AfterFailedWrite::Quit:
-            return true;
-        case AfterFailedWrite::SaveCopy: {
-            const QString copy = chooseCopyPath();
-            if (copy.isEmpty())
-                break;
-            written = writeRegisterTo(copy);
-            if (written) {
-                // The copy is the register from now on; the next start
-                // opens it, unless the preferences failed, which has been
-                // shown.
-                FilePath = copy;
-                (void)writePreferences();
-            }
-            break;
-        }
-        }
-    }
-    return true;
-}
-
 QString MainWin::diskStateAfterFailure() const
 {
     if (m_lastWrite.replaced && !m_lastWrite.oldBytesAt.isEmpty())
@@ -274,40 +218,6 @@ QString MainWin::diskStateAfterFailure() const
         return tr("The file on disk may be incomplete; what it held before is kept in “%1”.")
             .arg(m_lastWrite.oldBytesAt);
     return tr("Pinafile could not check the file on disk.");
-}
-
-MainWin::AfterFailedWrite MainWin::askAfterFailedWrite(const QString &error)
-{
-    const FileItem file(registerPath());
-    QMessageBox ask(QMessageBox::Warning, tr("Pinafile"),
-                    tr("The register “%1” could not be saved.").arg(file.name()), QMessageBox::NoButton, this);
-    ask.setObjectName(QStringLiteral("SaveFailed"));
-    ask.setInformativeText(tr("%1\n\nReason: %2\n\nYour cards are still open in Pinafile. %3 Save a copy "
-                              "elsewhere to keep your changes.")
-                               .arg(file.absolutePath(), error, diskStateAfterFailure()));
-    QPushButton *copy = ask.addButton(tr("Save a copy…"), QMessageBox::AcceptRole);
-    QPushButton *quit = ask.addButton(tr("Quit without saving"), QMessageBox::DestructiveRole);
-    QPushButton *stay = ask.addButton(tr("Cancel"), QMessageBox::RejectRole);
-    ask.setDefaultButton(copy);
-    ask.setEscapeButton(stay);
-    ask.exec();
-    if (ask.clickedButton() == copy)
-        return AfterFailedWrite::SaveCopy;
-    if (ask.clickedButton() == quit)
-        return AfterFailedWrite::Quit;
-    return AfterFailedWrite::Stay;
-}
-
-QString MainWin::chooseCopyPath()
-{
-    QFileDialog chooser(this, tr("Save a copy of the register"), toolkit::documentsFolder());
-    chooser.setObjectName(QStringLiteral("SaveCopy"));
-    chooser.setAcceptMode(QFileDialog::AcceptSave);
-    chooser.setFileMode(QFileDialog::AnyFile);
-    chooser.selectFile(QFileInfo(registerPath()).fileName());
-    if (chooser.exec() != QDialog::Accepted || chooser.selectedFiles().isEmpty())
-        return {};
-    return chooser.selectedFiles().constFirst();
 }
 
 bool MainWin::writeRegister()
@@ -405,8 +315,7 @@ bool MainWin::mayWriteRegister()
 
 void MainWin::reloadKeepingEditor()
 {
-    const QString headline = Rubrik->fieldText();
-    const QString text = Textarea->fieldText();
+    const EditorCard editing = m_editor.card();
     const FileItem file(registerPath());
     QString keptAt;
     // Held here and shown again below: nothing to ask about meanwhile.
@@ -424,10 +333,7 @@ void MainWin::reloadKeepingEditor()
     setTitleFromStore();
     // The card being edited may have been changed or removed on disk: it
     // stays in the editor as a new card, to be saved into the new content.
-    Rubrik->setFieldText(headline);
-    Textarea->setTextStyle(Prefs.TxtStil, Prefs.TxtSize);
-    Textarea->setFieldText(text);
-    m_editor.showUnsaved();
+    m_editor.showCard({0, editing.headline, editing.text, true});
     if (!keptAt.isEmpty())
         toolkit::showNote(this, tr("The cards Pinafile held before the reload are kept."),
                           tr("They are in “%1”; Pinafile ▸ Previous Versions… opens them.").arg(keptAt));

@@ -157,7 +157,7 @@ void MainWin::createControls()
     Rectangle2->setFillColor(QColor(0xD8, 0xD8, 0xD0));
     Rectangle2->setBorderColor(QColor(0xBF, 0xBF, 0xBF));
 
-    m_editor.attach({Rubrik, Textarea, info, SaveButton, RemoveButton, NewArrow, SaveArrow});
+    m_editor.attach({Rubrik, Textarea, RoundRectangle1, RoundRectangle2, info, NewArrow, SaveArrow});
     Canvas->installEventFilter(this);
 }
 
@@ -167,19 +167,9 @@ void MainWin::wireHandlers()
     const auto keyHandler = [this](bool (MainWin::*handler)(QChar)) {
         return [this, handler](QChar key, bool *consumed) { *consumed = (this->*handler)(key); };
     };
-    connect(Textarea, &TextArea::textChange, this, &MainWin::Textarea_TextChange);
     connect(Textarea, &TextArea::keyDown, this, keyHandler(&MainWin::Textarea_KeyDown));
-    connect(Textarea, &TextArea::gotFocus, this, &MainWin::Textarea_GotFocus);
-    connect(Textarea, &TextArea::lostFocus, this, &MainWin::Textarea_LostFocus);
-    connect(Textarea, &TextArea::mouseMove, this, &MainWin::Textarea_MouseMove);
-    connect(Textarea, &TextArea::mouseExit, this, &MainWin::Textarea_MouseExit);
 
-    connect(Rubrik, &TextField::textChange, this, &MainWin::Rubrik_TextChange);
     connect(Rubrik, &TextField::keyDown, this, keyHandler(&MainWin::Rubrik_KeyDown));
-    connect(Rubrik, &TextField::gotFocus, this, &MainWin::Rubrik_GotFocus);
-    connect(Rubrik, &TextField::lostFocus, this, &MainWin::Rubrik_LostFocus);
-    connect(Rubrik, &TextField::mouseMove, this, &MainWin::Rubrik_MouseMove);
-    connect(Rubrik, &TextField::mouseExit, this, &MainWin::Rubrik_MouseExit);
 
     connect(Hiddenfield, &TextField::keyDown, this, keyHandler(&MainWin::Hiddenfield_KeyDown));
     connect(Hiddenfield, &TextField::gotFocus, this, &MainWin::Hiddenfield_GotFocus);
@@ -196,8 +186,39 @@ void MainWin::wireHandlers()
     connect(SaveButton, &QPushButton::clicked, this, &MainWin::SaveButton_Action);
     connect(RemoveButton, &QPushButton::clicked, this, &MainWin::RemoveButton_Action);
     connect(SearchButton, &QPushButton::clicked, this, &MainWin::SearchButton_Action);
+    connect(PrintButton, &QPushButton::clicked, &m_commands, &CommandState::askForPrintWindow);
 
     connect(Timer2, &Timer::action, this, &MainWin::Timer2_Action);
+}
+
+void MainWin::wireCommandState()
+{
+    using Command = CommandState::Command;
+    connect(&m_commands, &CommandState::enabledChanged, this, [this](Command command, bool enabled) {
+        switch (command) {
+        case Command::SaveCard:
+            SaveButton->setEnabled(enabled);
+            break;
+        case Command::RemoveCard:
+            RemoveButton->setEnabled(enabled);
+            break;
+        case Command::Search:
+            SearchButton->setEnabled(enabled);
+            break;
+        case Command::Print:
+            PrintButton->setEnabled(enabled);
+            break;
+        }
+        m_commands.tellMayHaveChanged();
+    });
+    const auto tell = [this] { m_commands.tellMayHaveChanged(); };
+    for (QLineEdit *field : {static_cast<QLineEdit *>(Rubrik), static_cast<QLineEdit *>(Hiddenfield)}) {
+        connect(field, &QLineEdit::textChanged, this, tell);
+        connect(field, &QLineEdit::selectionChanged, this, tell);
+    }
+    connect(Textarea, &QPlainTextEdit::textChanged, this, tell);
+    connect(Textarea, &QPlainTextEdit::selectionChanged, this, tell);
+    connect(Textarea, &QPlainTextEdit::undoAvailable, this, tell);
 }
 
 void MainWin::layoutControls()

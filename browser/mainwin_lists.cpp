@@ -39,7 +39,7 @@ void MainWin::BuildTabPop()
     const bool anyTab = TabPop->rowCount() > 0;
     TabPop->setEnabled(anyTab);
     RubPop->setEnabled(anyTab);
-    SearchButton->setEnabled(anyTab);
+    m_commands.setEnabled(CommandState::Command::Search, anyTab);
     if (anyTab)
         TabPop->insertRow(0, QStringLiteral("?"));
 }

@@ -17,7 +17,7 @@ void MainWin::TabPop_Change()
             return;
         }
         if (m_mode == Mode::Searching) {
-            emit searchWindowWanted();
+            m_commands.askForSearchWindow();
         } else {
             m_editor.setShownSlot(0);
             if (Selection) {
@@ -31,9 +31,7 @@ void MainWin::TabPop_Change()
                 LastTab = TabPop->listIndex();
                 SearchWord.clear();
                 BuildRubPop();
-                m_editor.markClean();
-                SaveArrow->setVisible(false);
-                NewArrow->setVisible(true);
+                m_editor.showNothingToSave();
             }
         }
     }
@@ -59,13 +57,11 @@ void MainWin::RubPop_Change()
                     break;
                 }
             }
-            RemoveButton->setEnabled(true);
+            m_editor.setRemovable(true);
             RubPop->setEnabled(true);
-            PrintButton->setEnabled(true);
+            m_commands.setEnabled(CommandState::Command::Print, true);
         }
-        m_editor.markClean();
-        SaveArrow->setVisible(false);
-        NewArrow->setVisible(true);
+        m_editor.showNothingToSave();
         const int row = RubPop->listIndex();
         UpArrow->setVisible(row > 0);
         DownArrow->setVisible(row < RubPop->rowCount() - 1);
@@ -76,21 +72,11 @@ void MainWin::RubPop_Change()
 void MainWin::loadCardIntoFields(int slot)
 {
     const QString &cardString = Store.Post[slot];
-    Rubrik->setFieldText(QString());
-    Textarea->setInsertionPoint(0);
-    Rubrik->insert(card::headline(cardString));
-    Textarea->setFieldText(QString());
-    Textarea->setTextStyle(Prefs.TxtStil, Prefs.TxtSize);
-    Textarea->insertText(card::text(cardString));
-    Rubrik->clearUndoHistory();
-    Textarea->clearUndoHistory();
-    if (!SearchWord.isEmpty() && SearchWord != QStringLiteral(" ")) {
+    m_editor.showCard({slot, card::headline(cardString), card::text(cardString)});
+    if (!SearchWord.isEmpty() && SearchWord != QStringLiteral(" "))
         selectSearchWord(slot);
-    } else {
-        Textarea->setInsertionPoint(0);
+    else
         Hiddenfield->setFocus(Qt::OtherFocusReason);
-    }
-    m_editor.setShownSlot(slot);
 }
 
 void MainWin::selectSearchWord(int slot)
@@ -124,10 +110,9 @@ void MainWin::showFoundCards(const QString &word, const QList<int> &foundSlots)
     setWindowTitle(QStringLiteral(" %1 (%2 av %3) ").arg(RegName).arg(RubPop->rowCount()).arg(Store.PostCnt));
     Selection = true;
     if (RubPop->rowCount() == 0) {
-        RemoveButton->setEnabled(false);
+        m_editor.setRemovable(false);
         RubPop->setEnabled(false);
-        Rubrik->setFieldText(QString());
-        Textarea->setFieldText(QString());
+        m_editor.clear();
         m_editor.setShownSlot(0);
     } else {
         RubPop->setListIndex(0);

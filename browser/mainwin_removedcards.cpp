@@ -28,7 +28,7 @@ void MainWin::putBackCards(const QList<versionedcards::Card> &cards, const QList
             added.append(slot);
     }
     BuildTabPop();
-    PrintButton->setEnabled(true);
+    m_commands.setEnabled(CommandState::Command::Print, true);
     // Listed like found cards, so the user sees what came back.
     showFoundCards(QString(), added);
 }

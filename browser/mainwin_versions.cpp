@@ -143,7 +143,7 @@ void MainWin::restoreVersion(const PreviousVersions::Version &chosen)
     }
     // Cards only in memory reach the file first, so the version kept next
     // holds them too.
-    if (!putAwayShownRegister())
+    if (!maybeSave(SavePolicy::Interactive))
         return;
     const QString path = m_register.path();
     const QString name = QFileInfo(path).fileName();
@@ -187,7 +187,7 @@ void MainWin::openVersionAsCopy(const PreviousVersions::Version &chosen, const Q
     }
     // The version replaces the open register on screen, as any register
     // does, but has no file: saving it asks for a name.
-    if (!putAwayShownRegister())
+    if (!maybeSave(SavePolicy::Interactive))
         return;
     m_register.startEmpty();
     m_register.adoptUnwritten(std::move(version));

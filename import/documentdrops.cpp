@@ -1,7 +1,7 @@
 // Registers and Word documents dropped on the window, and the import of a
 // Word document's text into a new card.
 #include "import/documentdrops.h"
-#include "browser/mainwin.h"
+#include "browser/cardwindow.h"
 #include "dialogs/savewin.h"
 #include "import/importwin.h"
 #include "import/wordfilter.h"
@@ -11,6 +11,7 @@
 
 #include <QApplication>
 #include <QDragEnterEvent>
+#include <QMainWindow>
 #include <QMimeData>
 #include <QTimer>
 
@@ -77,7 +78,7 @@ bool isDragEvent(const QEvent *event)
 class DragRouter : public QObject
 {
 public:
-    DragRouter(DocumentDrops *drops, MainWin *main)
+    DragRouter(DocumentDrops *drops, CardWindow *main)
         : QObject(drops)
         , m_drops(drops)
         , m_main(main)
@@ -91,29 +92,22 @@ protected:
         if (!isDragEvent(event) || !watched->isWidgetType())
             return false;
         // The window's own drags, files or not, are the drops' to judge.
-        if (watched == m_main)
+        QWidget *window = m_main->widget();
+        if (watched == window)
             return m_drops->handleFileDrag(event);
         auto *control = static_cast<QWidget *>(watched);
-        if (control->window() != m_main)
+        if (control->window() != window)
             return false;
         if (!localFiles(static_cast<QDropEvent *>(event)->mimeData()).isEmpty())
             return m_drops->handleFileDrag(event);
         if (event->type() == QEvent::Drop)
-            focusFieldUnder(control);
+            m_main->editor().focusFieldUnder(control);
         return false;
     }
 
 private:
-    void focusFieldUnder(QWidget *control) const
-    {
-        if (control == m_main->Rubrik)
-            m_main->Rubrik->setFocus(Qt::MouseFocusReason);
-        else if (control == m_main->Textarea->viewport())
-            m_main->Textarea->setFocus(Qt::MouseFocusReason);
-    }
-
     DocumentDrops *m_drops;
-    MainWin *m_main;
+    CardWindow *m_main;
 };
 } // namespace
 
@@ -122,13 +116,13 @@ ImportWin *DocumentDrops::importWindow() const
     return m_importWin;
 }
 
-DocumentDrops::DocumentDrops(MainWin *main)
-    : QObject(main)
+DocumentDrops::DocumentDrops(CardWindow *main)
+    : QObject(main->widget())
     , m_main(main)
     , Timer1(new Timer(150, this))
 {
     Timer1->setObjectName(QStringLiteral("Timer1"));
-    m_main->setAcceptDrops(true);
+    m_main->widget()->setAcceptDrops(true);
     new DragRouter(this, m_main);
     connect(Timer1, &Timer::action, this, &DocumentDrops::Timer1_Action);
 }
@@ -161,11 +155,9 @@ bool DocumentDrops::handleFileDrag(QEvent *event)
 
 void DocumentDrops::Event_DropObject(const FileItem &item)
 {
-    m_main->setMode(MainWin::Mode::NewCard);
     // A card that could not be saved stays in the editor; the drop ends.
-    if (!m_main->askToSaveChanges())
+    if (!m_main->startNewCard())
         return;
-    m_main->FunctionNew();
     if (item.absolutePath().isEmpty()) {
         toolkit::beep();
         return;
@@ -182,7 +174,7 @@ void DocumentDrops::Event_DropObject(const FileItem &item)
 void DocumentDrops::showImportWin()
 {
     if (!m_importWin)
-        m_importWin = new ImportWin(m_main);
+        m_importWin = new ImportWin(m_main->widget());
     m_importWin->Event_Open();
     m_importWin->show();
     m_importWin->raise();
@@ -203,45 +195,42 @@ void DocumentDrops::WordImportFilter(const QString &path)
     if (!readDocument(path, &bytes, &error) || !wordloader::extract(bytes, &extract, &error)) {
         if (m_importWin)
             m_importWin->close();
-        toolkit::showProblem(m_main, MainWin::tr("The Word document “%1” could not be imported.").arg(document.name()),
-                             MainWin::tr("%1\n\nReason: %2").arg(document.absolutePath(), error));
+        toolkit::showProblem(m_main->widget(), tr("The Word document “%1” could not be imported.").arg(document.name()),
+                             tr("%1\n\nReason: %2").arg(document.absolutePath(), error));
         return;
     }
     const wordfilter::Card card = wordfilter::toCard(extract.text);
-    if (card.filled) {
-        m_main->Rubrik->setFieldText(card.headline);
-        m_main->Textarea->setInsertionPoint(0);
-        m_main->Textarea->setFieldText(QString());
-        m_main->Textarea->setTextStyle(m_main->prefs().TxtStil, m_main->prefs().TxtSize);
-        m_main->Textarea->insertText(card.text);
-    }
-    m_main->Textarea->setFocus(Qt::OtherFocusReason);
-    m_main->Textarea->setInsertionPoint(0);
+    // A new card, unsaved: the document's text in the editor, to be saved.
+    CardEditor &editor = m_main->editor();
+    if (card.filled)
+        editor.showCard({0, card.headline, card.text, true});
+    else
+        editor.showUnsaved();
+    editor.focusText();
     if (m_importWin)
         m_importWin->showDone();
-    m_main->editor().showUnsaved();
 
     QStringList notes;
     if (!extract.problem.isEmpty())
         notes.append(extract.problem);
     if (card.cut)
-        notes.append(MainWin::tr("It is longer than a card can hold; only its first %L1 characters were imported.")
+        notes.append(tr("It is longer than a card can hold; only its first %L1 characters were imported.")
                          .arg(wordfilter::CardLimit));
     const bool lost = !notes.isEmpty();
     const bool blank = QString(card.headline + card.text).trimmed().isEmpty();
     if (blank && notes.isEmpty())
-        notes.append(MainWin::tr("It holds no text: the card is empty."));
+        notes.append(tr("It holds no text: the card is empty."));
     // Said now, while the document is at hand, rather than at the save.
     const QString unkeepable = macroman::unmappable(QString(card.headline + card.text));
     if (!unkeepable.isEmpty())
-        notes.append(MainWin::tr("A register file cannot hold these characters of the card; when it is saved, they "
+        notes.append(tr("A register file cannot hold these characters of the card; when it is saved, they "
                         "become “?”: %1.")
                          .arg(someCharactersNamed(unkeepable)));
     if (notes.isEmpty())
         return;
-    const QString title = blank ? MainWin::tr("Nothing was imported from the Word document “%1”.")
-        : lost                  ? MainWin::tr("The Word document “%1” could not be imported in full.")
-                                : MainWin::tr("The card from the Word document “%1” holds characters a register cannot keep.");
-    toolkit::showProblem(m_main, title.arg(document.name()),
-                         MainWin::tr("%1\n\n%2").arg(document.absolutePath(), notes.join(QStringLiteral("\n\n"))));
+    const QString title = blank ? tr("Nothing was imported from the Word document “%1”.")
+        : lost                  ? tr("The Word document “%1” could not be imported in full.")
+                                : tr("The card from the Word document “%1” holds characters a register cannot keep.");
+    toolkit::showProblem(m_main->widget(), title.arg(document.name()),
+                         tr("%1\n\n%2").arg(document.absolutePath(), notes.join(QStringLiteral("\n\n"))));
 }

@@ -6,20 +6,20 @@
 #include <QPointer>
 
 class ImportWin;
-class MainWin;
+class CardWindow;
 class QEvent;
 
 // Registers and Word documents dropped on the main window or any of its
 // controls: a register opens, a Word document's text becomes a new card.
-// Built on the window, owned by it, and driving it through its public
-// interface.
+// Built on the window, owned by it; a new card goes into the window's
+// editor like any card shown.
 class DocumentDrops : public QObject
 {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(DocumentDrops)
 
 public:
-    explicit DocumentDrops(MainWin *main);
+    explicit DocumentDrops(CardWindow *main);
 
     // A drag of files over the window or any of its controls; true when it
     // was handled.
@@ -33,7 +33,7 @@ public:
 private:
     void showImportWin();
 
-    MainWin *m_main;
+    CardWindow *m_main;
     // The file being dragged over the window, when it may be dropped.
     FileItem m_draggedFile;
     QPointer<ImportWin> m_importWin;

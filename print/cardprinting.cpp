@@ -1,7 +1,8 @@
 // Printing: the print options window's answer, the print job, the page
 // setup, and the two layouts the job hands its cards to.
 #include "print/cardprinting.h"
-#include "browser/mainwin.h"
+#include "browser/cardwindow.h"
+#include "platform/toolkit.h"
 #include "dialogs/dialoglayout.h"
 #include "platform/printqueue.h"
 #include "print/pagelayout.h"
@@ -14,6 +15,7 @@
 #include <QDoubleSpinBox>
 #include <QFileInfo>
 #include <QGroupBox>
+#include <QMainWindow>
 #include <QPageSetupDialog>
 #include <QPainter>
 #include <QPdfWriter>
@@ -76,13 +78,13 @@ struct Printout {
 };
 } // namespace
 
-CardPrinting::CardPrinting(MainWin *main)
-    : QObject(main)
+CardPrinting::CardPrinting(CardWindow *main)
+    : QObject(main->widget())
     , m_main(main)
     , PrintTimer(new Timer(250, this))
 {
     PrintTimer->setObjectName(QStringLiteral("PrintTimer"));
-    connect(m_main->PrintButton, &QPushButton::clicked, this, &CardPrinting::PrintButton_Action);
+    connect(&m_main->commands(), &CommandState::printWindowWanted, this, &CardPrinting::PrintButton_Action);
     connect(PrintTimer, &Timer::action, this, &CardPrinting::PrintHandler);
 }
 
@@ -94,13 +96,13 @@ void CardPrinting::PrintButton_Action()
         return;
     }
     PrintWin::Opening opening;
-    opening.headlineRows = m_main->RubPop->rowCount();
-    opening.headlineSelected = m_main->RubPop->listIndex() >= 0;
-    opening.PostCnt = m_main->Store.PostCnt;
+    opening.headlineRows = m_main->headlineRows();
+    opening.headlineSelected = m_main->headlineChosen();
+    opening.PostCnt = m_main->reg().cards().PostCnt;
     opening.LastPrinted = LastPrinted;
     opening.UpperMarg = m_main->prefs().UpperMarg;
     opening.LeftMarg = m_main->prefs().LeftMarg;
-    m_printWin = new PrintWin(m_main, opening);
+    m_printWin = new PrintWin(m_main->widget(), opening);
     m_printWin->setAttribute(Qt::WA_DeleteOnClose);
     connect(m_printWin, &QDialog::finished, this,
             [this, window = m_printWin.data()](int answer) { PrintWin_Answer(*window, answer); });
@@ -127,7 +129,7 @@ void CardPrinting::_ArkivUtskrift_Action()
 {
     QPrinter printer(QPrinter::HighResolution);
     pagesetup::apply(printer, m_main->prefs().Psetting);
-    QPageSetupDialog dialog(&printer, m_main);
+    QPageSetupDialog dialog(&printer, m_main->widget());
     dialog.setObjectName(QStringLiteral("PageSetupDialog"));
     new MarginFieldsHidden(&dialog);
     const bool confirmed = dialog.exec() == QDialog::Accepted;
@@ -189,7 +191,7 @@ Printout printoutFor(int choice, int shownSlot, const CardIndex &listed, const C
 
 void CardPrinting::PrintHandler()
 {
-    if (printoutFor(PrintWhat, m_main->currentSlot(), m_main->index(), m_main->Store).isEmpty()) {
+    if (printoutFor(PrintWhat, m_main->editor().shownSlot(), m_main->index(), m_main->reg().cards()).isEmpty()) {
         tellNothingToPrint();
         return;
     }
@@ -197,7 +199,7 @@ void CardPrinting::PrintHandler()
     prepare(printer, m_main->prefs().Psetting);
     // Offered as the PDF file's name.
     printer.setDocName(m_main->registerName());
-    QPrintDialog dialog(&printer, m_main);
+    QPrintDialog dialog(&printer, m_main->widget());
     dialog.setObjectName(QStringLiteral("PrintDialog"));
     new MarginFieldsHidden(&dialog);
     // Pages are laid out here, so a page range would not be honoured.
@@ -210,9 +212,9 @@ void CardPrinting::PrintHandler()
 
 void CardPrinting::tellNothingToPrint()
 {
-    const QString why = m_main->Store.PostCnt == 0 ? MainWin::tr("“%1” holds no cards yet.").arg(m_main->registerName())
-                                           : MainWin::tr("The cards chosen are no longer in “%1”.").arg(m_main->registerName());
-    toolkit::showProblem(m_main, MainWin::tr("There is nothing to print."), why);
+    const QString why = m_main->reg().cards().PostCnt == 0 ? CardPrinting::tr("“%1” holds no cards yet.").arg(m_main->registerName())
+                                           : CardPrinting::tr("The cards chosen are no longer in “%1”.").arg(m_main->registerName());
+    toolkit::showProblem(m_main->widget(), CardPrinting::tr("There is nothing to print."), why);
 }
 
 namespace {
@@ -228,7 +230,7 @@ bool drawPrintout(CardPrinting &printing, QPagedPaintDevice &device, const Print
     for (qsizetype i = 0; drawn && i < printout.cardSlots.size(); ++i) {
         // Decoded for its page only: a printout of every card would
         // otherwise leave the whole register decoded in the store.
-        const QString cardString = printing.window()->Store.cardString(printout.cardSlots[i]);
+        const QString cardString = printing.window()->reg().cards().cardString(printout.cardSlots[i]);
         drawn = (i == 0 || device.newPage())
             && printing.PrintPost(card::headline(cardString), card::text(cardString), surface, W, H);
     }
@@ -244,19 +246,19 @@ void printToQueue(CardPrinting &printing, QPrinter &printer, const Printout &pri
     // QPrinter hands the job over without telling whether the queue took
     // it, so a refusing queue is found out before and a stopped one after.
     if (printqueue::stateOf(queue) == printqueue::State::Rejecting) {
-        toolkit::showProblem(printing.window(), MainWin::tr("The cards could not be printed on “%1”.").arg(queue),
-                             MainWin::tr("The printer is not accepting jobs. Nothing was sent to it."));
+        toolkit::showProblem(printing.window()->widget(), CardPrinting::tr("The cards could not be printed on “%1”.").arg(queue),
+                             CardPrinting::tr("The printer is not accepting jobs. Nothing was sent to it."));
         return;
     }
     printer.setFullPage(true);
     printer.setResolution(SurfaceResolution);
     if (!drawPrintout(printing, printer, printout, W, H) || printer.printerState() == QPrinter::Error) {
-        toolkit::showProblem(printing.window(), MainWin::tr("The cards could not be printed on “%1”.").arg(queue));
+        toolkit::showProblem(printing.window()->widget(), CardPrinting::tr("The cards could not be printed on “%1”.").arg(queue));
         return;
     }
     if (printqueue::stateOf(queue) == printqueue::State::Stopped)
-        toolkit::showProblem(printing.window(), MainWin::tr("The printer “%1” is stopped.").arg(queue),
-                             MainWin::tr("The cards wait in its queue and are printed when it is started again."));
+        toolkit::showProblem(printing.window()->widget(), CardPrinting::tr("The printer “%1” is stopped.").arg(queue),
+                             CardPrinting::tr("The cards wait in its queue and are printed when it is started again."));
 }
 } // namespace
 
@@ -267,7 +269,7 @@ void CardPrinting::printChosen(QPrinter &printer)
 
 void CardPrinting::printOn(QPrinter &printer, int what)
 {
-    const Printout printout = printoutFor(what, m_main->currentSlot(), m_main->index(), m_main->Store);
+    const Printout printout = printoutFor(what, m_main->editor().shownSlot(), m_main->index(), m_main->reg().cards());
     if (printout.isEmpty())
         return;
     // The paper the printer has now: the print dialog may have changed its
@@ -292,12 +294,12 @@ void CardPrinting::printOn(QPrinter &printer, int what)
         writer.setCreator(QStringLiteral("Pinafile"));
         writer.setTitle(m_main->registerName());
         if (!drawPrintout(*this, writer, printout, W, H))
-            return FileResult::failure(MainWin::tr("the pages could not be drawn."));
+            return FileResult::failure(CardPrinting::tr("the pages could not be drawn."));
         return FileResult::success();
     });
     if (!written)
-        toolkit::showProblem(m_main, MainWin::tr("The file “%1” could not be written.").arg(QFileInfo(path).fileName()),
-                             MainWin::tr("%1\n\nReason: %2").arg(path, written.error()));
+        toolkit::showProblem(m_main->widget(), CardPrinting::tr("The file “%1” could not be written.").arg(QFileInfo(path).fileName()),
+                             CardPrinting::tr("%1\n\nReason: %2").arg(path, written.error()));
 }
 
 bool CardPrinting::PrintPost(const QString &headline, const QString &text, const pagelayout::Surface &surface, int W, int H)

@@ -4,7 +4,7 @@
 #include <QPointer>
 #include <QStringList>
 
-class MainWin;
+class CardWindow;
 class Timer;
 class PrintWin;
 class QPrinter;
@@ -14,17 +14,17 @@ struct Surface;
 
 // Printing the register: the print options window and its answer, the page
 // setup, the print job PrintTimer starts, and the two layouts the job hands
-// its cards to. Built on the window, owned by it, and driving it through
-// its public interface: the Print button and PrintTimer come here.
+// its cards to. Built on the window and owned by it; the window's command
+// state asks for the print options window, and PrintTimer comes here.
 class CardPrinting : public QObject
 {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(CardPrinting)
 
 public:
-    explicit CardPrinting(MainWin *main);
+    explicit CardPrinting(CardWindow *main);
 
-    MainWin *window() const { return m_main; }
+    CardWindow *window() const { return m_main; }
 
     // What the job prints, as the print options window numbers it: 0 while
     // no job waits, else 1 the shown card, 2 the listed cards, 3 every
@@ -56,7 +56,7 @@ private:
     void PrintWin_Answer(const PrintWin &window, int answer);
     void tellNothingToPrint();
 
-    MainWin *m_main;
+    CardWindow *m_main;
     QPointer<PrintWin> m_printWin;
     int PrintWhat = 0;
     int LastPrinted = 0;

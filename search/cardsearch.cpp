@@ -1,20 +1,22 @@
 // Finding every card that holds a text.
 #include "search/cardsearch.h"
-#include "browser/mainwin.h"
+#include "browser/cardwindow.h"
 #include "search/searchwin.h"
 #include "store/cardstring.h"
 
-CardSearch::CardSearch(MainWin *main)
-    : QObject(main)
+#include <QMainWindow>
+
+CardSearch::CardSearch(CardWindow *main)
+    : QObject(main->widget())
     , m_main(main)
 {
-    connect(m_main, &MainWin::searchWindowWanted, this, &CardSearch::openSearchWindow);
+    connect(&m_main->commands(), &CommandState::searchWindowWanted, this, &CardSearch::openSearchWindow);
 }
 
 void CardSearch::openSearchWindow()
 {
     if (!m_searchWin) {
-        m_searchWin = new SearchWin(m_main);
+        m_searchWin = new SearchWin(m_main->widget());
         m_searchWin->setAttribute(Qt::WA_DeleteOnClose);
         connect(m_searchWin, &QDialog::finished, this, [this](int result) {
             searchAnswered(result == QDialog::Accepted, m_searchWin->searchText());
@@ -36,12 +38,12 @@ void CardSearch::searchAnswered(bool begin, const QString &text)
         FunctionSearch(text.isEmpty() ? QString(card::AllCards) : text);
     else
         m_main->returnToChosenTab();
-    m_main->setMode(MainWin::Mode::Browsing);
+    m_main->endSearch();
 }
 
 void CardSearch::FunctionSearch(const QString &word)
 {
     // The all-cards marker is an empty word to the store: it is in every card.
     const bool everyCard = word == QString(card::AllCards);
-    m_main->showFoundCards(word, m_main->Store.slotsContaining(everyCard ? QString() : word));
+    m_main->showFoundCards(word, m_main->reg().cards().slotsContaining(everyCard ? QString() : word));
 }

@@ -3,20 +3,20 @@
 #include <QObject>
 #include <QPointer>
 
-class MainWin;
+class CardWindow;
 class SearchWin;
 
 // Finding every card that holds a text: the search window, and the list of
 // the cards found, shown in the window's headline popup. Built on the
-// window, owned by it, and driving it through its public interface; the
-// window asks for the search window with searchWindowWanted.
+// window and owned by it; the window's command state asks for the search
+// window.
 class CardSearch : public QObject
 {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(CardSearch)
 
 public:
-    explicit CardSearch(MainWin *main);
+    explicit CardSearch(CardWindow *main);
 
     // Shows the search window, window-modal; its answer comes to
     // searchAnswered.
@@ -27,6 +27,6 @@ public:
     void FunctionSearch(const QString &word);
 
 private:
-    MainWin *m_main;
+    CardWindow *m_main;
     QPointer<SearchWin> m_searchWin;
 };

@@ -55,7 +55,7 @@ void verifyStillShowing(MainWin *main, const QString &path, const QString &title
     QVERIFY(main->isVisible());
     QCOMPARE(main->filePath(), path);
     QCOMPARE(main->windowTitle(), title);
-    QCOMPARE(main->Store.Post[main->Store.Poster], lastCard);
+    QCOMPARE(main->reg().cards().Post[main->reg().cards().Poster], lastCard);
 }
 
 // Opens a named pipe for writing now and then while it lives, which frees a
@@ -153,7 +153,7 @@ void TestDocuments::opensPathsAndUris()
     QCOMPARE(main->windowTitle(), QStringLiteral(" Recipes (12) "));
     QCOMPARE(main->filePath(), path);
     QCOMPARE(main->registerName(), QStringLiteral("Recipes"));
-    QCOMPARE(main->Store.Poster, 12);
+    QCOMPARE(main->reg().cards().Poster, 12);
     QCOMPARE(ui(main).TabPop->selectedText(), QStringLiteral("R"));
     QCOMPARE(ui(main).Rubrik->fieldText(), QStringLiteral("Recipe 1"));
     QVERIFY(ui(main).PrintButton->isEnabled());
@@ -171,8 +171,8 @@ void TestDocuments::twoFilesGiveOneWindowShowingTheSecond()
     QCOMPARE(mainWindowCount(), 1);
     QCOMPARE(main->windowTitle(), QStringLiteral(" Second (2) "));
     QCOMPARE(main->filePath(), second);
-    QCOMPARE(main->Store.Poster, 2);
-    QVERIFY(main->Store.Post[3].isEmpty());
+    QCOMPARE(main->reg().cards().Poster, 2);
+    QVERIFY(main->reg().cards().Post[3].isEmpty());
     QCOMPARE(ui(main).Rubrik->fieldText(), QStringLiteral("Beta 1"));
     QCOMPARE(readBytes(first), firstBytes);
     QVERIFY(shownMessages().isEmpty());
@@ -188,7 +188,7 @@ void TestDocuments::missingFileIsReported()
     QVERIFY(anyMessageMentions(QStringLiteral("Gone Away")));
     QVERIFY(main->isVisible());
     QVERIFY(main->filePath().isEmpty());
-    QCOMPARE(main->Store.Poster, 0);
+    QCOMPARE(main->reg().cards().Poster, 0);
     QVERIFY(ui(main).NewButt->isEnabled());
     closeMainWindow();
 
@@ -250,7 +250,7 @@ void TestDocuments::otherFilesAreNamedInAMessage()
     QVERIFY(anyMessageMentions(other));
     QVERIFY(main->isVisible());
     QVERIFY(main->filePath().isEmpty());
-    QCOMPARE(main->Store.Poster, 0);
+    QCOMPARE(main->reg().cards().Poster, 0);
     closeMainWindow();
     clearUnexpectedMessages();
 
@@ -276,14 +276,14 @@ void TestDocuments::registerWithTooManyCardsIsRefused()
     QVERIFY(anyMessageMentions(QStringLiteral("Huge")));
     verifyStillShowing(main, good, QStringLiteral(" Good (2) "), QStringLiteral("Card 2∆text 2"));
     QCOMPARE(ui(main).Rubrik->fieldText(), QStringLiteral("Card 1"));
-    QVERIFY(main->Store.Post[3].isEmpty());
+    QVERIFY(main->reg().cards().Post[3].isEmpty());
     QCOMPARE(readBytes(big), bigBytes);
 
     // 999 cards are still a register.
     const QString full = writeRegister(QDir(folder).filePath(QStringLiteral("Full")), numberedCards(QStringLiteral("Card"), 999));
     app()->deliverDocuments({full});
     QCOMPARE(main->windowTitle(), QStringLiteral(" Full (999) "));
-    QCOMPARE(main->Store.Poster, 999);
+    QCOMPARE(main->reg().cards().Poster, 999);
 }
 
 void TestDocuments::registersWithoutCardLines_data()
@@ -310,9 +310,9 @@ void TestDocuments::registersWithoutCardLines()
     MainWin *main = start({path});
     QCOMPARE(main->filePath(), path);
     QCOMPARE(main->windowTitle(), QStringLiteral(" Plain (%1) ").arg(cards.size()));
-    QCOMPARE(main->Store.Poster, cards.size());
+    QCOMPARE(main->reg().cards().Poster, cards.size());
     for (int i = 0; i < cards.size(); ++i)
-        QCOMPARE(main->Store.Post[i + 1], cards.at(i));
+        QCOMPARE(main->reg().cards().Post[i + 1], cards.at(i));
     QVERIFY(ui(main).PrintButton->isEnabled());
     QCOMPARE(ui(main).TabPop->isEnabled(), !cards.isEmpty());
     QCOMPARE(ui(main).SearchButton->isEnabled(), !cards.isEmpty());
@@ -334,15 +334,15 @@ void TestDocuments::openingAnotherRegisterSavesTheOpenOneFirst()
     MainWin *main = start({first});
     whenModalClick(QStringLiteral("RemoveWin"), QStringLiteral("Remove"));
     click(ui(main).RemoveButton);
-    QTRY_COMPARE(main->Store.PostCnt, 2);
+    QTRY_COMPARE(main->reg().cards().PostCnt, 2);
 
     app()->deliverDocuments({second});
     QCOMPARE(main->windowTitle(), QStringLiteral(" Second (1) "));
     // No trace of the first register is left in the store.
-    QCOMPARE(main->Store.Poster, 1);
-    QCOMPARE(main->Store.Post[1], QStringLiteral("Zebra∆z"));
+    QCOMPARE(main->reg().cards().Poster, 1);
+    QCOMPARE(main->reg().cards().Post[1], QStringLiteral("Zebra∆z"));
     for (int slot = 2; slot <= 3; ++slot)
-        QVERIFY(main->Store.Post[slot].isEmpty());
+        QVERIFY(main->reg().cards().Post[slot].isEmpty());
     QCOMPARE(readCards(first), (QStringList{QStringLiteral("Banana∆b"), QStringLiteral("Cherry∆c")}));
 }
 
@@ -369,8 +369,8 @@ void TestDocuments::openingAnotherRegisterAsksAboutNewCards()
     QCOMPARE(main->windowTitle(), QStringLiteral(" Second (1) "));
     QCOMPARE(main->filePath(), second);
     // The card stays with the register it was typed for.
-    QCOMPARE(main->Store.Poster, 1);
-    QCOMPARE(main->Store.Post[1], QStringLiteral("Zebra∆z"));
+    QCOMPARE(main->reg().cards().Poster, 1);
+    QCOMPARE(main->reg().cards().Post[1], QStringLiteral("Zebra∆z"));
     QVERIFY(!ui(main).SaveButton->isEnabled());
 }
 

@@ -349,7 +349,7 @@ void TestMenus::sizeItemSetsTheSizeOnce()
     MainWin *main = start({m_register});
     Menu *bar = menuOf(main);
     for (QAction *size : bar->sizeItems()) {
-        QSignalSpy styles(main, &MainWin::textStyleChanged);
+        QSignalSpy styles(&main->commands(), &CommandState::textStyleChanged);
         size->trigger();
         QCOMPARE(styles.count(), 1);
         QCOMPARE(main->prefs().TxtSize, size->data().toInt());
@@ -410,7 +410,7 @@ void TestMenus::enablingBeforeAShortcut()
         break;
     case Effect::RemoveAsked:
         QTRY_COMPARE(pendingAnswers(), 0);
-        QCOMPARE(main->Store.PostCnt, 2);
+        QCOMPARE(main->reg().cards().PostCnt, 2);
         break;
     case Effect::Saved:
         QVERIFY(!ui(main).SaveButton->isEnabled());

@@ -203,11 +203,11 @@ void TestSessionEnd::emptyUnnamedRegisterIsWrittenNowhere()
     if (cardStoredAndRemoved) {
         type(main, QStringLiteral("Plum"));
         click(ui(main).SaveButton);
-        QCOMPARE(main->Store.PostCnt, 1);
+        QCOMPARE(main->reg().cards().PostCnt, 1);
         ui(main).TabPop->setListIndex(1);
         QCOMPARE(ui(main).Rubrik->fieldText(), QStringLiteral("Plum"));
         removeShownCard(main);
-        QCOMPARE(main->Store.PostCnt, 0);
+        QCOMPARE(main->reg().cards().PostCnt, 0);
     }
     const QStringList documentsBefore = filesUnder(documents);
     const QStringList dataBefore = filesUnder(dataFolder);
@@ -258,7 +258,8 @@ void TestSessionEnd::logoutWithInteractionAsksAsClosingDoes()
         QTimer::singleShot(0, named<QPushButton>(window, "OKButton"), &QPushButton::click);
     });
 
-    main->askAndSaveBeforeSessionEnds();
+    // What it wrote is read back below.
+    (void)main->maybeSave(SavePolicy::LogoutWithQuestions);
 
     QCOMPARE(pendingAnswers(), 0);
     const QString saved = QDir::home().filePath(QStringLiteral("Documents/Pantry"));

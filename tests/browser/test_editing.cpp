@@ -129,8 +129,8 @@ void TestEditing::textWithoutHeadlineIsNotUnsaved()
     whenModalClick(QStringLiteral("RemoveWin"), QStringLiteral("Remove"));
     click(ui(main).RemoveButton);
     QTRY_VERIFY(!openWindow<RemoveWin>());
-    QCOMPARE(main->Store.Poster, 0);
-    QCOMPARE(main->Store.PostCnt, 0);
+    QCOMPARE(main->reg().cards().Poster, 0);
+    QCOMPARE(main->reg().cards().PostCnt, 0);
     QCOMPARE(main->windowTitle(), QStringLiteral(" New file (0) "));
 }
 
@@ -215,8 +215,8 @@ void TestEditing::keypadEnterInHeadline()
     }
     pressKeypadEnter(main);
 
-    QCOMPARE(main->Store.Post[1], storedAfter);
-    QCOMPARE(main->Store.Poster, 1);
+    QCOMPARE(main->reg().cards().Post[1], storedAfter);
+    QCOMPARE(main->reg().cards().Poster, 1);
     QVERIFY(ui(main).Rubrik->fieldText().isEmpty());
     QVERIFY(ui(main).Textarea->fieldText().isEmpty());
     QVERIFY(ui(main).info->text().isEmpty());
@@ -239,7 +239,7 @@ void TestEditing::keypadEnterInTextLeavesNextCardClean()
     QCOMPARE(QApplication::focusWidget(), ui(main).Textarea);
     type(main, QStringLiteral("green"));
     pressKeypadEnter(main);
-    QCOMPARE(main->Store.Post[1], QStringLiteral("Tea∆green"));
+    QCOMPARE(main->reg().cards().Post[1], QStringLiteral("Tea∆green"));
     QVERIFY(ui(main).Textarea->fieldText().isEmpty());
     QVERIFY(ui(main).Textarea->toPlainText().isEmpty());
     QCOMPARE(QApplication::focusWidget(), ui(main).Rubrik);
@@ -249,8 +249,8 @@ void TestEditing::keypadEnterInTextLeavesNextCardClean()
     press(main, Qt::Key_Return);
     type(main, QStringLiteral("black"));
     pressKeypadEnter(main);
-    QCOMPARE(main->Store.Post[2], QStringLiteral("Coffee∆black"));
-    QCOMPARE(main->Store.PostCnt, 2);
+    QCOMPARE(main->reg().cards().Post[2], QStringLiteral("Coffee∆black"));
+    QCOMPARE(main->reg().cards().PostCnt, 2);
     QVERIFY(ui(main).Textarea->fieldText().isEmpty());
     QCOMPARE(main->windowTitle(), QStringLiteral(" New file (2) "));
 }
@@ -264,7 +264,7 @@ void TestEditing::keypadEnterInUnchangedTextStartsBlank()
     QVERIFY(ui(main).Rubrik->fieldText().isEmpty());
     QCOMPARE(ui(main).TabPop->listIndex(), -1);
     QCOMPARE(QApplication::focusWidget(), ui(main).Rubrik);
-    QCOMPARE(main->Store.Post[1], QStringLiteral("Apple∆red"));
+    QCOMPARE(main->reg().cards().Post[1], QStringLiteral("Apple∆red"));
     QVERIFY(!ui(main).SaveButton->isEnabled());
 }
 
@@ -321,7 +321,7 @@ void TestEditing::pastedLinesSplitIntoHeadlineAndText()
     QCOMPARE(ui(main).Textarea->fieldText(), QStringLiteral("second line\rthird line"));
     QVERIFY(unsavedIndication(main));
     click(ui(main).SaveButton);
-    QCOMPARE(main->Store.Post[1], QStringLiteral("Pear∆second line\rthird line"));
+    QCOMPARE(main->reg().cards().Post[1], QStringLiteral("Pear∆second line\rthird line"));
     QCOMPARE(readBytes(path), QByteArray("Pear\xC6second line\rthird line\r"));
 }
 
@@ -337,14 +337,14 @@ void TestEditing::newCardTakesSlotAfterRemovedOnes()
     chooseWithMouse(ui(main).TabPop, 1);
     QCOMPARE(ui(main).Rubrik->fieldText(), QStringLiteral("Banana"));
     removeShownCard(main);
-    QCOMPARE(main->Store.Poster, 7);
-    QCOMPARE(main->Store.PostCnt, 5);
+    QCOMPARE(main->reg().cards().Poster, 7);
+    QCOMPARE(main->reg().cards().PostCnt, 5);
 
     typeNewCard(main, QStringLiteral("Kiwi"), QStringLiteral("green"));
     click(ui(main).SaveButton);
-    QCOMPARE(main->Store.Post[8], QStringLiteral("Kiwi∆green"));
-    QCOMPARE(main->Store.Poster, 8);
-    QCOMPARE(main->Store.PostCnt, 6);
+    QCOMPARE(main->reg().cards().Post[8], QStringLiteral("Kiwi∆green"));
+    QCOMPARE(main->reg().cards().Poster, 8);
+    QCOMPARE(main->reg().cards().PostCnt, 6);
     QCOMPARE(main->windowTitle(), QStringLiteral(" Reg (6) "));
     verifyBlankAfterSave(main);
 
@@ -355,11 +355,11 @@ void TestEditing::newCardTakesSlotAfterRemovedOnes()
     // Opened again, the cards are packed from slot 1.
     closeMainWindow();
     main = start({path});
-    QCOMPARE(main->Store.Poster, 6);
-    QCOMPARE(main->Store.PostCnt, 6);
-    QCOMPARE(main->Store.Post[1], QStringLiteral("Cherry∆c"));
-    QCOMPARE(main->Store.Post[6], QStringLiteral("Kiwi∆green"));
-    QVERIFY(main->Store.Post[7].isEmpty());
+    QCOMPARE(main->reg().cards().Poster, 6);
+    QCOMPARE(main->reg().cards().PostCnt, 6);
+    QCOMPARE(main->reg().cards().Post[1], QStringLiteral("Cherry∆c"));
+    QCOMPARE(main->reg().cards().Post[6], QStringLiteral("Kiwi∆green"));
+    QVERIFY(main->reg().cards().Post[7].isEmpty());
     QCOMPARE(main->windowTitle(), QStringLiteral(" Reg (6) "));
 }
 
@@ -376,9 +376,9 @@ void TestEditing::editedCardKeepsItsSlot()
     type(main, QStringLiteral("!"));
     click(ui(main).SaveButton);
 
-    QCOMPARE(main->Store.Post[2], QStringLiteral("Banana∆b!"));
-    QCOMPARE(main->Store.Poster, 3);
-    QCOMPARE(main->Store.PostCnt, 3);
+    QCOMPARE(main->reg().cards().Post[2], QStringLiteral("Banana∆b!"));
+    QCOMPARE(main->reg().cards().Poster, 3);
+    QCOMPARE(main->reg().cards().PostCnt, 3);
     QCOMPARE(main->windowTitle(), QStringLiteral(" Reg (3) "));
     verifyBlankAfterSave(main);
     QCOMPARE(readBytes(path), QByteArray("Apple\xC6" "a\rBanana\xC6" "b!\rCherry\xC6" "c\r"));
@@ -390,9 +390,9 @@ void TestEditing::removingMarksSlotsAndLastRemovalDisablesPrint()
     const QByteArray before = readBytes(path);
     MainWin *main = start({path});
     removeShownCard(main);
-    QCOMPARE(main->Store.Post[1], Delta);
-    QCOMPARE(main->Store.Poster, 2);
-    QCOMPARE(main->Store.PostCnt, 1);
+    QCOMPARE(main->reg().cards().Post[1], Delta);
+    QCOMPARE(main->reg().cards().Poster, 2);
+    QCOMPARE(main->reg().cards().PostCnt, 1);
     QCOMPARE(main->windowTitle(), QStringLiteral(" Reg (1) "));
     QVERIFY(ui(main).PrintButton->isEnabled());
     QVERIFY(ui(main).Rubrik->fieldText().isEmpty());
@@ -404,9 +404,9 @@ void TestEditing::removingMarksSlotsAndLastRemovalDisablesPrint()
     chooseWithMouse(ui(main).TabPop, 1);
     QCOMPARE(ui(main).info->text(), QStringLiteral("2"));
     removeShownCard(main);
-    QCOMPARE(main->Store.Post[2], Delta);
-    QCOMPARE(main->Store.Poster, 2);
-    QCOMPARE(main->Store.PostCnt, 0);
+    QCOMPARE(main->reg().cards().Post[2], Delta);
+    QCOMPARE(main->reg().cards().Poster, 2);
+    QCOMPARE(main->reg().cards().PostCnt, 0);
     QCOMPARE(main->windowTitle(), QStringLiteral(" Reg (0) "));
     QVERIFY(!ui(main).PrintButton->isEnabled());
     QCOMPARE(ui(main).TabPop->rowCount(), 0);
@@ -427,8 +427,8 @@ void TestEditing::headlinesDifferingInCaseAreTwoCards()
     typeNewCard(main, QStringLiteral("apple"), QStringLiteral("two"));
     QVERIFY(ui(main).SaveButton->isEnabled());
     click(ui(main).SaveButton);
-    QCOMPARE(main->Store.Post[1], QStringLiteral("Apple∆one"));
-    QCOMPARE(main->Store.Post[2], QStringLiteral("apple∆two"));
+    QCOMPARE(main->reg().cards().Post[1], QStringLiteral("Apple∆one"));
+    QCOMPARE(main->reg().cards().Post[2], QStringLiteral("apple∆two"));
     QCOMPARE(main->windowTitle(), QStringLiteral(" Reg (2) "));
     QCOMPARE(readBytes(path), QByteArray("Apple\xC6one\rapple\xC6two\r"));
 
@@ -447,7 +447,7 @@ void TestEditing::ampersandInHeadline()
     MainWin *main = start({path});
     typeNewCard(main, QStringLiteral("Salt & Pepper"), QStringLiteral("spices"));
     click(ui(main).SaveButton);
-    QCOMPARE(main->Store.Post[2], QStringLiteral("Salt & Pepper∆spices"));
+    QCOMPARE(main->reg().cards().Post[2], QStringLiteral("Salt & Pepper∆spices"));
     QCOMPARE(readBytes(path), QByteArray("Bread\xC6" "b\rSalt & Pepper\xC6spices\r"));
 
     chooseWithMouse(ui(main).TabPop, 2);
@@ -462,7 +462,7 @@ void TestEditing::ampersandInHeadline()
     press(main, Qt::Key_End, Qt::ControlModifier);
     type(main, QStringLiteral("!"));
     click(ui(main).SaveButton);
-    QCOMPARE(main->Store.Post[2], QStringLiteral("Salt & Pepper∆spices!"));
+    QCOMPARE(main->reg().cards().Post[2], QStringLiteral("Salt & Pepper∆spices!"));
 }
 
 void TestEditing::thousandthCardIsRefused_data()
@@ -485,7 +485,7 @@ void TestEditing::thousandthCardIsRefused()
     QCOMPARE(main->windowTitle(), QStringLiteral(" Big (999) "));
     if (removeOneFirst)
         removeShownCard(main);
-    const int count = main->Store.PostCnt;
+    const int count = main->reg().cards().PostCnt;
 
     typeNewCard(main, QStringLiteral("Extra"), QStringLiteral("one too many"));
     expectProblem();
@@ -497,9 +497,9 @@ void TestEditing::thousandthCardIsRefused()
     QCOMPARE(ui(main).Rubrik->fieldText(), QStringLiteral("Extra"));
     QCOMPARE(ui(main).Textarea->fieldText(), QStringLiteral("one too many"));
     QVERIFY(ui(main).info->text().isEmpty());
-    QCOMPARE(main->Store.Poster, 999);
-    QCOMPARE(main->Store.PostCnt, count);
-    QCOMPARE(main->Store.Post[999], QStringLiteral("Card 999∆x"));
+    QCOMPARE(main->reg().cards().Poster, 999);
+    QCOMPARE(main->reg().cards().PostCnt, count);
+    QCOMPARE(main->reg().cards().Post[999], QStringLiteral("Card 999∆x"));
     QCOMPARE(main->windowTitle(), QStringLiteral(" Big (%1) ").arg(count));
     QCOMPARE(readBytes(path), before);
 
@@ -509,7 +509,7 @@ void TestEditing::thousandthCardIsRefused()
     pressKeypadEnter(main);
     QCOMPARE(pendingAnswers(), 0);
     QVERIFY(unsavedIndication(main));
-    QCOMPARE(main->Store.Poster, 999);
+    QCOMPARE(main->reg().cards().Poster, 999);
     QCOMPARE(readBytes(path), before);
 }
 
@@ -525,7 +525,7 @@ void TestEditing::charactersOutsideMacRomanAreReported()
     QVERIFY2(shownMessages().first().contains(QStringLiteral("Arrow →")), qPrintable(shownMessages().first()));
 
     // The card stays whole in memory; the file holds "?" in its place.
-    QCOMPARE(main->Store.Post[2], QStringLiteral("Arrow →∆漢 and é"));
+    QCOMPARE(main->reg().cards().Post[2], QStringLiteral("Arrow →∆漢 and é"));
     QCOMPARE(readBytes(path), QByteArray("Apple\xC6" "a\rArrow ?\xC6? and \x8E\r"));
 }
 

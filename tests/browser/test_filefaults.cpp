@@ -150,7 +150,7 @@ void TestFileFaults::vanishedFolderIsAWriteFailure()
     QCOMPARE(pendingAnswers(), 0);
     QVERIFY(anyMessageMentions(QStringLiteral("is no longer there")));
     QVERIFY(!QFileInfo::exists(folder));
-    QCOMPARE(main->Store.Post[1], QStringLiteral("Apple∆a!"));
+    QCOMPARE(main->reg().cards().Post[1], QStringLiteral("Apple∆a!"));
 }
 
 void TestFileFaults::changedOnDiskAsks_data()
@@ -186,9 +186,9 @@ void TestFileFaults::changedOnDiskAsks()
     QCOMPARE(pendingAnswers(), 0);
     QCOMPARE(readCards(path), onDisk);
     QStringList live;
-    for (int i = 1; i <= main->Store.Poster; ++i) {
-        if (!main->Store.Post[i].startsWith(Delta))
-            live.append(main->Store.Post[i]);
+    for (int i = 1; i <= main->reg().cards().Poster; ++i) {
+        if (!main->reg().cards().Post[i].startsWith(Delta))
+            live.append(main->reg().cards().Post[i]);
     }
     QCOMPARE(live, inStore);
     if (answer == QStringLiteral("Overwrite"))

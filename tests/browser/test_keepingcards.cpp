@@ -40,7 +40,7 @@ void verifyConsistent(MainWin *main)
     if (slot.isEmpty()) {
         QCOMPARE(shown, D);
     } else {
-        QCOMPARE(shown, main->Store.slot(slot.toInt()));
+        QCOMPARE(shown, main->reg().cards().slot(slot.toInt()));
         QVERIFY(!ui(main).SaveButton->isEnabled());
     }
 }
@@ -257,7 +257,7 @@ void TestKeepingCards::closingAfterFailedWrite()
     expectProblem();
     click(ui(main).SaveButton);
     QCOMPARE(pendingAnswers(), 0);
-    QCOMPARE(main->Store.Post[1], QStringLiteral("Apple") + D + QStringLiteral("a!"));
+    QCOMPARE(main->reg().cards().Post[1], QStringLiteral("Apple") + D + QStringLiteral("a!"));
 
     const QString copy = QDir(outer).filePath(QStringLiteral("Copy"));
     whenModal(QStringLiteral("SaveFailed"), [answer](QDialog *dialog) {
@@ -289,7 +289,7 @@ void TestKeepingCards::closingAfterFailedWrite()
     if (answer == QStringLiteral("Cancel")) {
         QVERIFY(!window.isNull());
         QVERIFY(main->isVisible());
-        QCOMPARE(main->Store.Post[1], QStringLiteral("Apple") + D + QStringLiteral("a!"));
+        QCOMPARE(main->reg().cards().Post[1], QStringLiteral("Apple") + D + QStringLiteral("a!"));
         // Once the folder is back, closing writes the kept card.
         closeMainWindow();
         QCOMPARE(readCards(path), QStringList{QStringLiteral("Apple") + D + QStringLiteral("a!")});
@@ -345,7 +345,7 @@ void TestKeepingCards::reopeningOpenRegisterKeepsSavedEdits()
     whenModalClick(QStringLiteral("SaveWin"), QStringLiteral("Save"));
     app()->deliverDocuments({path});
     QCOMPARE(pendingAnswers(), 0);
-    QCOMPARE(main->Store.Post[1], QStringLiteral("Apple") + D + QStringLiteral("a!"));
+    QCOMPARE(main->reg().cards().Post[1], QStringLiteral("Apple") + D + QStringLiteral("a!"));
     closeMainWindow();
     QCOMPARE(readCards(path), QStringList{QStringLiteral("Apple") + D + QStringLiteral("a!")});
 }
@@ -368,7 +368,7 @@ void TestKeepingCards::refusedSaveStopsTheCommand()
     QCOMPARE(ui(main).Rubrik->fieldText(), QStringLiteral("Kiwi"));
     QVERIFY(ui(main).SaveButton->isEnabled());
     QVERIFY(ui(main).info->text().isEmpty());
-    QCOMPARE(main->Store.Poster, 999);
+    QCOMPARE(main->reg().cards().Poster, 999);
 }
 
 void TestKeepingCards::tabChoiceAfterCancelledSearch()
@@ -492,7 +492,7 @@ void TestKeepingCards::noLoadWhileOpenRegisterIsUnsaved()
     QCOMPARE(pendingAnswers(), 0);
     mend();
     QCOMPARE(main->filePath(), path);
-    QCOMPARE(main->Store.Post[1], QStringLiteral("Apple") + D + QStringLiteral("a!"));
+    QCOMPARE(main->reg().cards().Post[1], QStringLiteral("Apple") + D + QStringLiteral("a!"));
     closeMainWindow();
     QCOMPARE(readCards(path), QStringList{QStringLiteral("Apple") + D + QStringLiteral("a!")});
 }
@@ -610,7 +610,8 @@ void TestKeepingCards::dontSaveBringsBackTheShownCard()
 
     // The session may go on after its questions, with the window open.
     whenModalClick(QStringLiteral("SaveWin"), QStringLiteral("Don't save"));
-    main->askAndSaveBeforeSessionEnds();
+    // What it wrote is read back below.
+    (void)main->maybeSave(SavePolicy::LogoutWithQuestions);
     QCOMPARE(pendingAnswers(), 0);
     QCOMPARE(ui(main).Rubrik->fieldText(), QStringLiteral("avocado"));
     QCOMPARE(ui(main).Textarea->fieldText(), QStringLiteral("three"));
@@ -638,7 +639,7 @@ void TestKeepingCards::removalAskedBeforeALoadIsDropped()
     QCOMPARE(main->filePath(), second);
     if (RemoveWin *window = openWindow<RemoveWin>())
         click(named<QPushButton>(window, "OKButton"));
-    QCOMPARE(main->Store.PostCnt, 1);
+    QCOMPARE(main->reg().cards().PostCnt, 1);
     closeMainWindow();
     QCOMPARE(readBytes(second), before);
 }

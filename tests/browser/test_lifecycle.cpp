@@ -243,7 +243,7 @@ void TestLifecycle::closingNewRegisterAsksForName()
     press(main, Qt::Key_Return);
     type(main, QStringLiteral("green"));
     click(ui(main).SaveButton);
-    QCOMPARE(main->Store.PostCnt, 1);
+    QCOMPARE(main->reg().cards().PostCnt, 1);
     QVERIFY(filesIn(documentsFolder()).isEmpty());
 
     answerNameWindow(name, button);
@@ -267,7 +267,7 @@ void TestLifecycle::closingAsksAboutCardBeforeName()
     press(main, Qt::Key_Return);
     type(main, QStringLiteral("green"));
     QVERIFY(ui(main).SaveButton->isEnabled());
-    QCOMPARE(main->Store.PostCnt, 0);
+    QCOMPARE(main->reg().cards().PostCnt, 0);
 
     whenModalClick(QStringLiteral("SaveWin"), QStringLiteral("Save"));
     answerNameWindow(QStringLiteral("Mine"), QStringLiteral("Save"));
@@ -443,8 +443,8 @@ void TestLifecycle::registerThatCannotBeWritten()
     QCOMPARE(readBytes(path), before);
     QCOMPARE(main->filePath(), path);
     QCOMPARE(main->windowTitle(), QStringLiteral(" Reg (2) "));
-    QCOMPARE(main->Store.Post[1], QStringLiteral("Apple∆a!"));
-    QCOMPARE(main->Store.Post[2], QStringLiteral("Banana∆b"));
+    QCOMPARE(main->reg().cards().Post[1], QStringLiteral("Apple∆a!"));
+    QCOMPARE(main->reg().cards().Post[2], QStringLiteral("Banana∆b"));
 
     // Once the folder is back, closing writes the cards that were kept.
     closeMainWindow();
@@ -482,8 +482,8 @@ void TestLifecycle::registerThatCannotBeRead()
     QVERIFY(anyMessageMentions(QStringLiteral("Locked")));
     QCOMPARE(main->filePath(), good);
     QCOMPARE(main->windowTitle(), QStringLiteral(" Good (2) "));
-    QCOMPARE(main->Store.Poster, 2);
-    QCOMPARE(main->Store.Post[2], QStringLiteral("Banana∆b"));
+    QCOMPARE(main->reg().cards().Poster, 2);
+    QCOMPARE(main->reg().cards().Post[2], QStringLiteral("Banana∆b"));
     QCOMPARE(ui(main).Rubrik->fieldText(), QStringLiteral("Banana"));
     QCOMPARE(MainWin::instance(), main);
     QFile::setPermissions(bad, QFile::ReadOwner | QFile::WriteOwner);
@@ -524,7 +524,7 @@ void TestLifecycle::garbagePreferences()
     type(main, QStringLiteral("Tea"));
     QVERIFY(ui(main).SaveButton->isEnabled());
     click(ui(main).SaveButton);
-    QCOMPARE(main->Store.Post[1], QStringLiteral("Tea∆"));
+    QCOMPARE(main->reg().cards().Post[1], QStringLiteral("Tea∆"));
     answerNameWindow(QString(), QStringLiteral("Don't save"));
     closeMainWindow();
     QVERIFY(preferenceLines().size() >= 11);

@@ -135,7 +135,7 @@ void TestLists::tabsAndHeadlines()
     // Column 1 names the card each row came from.
     for (int row = 0; row < main->index().size(); ++row) {
         const int slot = main->index().slotAt(row);
-        QCOMPARE(card::headline(main->Store.Post[slot]), headlines.at(row));
+        QCOMPARE(card::headline(main->reg().cards().Post[slot]), headlines.at(row));
     }
     QVERIFY(unexpectedMessages().isEmpty());
 }
@@ -191,7 +191,7 @@ void TestLists::removedCardIsListedNowhere()
     chooseWithMouse(ui(main).TabPop, 2);
     QTRY_COMPARE(ui(main).Rubrik->fieldText(), QStringLiteral("banana"));
     removeShownCard(main);
-    QCOMPARE(main->Store.Post[2], card::removedMarker());
+    QCOMPARE(main->reg().cards().Post[2], card::removedMarker());
     QCOMPARE(rows(ui(main).TabPop), QStringList({QStringLiteral("?"), QStringLiteral("A")}));
 
     chooseWithMouse(ui(main).TabPop, 1);

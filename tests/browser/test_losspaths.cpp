@@ -188,11 +188,11 @@ void TestLossPaths::previousVersionOpensAsACopy()
     });
     QAction *item = menuOf(main)->findChild<QAction *>(QStringLiteral("PreviousVersions"));
     QVERIFY(item);
-    main->Event_EnableMenuItems();
+    main->commands().askForRules();
     QVERIFY(item->isEnabled());
     item->trigger();
     QCOMPARE(pendingAnswers(), 0);
-    QCOMPARE(main->Store.PostCnt, 1);
+    QCOMPARE(main->reg().cards().PostCnt, 1);
     QCOMPARE(ui(main).Rubrik->fieldText(), QStringLiteral("Apple"));
     QVERIFY(main->windowTitle().contains(QStringLiteral("as of")));
     QVERIFY(main->reg().path().isEmpty());
@@ -234,7 +234,7 @@ void TestLossPaths::damagedRegisterOffersItsPreviousVersion()
     });
     main = start({path});
     QCOMPARE(pendingAnswers(), 0);
-    QCOMPARE(main->Store.PostCnt, cardsOffered);
+    QCOMPARE(main->reg().cards().PostCnt, cardsOffered);
     QVERIFY(main->reg().hasUnwrittenChanges());
     // Killed now, the next start must find the interrupted save again.
     const PreviousVersions versions;
@@ -255,7 +255,7 @@ void TestLossPaths::registerWithOneCardIsNotOfferedAVersion()
     writeRegister(path, {QStringLiteral("Plum") + D});
     main = start({path});
     QVERIFY2(unexpectedMessages().isEmpty(), qPrintable(unexpectedMessages().join(u'\n')));
-    QCOMPARE(main->Store.PostCnt, 1);
+    QCOMPARE(main->reg().cards().PostCnt, 1);
     QVERIFY(!main->reg().hasUnwrittenChanges());
 }
 

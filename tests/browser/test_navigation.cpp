@@ -219,7 +219,7 @@ void TestNavigation::otherHeadlineWithUnsavedChanges()
     QTRY_COMPARE(pendingAnswers(), 0);
     QTRY_COMPARE(ui(main).RubPop->listIndex(), 2);
     QCOMPARE(fieldsOf(main), (Fields{QStringLiteral("avocado"), QStringLiteral("c"), QStringLiteral("3")}));
-    QCOMPARE(main->Store.Post[1], storedApple);
+    QCOMPARE(main->reg().cards().Post[1], storedApple);
     QCOMPARE(main->windowTitle(), QStringLiteral(" Register (3) "));
     QVERIFY(!ui(main).SaveButton->isEnabled());
     QVERIFY(!ui(main).SaveArrow->isVisible());
@@ -250,7 +250,7 @@ void TestNavigation::otherTabWithUnsavedChanges()
     QCOMPARE(ui(main).TabPop->listIndex(), 2);
     QCOMPARE(ui(main).RubPop->listIndex(), 0);
     QCOMPARE(fieldsOf(main), (Fields{QStringLiteral("banana"), QStringLiteral("c"), QStringLiteral("2")}));
-    QCOMPARE(main->Store.Post[1], storedApple);
+    QCOMPARE(main->reg().cards().Post[1], storedApple);
     QVERIFY(!ui(main).SaveButton->isEnabled());
     closeMainWindow();
     QCOMPARE(readCards(path), QStringList({storedApple, QStringLiteral("banana") + D + QStringLiteral("c")}));

@@ -41,7 +41,7 @@ void runMenuItem(MainWin *main, const char *name)
 {
     QAction *item = menuOf(main)->item(QString::fromLatin1(name));
     QVERIFY(item);
-    main->Event_EnableMenuItems();
+    main->commands().askForRules();
     QVERIFY2(item->isEnabled(), name);
     item->trigger();
 }
@@ -162,7 +162,7 @@ void TestRestoring::removedAndChangedCardsArePutBack()
     QCOMPARE(pendingAnswers(), 0);
 
     // Back as cards not yet written, shown as the cards that came back.
-    QCOMPARE(main->Store.PostCnt, 5);
+    QCOMPARE(main->reg().cards().PostCnt, 5);
     QVERIFY(main->reg().hasUnwrittenChanges());
     QCOMPARE(readCards(path), written);
     QCOMPARE(rows(ui(main).RubPop), (QStringList{u"Apple"_qs, u"Kiwi"_qs}));
@@ -223,7 +223,7 @@ void TestRestoring::putBackNeverOverfillsTheRegister()
     runMenuItem(main, "RemovedCards");
     QCOMPARE(pendingAnswers(), 0);
     QVERIFY2(refusal.startsWith(message) && refusal.endsWith(u"no card was put back."_qs), qPrintable(refusal));
-    QCOMPARE(main->Store.PostCnt, cards + putBack);
+    QCOMPARE(main->reg().cards().PostCnt, cards + putBack);
     QCOMPARE(main->reg().hasUnwrittenChanges(), putBack > 0);
     if (putBack > 0)
         QCOMPARE(ui(main).Rubrik->fieldText(), u"Lost two"_qs);
@@ -247,7 +247,7 @@ void TestRestoring::restoreWritesTheVersionIntoTheRegister()
     QCOMPARE(pendingAnswers(), 0);
 
     QCOMPARE(readBytes(path), original);
-    QCOMPARE(main->Store.PostCnt, 2);
+    QCOMPARE(main->reg().cards().PostCnt, 2);
     QVERIFY(!main->reg().hasUnwrittenChanges());
     QCOMPARE(ui(main).Rubrik->fieldText(), u"Apple"_qs);
     bool kept = false;
@@ -315,7 +315,7 @@ void TestRestoring::versionFileAlwaysOpensAsACopy()
         QVERIFY(enter.isAccepted());
         QDropEvent drop(QPointF(5, 5), Qt::CopyAction, mime.get(), Qt::LeftButton, Qt::NoModifier);
         QApplication::sendEvent(main, &drop);
-        QTRY_COMPARE(main->Store.PostCnt, 2);
+        QTRY_COMPARE(main->reg().cards().PostCnt, 2);
     } else {
         QString opened = version;
         if (way == u"link"_qs) {
@@ -324,7 +324,7 @@ void TestRestoring::versionFileAlwaysOpensAsACopy()
         }
         main = start({opened});
     }
-    QCOMPARE(main->Store.PostCnt, 2);
+    QCOMPARE(main->reg().cards().PostCnt, 2);
     QVERIFY(main->reg().path().isEmpty());
     QVERIFY(main->windowTitle().contains(u"Register as of"_qs));
 

@@ -27,9 +27,9 @@ QString documentsFolder()
 QStringList liveCards(const MainWin *main)
 {
     QStringList cards;
-    for (int i = 1; i <= main->Store.Poster; ++i) {
-        if (!card::isRemoved(main->Store.Post[i]))
-            cards << main->Store.Post[i];
+    for (int i = 1; i <= main->reg().cards().Poster; ++i) {
+        if (!card::isRemoved(main->reg().cards().Post[i]))
+            cards << main->reg().cards().Post[i];
     }
     return cards;
 }
@@ -161,7 +161,7 @@ void TestDialogs::saveWinLayout()
                          QStringLiteral("OKButton 199,64 80x21 \"Save (default)\""),
                      }));
     QVERIFY(openAfterEscape);
-    QCOMPARE(main->Store.Post[1], QStringLiteral("apple") + D + QStringLiteral("a!"));
+    QCOMPARE(main->reg().cards().Post[1], QStringLiteral("apple") + D + QStringLiteral("a!"));
 }
 
 void TestDialogs::removeWinLayout()
@@ -182,7 +182,7 @@ void TestDialogs::removeWinLayout()
                          QStringLiteral("CancelButton 67,81 75x21 \"Cancel\""),
                          QStringLiteral("OKButton 164,81 75x21 \"Remove (default)\""),
                      }));
-    QCOMPARE(main->Store.Post[1], card::removedMarker());
+    QCOMPARE(main->reg().cards().Post[1], card::removedMarker());
 }
 
 void TestDialogs::nameWinLayout()
@@ -301,10 +301,10 @@ void TestDialogs::quickSavedAndSavedNewCardsTakeTwoSlots()
 
     typeNewCard(main, QStringLiteral("damson"), QStringLiteral("plum"));
     click(ui(main).SaveButton);
-    QCOMPARE(main->Store.Poster, 2);
-    QCOMPARE(main->Store.PostCnt, 2);
-    QCOMPARE(main->Store.Post[1], QStringLiteral("cherry") + D + QStringLiteral("red"));
-    QCOMPARE(main->Store.Post[2], QStringLiteral("damson") + D + QStringLiteral("plum"));
+    QCOMPARE(main->reg().cards().Poster, 2);
+    QCOMPARE(main->reg().cards().PostCnt, 2);
+    QCOMPARE(main->reg().cards().Post[1], QStringLiteral("cherry") + D + QStringLiteral("red"));
+    QCOMPARE(main->reg().cards().Post[2], QStringLiteral("damson") + D + QStringLiteral("plum"));
     QCOMPARE(main->windowTitle(), QStringLiteral(" New file (2) "));
 
     whenModal(QStringLiteral("NameWIn"), [](QDialog *dialog) {
@@ -340,13 +340,13 @@ void TestDialogs::removeWinAnswers()
     QTRY_VERIFY(!openWindow<RemoveWin>());
 
     if (remove) {
-        QCOMPARE(main->Store.Post[2], card::removedMarker());
+        QCOMPARE(main->reg().cards().Post[2], card::removedMarker());
         QCOMPARE(main->windowTitle(), QStringLiteral(" Register (2) "));
         QCOMPARE(stateOf(main), QStringLiteral("|||-1|-1|1"));
         QVERIFY(!ui(main).RemoveButton->isEnabled());
         QVERIFY(!ui(main).RubPop->isEnabled());
     } else {
-        QCOMPARE(main->Store.Post[2], ThreeCards.at(1));
+        QCOMPARE(main->reg().cards().Post[2], ThreeCards.at(1));
         QCOMPARE(main->windowTitle(), QStringLiteral(" Register (3) "));
         QCOMPARE(stateOf(main), QStringLiteral("apricot|b|2|1|1|1"));
         QVERIFY(ui(main).RemoveButton->isEnabled());

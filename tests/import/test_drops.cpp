@@ -223,7 +223,7 @@ void TestDrops::wordDocumentAfterUnsavedEditBecomesNewCard()
     QCOMPARE(ui(main).Textarea->selLength(), 0);
     // Neither the edit that was not saved nor the import touched the file.
     QCOMPARE(readBytes(registerPath), registerBytes);
-    QCOMPARE(main->Store.PostCnt, 2);
+    QCOMPARE(main->reg().cards().PostCnt, 2);
 
     click(ui(main).SaveButton);
     QCOMPARE(readCards(registerPath),
@@ -247,7 +247,7 @@ void TestDrops::byteFilteredDocumentInTheEditorsFont()
     QCOMPARE(ui(main).Textarea->font().pointSize(), 14);
     QCOMPARE(ui(main).Textarea->font().family(), main->prefs().TxtStil);
     QVERIFY(ui(main).SaveButton->isEnabled());
-    QCOMPARE(main->Store.PostCnt, 0);
+    QCOMPARE(main->reg().cards().PostCnt, 0);
 }
 
 void TestDrops::importWindowLooksRight()
@@ -418,7 +418,7 @@ void TestDrops::documentGoneBeforeTheImport()
     QVERIFY(ui(main).Rubrik->fieldText().isEmpty());
     QVERIFY(ui(main).Textarea->fieldText().isEmpty());
     QVERIFY(!ui(main).SaveButton->isEnabled());
-    QCOMPARE(main->Store.PostCnt, 1);
+    QCOMPARE(main->reg().cards().PostCnt, 1);
     QCOMPARE(main->filePath(), registerPath);
 }
 
@@ -545,7 +545,7 @@ void TestDrops::nothingImportedIsSaid()
     QTRY_COMPARE(pendingAnswers(), 0);
     finishImport(main);
     QCOMPARE(main->filePath(), registerPath);
-    QCOMPARE(main->Store.PostCnt, 1);
+    QCOMPARE(main->reg().cards().PostCnt, 1);
     QVERIFY(ui(main).Rubrik->fieldText().isEmpty());
     QVERIFY(ui(main).Textarea->fieldText().isEmpty());
     QCOMPARE(shownMessages().size(), 1);

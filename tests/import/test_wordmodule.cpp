@@ -168,7 +168,7 @@ void TestWordModule::faultyModuleIsNamedAtImport()
     QVERIFY(!mappedFiles().contains(QFile::encodeName(modules)));
 
     QCOMPARE(main->filePath(), registerPath);
-    QCOMPARE(main->Store.PostCnt, 2);
+    QCOMPARE(main->reg().cards().PostCnt, 2);
     QVERIFY(ui(main).Rubrik->fieldText().isEmpty());
     QVERIFY(!ui(main).SaveButton->isEnabled());
     QCOMPARE(readBytes(registerPath), registerBytes);

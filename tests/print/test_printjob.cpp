@@ -172,7 +172,7 @@ void TestPrintJob::allCardsAfterRemoval()
     QCOMPARE(ui(main).Rubrik->fieldText(), QStringLiteral("Apple"));
     whenModalClick(QStringLiteral("RemoveWin"), QStringLiteral("Remove"));
     click(ui(main).RemoveButton);
-    QTRY_COMPARE(main->Store.PostCnt, 4);
+    QTRY_COMPARE(main->reg().cards().PostCnt, 4);
 
     PrintWin *window = openPrintWin(main);
     QVERIFY(window);
@@ -267,7 +267,7 @@ void TestPrintJob::fileThatCannotBeWritten()
     QVERIFY(waitForJob(main));
     QVERIFY(anyMessageMentions(QStringLiteral("cards.pdf")));
     QVERIFY(!QFileInfo::exists(pdf));
-    QCOMPARE(main->Store.PostCnt, 5);
+    QCOMPARE(main->reg().cards().PostCnt, 5);
     QVERIFY(!ui(main).SaveButton->isEnabled());
     QCOMPARE(readBytes(path), before);
 }
@@ -341,7 +341,7 @@ void TestPrintJob::pageTurnedInThePrintDialog()
 void TestPrintJob::nothingToPrintIsSaidBeforeThePrintDialog()
 {
     MainWin *main = start();
-    QCOMPARE(main->Store.PostCnt, 0);
+    QCOMPARE(main->reg().cards().PostCnt, 0);
     PrintWin *window = openPrintWin(main);
     QVERIFY(window);
     QVERIFY(named<QRadioButton>(window, "RadioAll")->isChecked());

@@ -216,7 +216,7 @@ void TestPrintQueue::rejectingQueueIsNamedAndGetsNothing()
     QCOMPARE(queuedPdf(2000), QString());
 
     // The cards are all there, and print once the queue takes jobs again.
-    QCOMPARE(main->Store.PostCnt, 4);
+    QCOMPARE(main->reg().cards().PostCnt, 4);
     QCOMPARE(readBytes(m_registerPath), before);
     QVERIFY(changeQueue(QStringLiteral("cupsaccept")));
     printOnQueue(main, 3);

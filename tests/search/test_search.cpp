@@ -241,7 +241,7 @@ void TestSearch::removedCardsAreNeverFound()
     click(ui(main).RemoveButton);
     QVERIFY(openWindow<RemoveWin>());
     named<QPushButton>(openWindow<RemoveWin>(), "OKButton")->click();
-    QCOMPARE(main->Store.Post[2], QString(card::Delta));
+    QCOMPARE(main->reg().cards().Post[2], QString(card::Delta));
 
     QVERIFY(search(main, word));
 
@@ -388,7 +388,7 @@ void TestSearch::unsavedChangesAreAskedFirst()
     QVERIFY(ui(main).Textarea->fieldText().isEmpty());
     QVERIFY(ui(main).info->text().isEmpty());
     QCOMPARE(ui(main).RubPop->listIndex(), -1);
-    QCOMPARE(main->Store.Post[1], stored);
+    QCOMPARE(main->reg().cards().Post[1], stored);
 
     // No card current: Cancel leaves no tab chosen.
     click(named<QPushButton>(openWindow<SearchWin>(), "Avbryt"));

@@ -185,7 +185,7 @@ void closeWithoutSaving()
     if (MainWin *main = MainWin::instance()) {
         if (main->editorHoldsUnsavedCard())
             whenModalClick(QStringLiteral("SaveWin"), QStringLiteral("Don't save"));
-        if (main->filePath().isEmpty() && main->Store.PostCnt > 0)
+        if (main->filePath().isEmpty() && main->reg().cards().PostCnt > 0)
             whenModalClick(QStringLiteral("NameWIn"), QStringLiteral("Don't save"));
     }
     QPointer<MainWin> main = MainWin::instance();
@@ -266,10 +266,10 @@ void editShownCard(MainWin *main, const QString &more)
 
 void removeShownCard(MainWin *main)
 {
-    const int before = main->Store.PostCnt;
+    const int before = main->reg().cards().PostCnt;
     whenModalClick(QStringLiteral("RemoveWin"), QStringLiteral("Remove"));
     click(ui(main).RemoveButton);
-    QTRY_COMPARE(main->Store.PostCnt, before - 1);
+    QTRY_COMPARE(main->reg().cards().PostCnt, before - 1);
     QTRY_COMPARE(pendingAnswers(), 0);
     // A desktop hands the focus back to the main window when the sheet
     // closes; the offscreen platform leaves no window active.
