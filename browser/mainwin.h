@@ -189,8 +189,6 @@ private:
     // --- navigation (mainwin_navigation.cpp) ---------------------------
     void TabPop_Change();
     void RubPop_Change();
-    void TabPop_MouseMove();
-    void TabPop_MouseExit();
 
     // --- type-to-find (mainwin_typetofind.cpp) -------------------------
     bool Hiddenfield_KeyDown(QChar key);
@@ -216,8 +214,10 @@ private:
     Control *place(Control *control, const char *name, QRect design, int anchors);
     void layoutControls();
     void loadCardIntoFields(int slot);
-    // Set a popup's row as the window's own doing: no card is loaded and
-    // nobody is asked, as no choice of the user's was made.
+    // Set a popup's row as the window's own doing: its change handler does
+    // not run, so no card is loaded and nobody is asked, as no choice of the
+    // user's was made. Setting the row with setListIndex runs the handler,
+    // as the user's choice would.
     void setTabRowQuietly(int row);
     void setHeadlineRowQuietly(int row);
     void selectSearchWord(int slot);
@@ -298,10 +298,5 @@ private:
     bool Selection = false;
     // The letters typed to find a headline, until Timer2 runs out.
     QString Query;
-    bool OverTab = false;
-    // The headline or the tab popup's row is being set by the window
-    // itself, while these are set (setTabRowQuietly, setHeadlineRowQuietly).
-    bool JustBuilding = false;
-    bool RubOverride = false;
     int LastTab = 0;
 };

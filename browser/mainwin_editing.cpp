@@ -4,8 +4,6 @@
 #include "dialogs/savewin.h"
 #include "store/cardstring.h"
 
-#include <QScopedValueRollback>
-
 bool MainWin::Textarea_KeyDown(QChar key)
 {
     m_editor.keyInText();
@@ -72,20 +70,17 @@ void MainWin::FunctionSave()
         m_editor.showUnsaved();
         return;
     }
-    {
-        // The lists are rebuilt and the editor emptied: no card is chosen.
-        const QScopedValueRollback building(JustBuilding, true);
-        storeEditorCard();
-        BuildTabPop();
-        TabPop->setListIndex(-1);
-        RubPop->setEnabled(false);
-        m_editor.setShownSlot(0);
-        m_editor.clear();
-        Rubrik->setFocus(Qt::OtherFocusReason);
-        RubPop->setListIndex(-1);
-        m_commands.setEnabled(CommandState::Command::Print, true);
-        m_editor.showNothingToSave();
-    }
+    storeEditorCard();
+    // The lists are rebuilt and the editor emptied: no card is chosen.
+    BuildTabPop();
+    TabPop->setListIndex(-1);
+    RubPop->setEnabled(false);
+    m_editor.setShownSlot(0);
+    m_editor.clear();
+    Rubrik->setFocus(Qt::OtherFocusReason);
+    setHeadlineRowQuietly(-1);
+    m_commands.setEnabled(CommandState::Command::Print, true);
+    m_editor.showNothingToSave();
     // A register that could not be written has been reported; the card is
     // stored in the open register, which stays unsaved until a write holds it.
     (void)SaveSettings();

@@ -178,8 +178,6 @@ void MainWin::wireHandlers()
     connect(StaticText1, &Label::mouseDown, this, [this](int x, int y) { (void)StaticText1_MouseDown(x, y); });
 
     connect(TabPop, &Popup::changed, this, &MainWin::TabPop_Change);
-    connect(TabPop, &Popup::mouseMove, this, &MainWin::TabPop_MouseMove);
-    connect(TabPop, &Popup::mouseExit, this, &MainWin::TabPop_MouseExit);
     connect(RubPop, &Popup::changed, this, &MainWin::RubPop_Change);
 
     connect(NewButt, &QPushButton::clicked, this, &MainWin::NewButt_Action);

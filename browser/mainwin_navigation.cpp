@@ -2,37 +2,33 @@
 #include "browser/mainwin.h"
 #include "store/cardstring.h"
 
-#include <QScopedValueRollback>
-
 void MainWin::TabPop_Change()
 {
-    const bool pointerOverTab = OverTab;
-    if (!RubOverride) {
-        if (TabPop->selectedText() == QStringLiteral("?") && TabPop->listIndex() >= 0 && pointerOverTab)
-            setMode(Mode::Searching);
-        if (!askToSaveChanges()) {
-            // The refused card stays, and so does the empty tab choice.
-            setMode(Mode::Browsing);
-            setTabRowQuietly(-1);
-            return;
+    const bool pointerOverTab = TabPop->pointerIsOver();
+    if (TabPop->selectedText() == QStringLiteral("?") && TabPop->listIndex() >= 0 && pointerOverTab)
+        setMode(Mode::Searching);
+    if (!askToSaveChanges()) {
+        // The refused card stays, and so does the empty tab choice.
+        setMode(Mode::Browsing);
+        setTabRowQuietly(-1);
+        return;
+    }
+    if (m_mode == Mode::Searching) {
+        m_commands.askForSearchWindow();
+    } else {
+        m_editor.setShownSlot(0);
+        if (Selection) {
+            setTitleFromStore();
+            Selection = false;
         }
-        if (m_mode == Mode::Searching) {
-            m_commands.askForSearchWindow();
+        if (TabPop->listIndex() < 0) {
+            if (pointerOverTab)
+                RubPop->deleteAllRows();
         } else {
-            m_editor.setShownSlot(0);
-            if (Selection) {
-                setTitleFromStore();
-                Selection = false;
-            }
-            if (TabPop->listIndex() < 0) {
-                if (pointerOverTab)
-                    RubPop->deleteAllRows();
-            } else {
-                LastTab = TabPop->listIndex();
-                SearchWord.clear();
-                BuildRubPop();
-                m_editor.showNothingToSave();
-            }
+            LastTab = TabPop->listIndex();
+            SearchWord.clear();
+            BuildRubPop();
+            m_editor.showNothingToSave();
         }
     }
     Textarea->scrollToTop();
@@ -40,32 +36,30 @@ void MainWin::TabPop_Change()
 
 void MainWin::RubPop_Change()
 {
-    if (!JustBuilding) {
-        if (RubPop->listIndex() < 0) {
-            RubPop->setEnabled(false);
-        } else {
-            if (!askToSaveChanges()) {
-                setHeadlineRowQuietly(-1);
-                return;
-            }
-            const QString wanted = RubPop->selectedText();
-            for (int i = 1; i <= Store.Poster; ++i) {
-                if (Store.isRemoved(i) || !Store.hasDelta(i))
-                    continue;
-                if (Store.hasHeadline(i, wanted)) {
-                    loadCardIntoFields(i);
-                    break;
-                }
-            }
-            m_editor.setRemovable(true);
-            RubPop->setEnabled(true);
-            m_commands.setEnabled(CommandState::Command::Print, true);
+    if (RubPop->listIndex() < 0) {
+        RubPop->setEnabled(false);
+    } else {
+        if (!askToSaveChanges()) {
+            setHeadlineRowQuietly(-1);
+            return;
         }
-        m_editor.showNothingToSave();
-        const int row = RubPop->listIndex();
-        UpArrow->setVisible(row > 0);
-        DownArrow->setVisible(row < RubPop->rowCount() - 1);
+        const QString wanted = RubPop->selectedText();
+        for (int i = 1; i <= Store.Poster; ++i) {
+            if (Store.isRemoved(i) || !Store.hasDelta(i))
+                continue;
+            if (Store.hasHeadline(i, wanted)) {
+                loadCardIntoFields(i);
+                break;
+            }
+        }
+        m_editor.setRemovable(true);
+        RubPop->setEnabled(true);
+        m_commands.setEnabled(CommandState::Command::Print, true);
     }
+    m_editor.showNothingToSave();
+    const int row = RubPop->listIndex();
+    UpArrow->setVisible(row > 0);
+    DownArrow->setVisible(row < RubPop->rowCount() - 1);
     Textarea->scrollToTop();
 }
 
@@ -134,22 +128,12 @@ void MainWin::returnToChosenTab()
 
 void MainWin::setTabRowQuietly(int row)
 {
-    const QScopedValueRollback quiet(RubOverride, true);
-    TabPop->setListIndex(row);
+    TabPop->setListIndexQuietly(row);
+    Textarea->scrollToTop();
 }
 
 void MainWin::setHeadlineRowQuietly(int row)
 {
-    const QScopedValueRollback quiet(JustBuilding, true);
-    RubPop->setListIndex(row);
-}
-
-void MainWin::TabPop_MouseMove()
-{
-    OverTab = true;
-}
-
-void MainWin::TabPop_MouseExit()
-{
-    OverTab = false;
+    RubPop->setListIndexQuietly(row);
+    Textarea->scrollToTop();
 }

@@ -62,13 +62,22 @@ void Popup::deleteAllRows()
 
 void Popup::setListIndex(int row)
 {
+    if (selectQuietly(row))
+        runChange();
+}
+
+void Popup::setListIndexQuietly(int row)
+{
+    (void)selectQuietly(row); // a row that does not exist is simply not selected
+}
+
+bool Popup::selectQuietly(int row)
+{
     if (row < -1 || row >= count())
-        return;
-    {
-        const QSignalBlocker blocker(this);
-        setCurrentIndex(row);
-    }
-    runChange();
+        return false;
+    const QSignalBlocker blocker(this);
+    setCurrentIndex(row);
+    return true;
 }
 
 void Popup::wheelEvent(QWheelEvent *event)
@@ -93,12 +102,15 @@ bool Popup::eventFilter(QObject *watched, QEvent *event)
     case QEvent::MouseMove:
     case QEvent::HoverMove:
     case QEvent::Enter:
+        m_pointerOver = true;
         emit mouseMove();
         break;
     case QEvent::Leave:
         // Opening the list moves the pointer over the list, not away.
-        if (watched == this && !view()->isVisible())
+        if (watched == this && !view()->isVisible()) {
+            m_pointerOver = false;
             emit mouseExit();
+        }
         break;
     default:
         break;

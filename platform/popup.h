@@ -27,7 +27,12 @@ public:
 
     int listIndex() const { return currentIndex(); }
     // -1 clears the selection; a row that does not exist is not selected.
+    // The change handler runs, as for a row the user chose.
     void setListIndex(int row);
+    // The same, as the program's own doing: no change handler runs.
+    void setListIndexQuietly(int row);
+    // Whether the pointer is over the popup or its open list.
+    bool pointerIsOver() const { return m_pointerOver; }
 
 signals:
     // A row chosen, by the user or by code (nested, before the setter
@@ -43,4 +48,8 @@ protected:
 private:
     void userPicked(int row);
     void runChange();
+    // Whether the row may be selected; -1 clears the selection.
+    bool selectQuietly(int row);
+
+    bool m_pointerOver = false;
 };

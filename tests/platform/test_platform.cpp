@@ -1,5 +1,6 @@
 #include "platform/fonts.h"
 #include "platform/pictures.h"
+#include "platform/popup.h"
 #include "platform/toolkit.h"
 #include "support/scenario.h"
 
@@ -22,6 +23,7 @@ private slots:
     void fileArgumentsAcceptPathsAndFileUrls_data();
     void fileArgumentsAcceptPathsAndFileUrls();
     void timerFiresOnceThenIsOff();
+    void popupRowSetQuietlyRunsNoHandler();
     void aFileIsLoadedFromTheBytesItsCodesCameFrom();
 };
 
@@ -111,6 +113,26 @@ void TestPlatform::timerFiresOnceThenIsOff()
     QCOMPARE(timer.mode(), Timer::Off);
     QTest::qWait(50);
     QCOMPARE(fired, 1);
+}
+
+// The window sets rows quietly where no choice of the user's was made: a
+// handler run there would load a card or ask about the one on screen.
+void TestPlatform::popupRowSetQuietlyRunsNoHandler()
+{
+    Popup popup;
+    popup.addRows({QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C")});
+    QSignalSpy changes(&popup, &Popup::changed);
+    popup.setListIndexQuietly(2);
+    QCOMPARE(popup.listIndex(), 2);
+    popup.setListIndexQuietly(3);
+    QCOMPARE(popup.listIndex(), 2);
+    QCOMPARE(changes.count(), 0);
+    popup.setListIndex(1);
+    QCOMPARE(popup.listIndex(), 1);
+    QCOMPARE(changes.count(), 1);
+    popup.setListIndexQuietly(-1);
+    QCOMPARE(popup.listIndex(), -1);
+    QCOMPARE(changes.count(), 1);
 }
 
 void TestPlatform::aFileIsLoadedFromTheBytesItsCodesCameFrom()
