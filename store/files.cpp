@@ -399,17 +399,28 @@ bool writeCodes(const QString &path, const FileCodes &codes)
     return marked;
 }
 
-DiskStamp stamp(const QString &path)
+} // namespace files
+
+namespace {
+DiskStamp stampOf(const struct stat &info)
 {
-    struct stat info;
-    if (::stat(QFile::encodeName(path).constData(), &info) != 0)
-        return {};
     return {true,
             qint64(info.st_size),
             qint64(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec,
             qint64(info.st_ctim.tv_sec) * 1000000000 + info.st_ctim.tv_nsec,
             quint64(info.st_dev),
             quint64(info.st_ino)};
+}
+} // namespace
+
+namespace files {
+
+DiskStamp stamp(const QString &path)
+{
+    struct stat info;
+    if (::stat(QFile::encodeName(path).constData(), &info) != 0)
+        return {};
+    return stampOf(info);
 }
 
 bool onlyWritableInPlace(const QString &path)
@@ -422,11 +433,19 @@ bool onlyWritableInPlace(const QString &path)
            && ::faccessat(AT_FDCWD, file.constData(), W_OK, AT_EACCESS) == 0;
 }
 
-FileResult writeInPlace(const QString &path, QByteArrayView bytes)
+FileResult writeInPlace(const QString &path, QByteArrayView bytes, const DiskStamp *expected, bool *changed)
 {
     const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CLOEXEC);
     if (fd < 0)
         return FileResult::failure(systemReason(errno));
+    // Checked on the descriptor written through: no rename can come between.
+    struct stat opened {};
+    if (expected && (::fstat(fd, &opened) != 0 || stampOf(opened) != *expected)) {
+        ::close(fd);
+        if (changed)
+            *changed = true;
+        return FileResult::failure(tr("Another program changed the file just before it was to be rewritten."));
+    }
     FileResult result = writeFully(fd, bytes);
     if (result && ::ftruncate(fd, off_t(bytes.size())) != 0)
         result = FileResult::failure(systemReason(errno));

@@ -95,8 +95,11 @@ QStringList leftTemporaries(const QString &path);
 bool onlyWritableInPlace(const QString &path);
 // Rewrites the existing file's bytes in place, then syncs them. Not atomic:
 // a failure or a kill part way leaves a mix, which the caller must guard
-// against by keeping the old bytes elsewhere first.
-FileResult writeInPlace(const QString &path, QByteArrayView bytes);
+// against by keeping the old bytes elsewhere first. With `expected`, the
+// file opened must still be the one stamped so, or nothing is written and
+// `changed` is set: another program changed it since the caller looked.
+FileResult writeInPlace(const QString &path, QByteArrayView bytes, const DiskStamp *expected = nullptr,
+                        bool *changed = nullptr);
 // Writes a new file durably (no replacing): for copies kept aside.
 FileResult writeNew(const QString &path, QByteArrayView bytes);
 // Creates a file that must not exist yet, writes and syncs it; removes it

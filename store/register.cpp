@@ -240,7 +240,7 @@ FileResult Register::writeBytes(const QString &path, const QByteArray &bytes, Wr
             kept = m_versions.syncKept(report->keptVersion);
         if (FileResult ready = keptOrOverwriting(kept); !ready)
             return ready;
-        return keepLateChanges(path, seen, PreviousVersions::How::LinkOrCopy, report);
+        return keepLateChanges(path, &seen, PreviousVersions::How::LinkOrCopy, report);
     };
     FileResult result = files::saveAtomically(path, bytes, RegisterCodes, missingFolder, steps, &replaced);
     if (!kept)
@@ -289,7 +289,7 @@ void Register::noteOtherChange(const DiskStamp &before, const DiskStamp &after, 
         report->otherChangeKeptAt = version;
 }
 
-FileResult Register::keepLateChanges(const QString &path, DiskStamp seen, PreviousVersions::How how,
+FileResult Register::keepLateChanges(const QString &path, DiskStamp *seen, PreviousVersions::How how,
                                      WriteReport *report) const
 {
     // Another program may have written the file since its bytes were kept.
@@ -299,7 +299,7 @@ FileResult Register::keepLateChanges(const QString &path, DiskStamp seen, Previo
     QString holder = report->keptVersion;
     for (int look = 0; look < Looks; ++look) {
         const DiskStamp now = files::stamp(path);
-        if (!now.exists || now == seen)
+        if (!now.exists || now == *seen)
             return FileResult::success();
         // A version that is a second name of the file holds whatever was
         // written into it; a replaced file, or a copy, needs keeping anew.
@@ -313,7 +313,7 @@ FileResult Register::keepLateChanges(const QString &path, DiskStamp seen, Previo
         }
         if (!fileHolds(holder, m_digest))
             report->otherChangeKeptAt = holder;
-        seen = now;
+        *seen = now;
     }
     return FileResult::failure(tr("Another program kept changing the file while it was being saved, so it was "
                                   "left as that program wrote it."));
@@ -343,15 +343,26 @@ FileResult Register::writeInPlace(const QString &path, const QByteArray &bytes, 
         report->fileIntact = true;
         return kept;
     }
-    const FileResult late = keepLateChanges(path, before, PreviousVersions::How::Copy, report);
-    const FileResult result = late ? files::writeInPlace(path, bytes) : late;
+    // Looked at again just before the first write, and that write goes
+    // only into the file looked at: a change made meanwhile is kept first.
+    FileResult result = FileResult::success();
+    bool untouched = true;
+    DiskStamp seen = before;
+    for (int attempt = 0; attempt < 3 && untouched; ++attempt) {
+        result = keepLateChanges(path, &seen, PreviousVersions::How::Copy, report);
+        if (!result)
+            break;
+        bool changed = false;
+        result = files::writeInPlace(path, bytes, &seen, &changed);
+        untouched = changed;
+    }
     // Left behind, the copy would be offered as an interrupted save.
     const bool pendingRemoved = QFile::remove(pending);
     // Nothing was written: the file is as the other program left it.
-    if (!late) {
+    if (untouched) {
         if (!pendingRemoved)
             report->versionsUntidy = tr("The copy “%1” of the cards written could not be removed.").arg(pending);
-        return late;
+        return result;
     }
     if (result) {
         // Where the file system keeps no codes, the content tells them.

@@ -177,7 +177,9 @@ private:
     // A rescue register of these bytes (none when null), and the exact text
     // of the cards given beside it.
     FileResult writeRescue(const QByteArray *bytes, const QList<QString> &unmappableCards, Rescue *rescued) const;
-    FileResult keepLateChanges(const QString &path, DiskStamp seen, PreviousVersions::How how,
+    // Keeps what another program wrote since the file was `seen`, and
+    // leaves `seen` the stamp last looked at.
+    FileResult keepLateChanges(const QString &path, DiskStamp *seen, PreviousVersions::How how,
                                WriteReport *report) const;
     void noteOtherChange(const DiskStamp &before, const DiskStamp &after, const QString &version,
                          WriteReport *report) const;
