@@ -1,6 +1,8 @@
 #include "fuzz/wordseeds.h"
 #include "support/wordfiles.h"
 
+#include <QtEndian>
+
 namespace wordseeds {
 
 namespace {
@@ -71,6 +73,13 @@ QList<QPair<QString, QByteArray>> docs()
                                               "two\x15\x01\x08 end\r"),
                                true},
                               {QStringLiteral("a\tb\x0B" "c\x1E" "d\x0C" "e\x0E\r\x0C" "f\r"), false}}))});
+    // Phonetic guides as equation fields without a stored result, with
+    // options, escapes and nesting, and fields that only look like them.
+    files.append({QStringLiteral("built-eq-fields.doc"),
+                  doc(pieces({{QStringLiteral("Ruby \x13 EQ \\o\\ad\\co2(\\s\\up 10(かんじ),漢\\,字(x))\x15 "
+                                              "\x13 EQX \\o(a)\x15 \x13 EQ \\s(x)\x15 \x13 EQ \\o(open\x15 "
+                                              "\x13 EQ plain\x15 end\r"),
+                               true}}))});
     Doc notes = pieces({{QStringLiteral("Main\rbody\r"), true}});
     notes.afterMainText = QStringLiteral("Footnote text\r");
     files.append({QStringLiteral("built-notes.doc"), doc(notes)});
@@ -117,6 +126,18 @@ QList<QPair<QString, QByteArray>> docs()
     files.append({QStringLiteral("built-password.docx"),
                   compound({{"EncryptionInfo", QByteArray("\x04\x00\x04\x00\x40\x00\x00\x00", 8)},
                             {"EncryptedPackage", QByteArray(600, '\x5A')}})});
+    // Compound files whose directory lies about a stream's size: the
+    // library complains, and its words go into the reason.
+    const QByteArray whole = doc(QStringLiteral("Headline\rtext\r"), true);
+    files.append({QStringLiteral("built-stream-size-huge.doc"), withStreamSize(whole, "WordDocument", 0x7FFFFFF0)});
+    files.append({QStringLiteral("built-stream-size-small.doc"), withStreamSize(whole, "WordDocument", 3000)});
+    files.append({QStringLiteral("built-table-size-huge.doc"), withStreamSize(whole, "1Table", 0x7FFFFFF0)});
+    files.append({QStringLiteral("built-compound-cut.doc"), whole.left(whole.size() / 2)});
+    // The small-block allocation table said to start far past the file:
+    // the library has more to say than a reason shows.
+    QByteArray lost = doc(QStringLiteral("Headline\rtext\r").repeated(400), true);
+    qToLittleEndian<quint32>(0x7FFF, lost.data() + 0x3C);
+    files.append({QStringLiteral("built-small-blocks-lost.doc"), lost});
     return files;
 }
 
@@ -232,6 +253,65 @@ QByteArray styledHeadings()
     return zip({{"word/document.xml", document}, {"word/numbering.xml", numbering}, {"word/styles.xml", styles}});
 }
 
+// Every kind of markup the scanner in front of the XML reader tells apart:
+// a declaration with an internal subset, comments, CDATA, instructions,
+// quoted '>' in attributes and references, and text longer than a piece.
+QByteArray markupForms(const QString &text)
+{
+    return QStringLiteral("<?xml version=\"1.0\"?>\n<!DOCTYPE w:document [<!ENTITY e \"x>y\"> "
+                          "<!ENTITY f 'q]z'>]><!-- a comment -- with > inside --><?pi data?>"
+                          "<w:document xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\">"
+                          "<w:body><w:p w:rsidR='00>AB'><w:r><w:t>Forms &amp; &#x263A; </w:t></w:r></w:p>"
+                          "<w:p><w:r><w:t><![CDATA[kept <b> ]] > and ]]></w:t></w:r></w:p>"
+                          "<w:p><w:r><w:t>%1</w:t></w:r></w:p></w:body></w:document>")
+        .arg(text)
+        .toUtf8();
+}
+
+QByteArray utf16(const QByteArray &utf8, bool bigEndian, bool byteOrderMark)
+{
+    QByteArray out = byteOrderMark ? QByteArray(bigEndian ? "\xFE\xFF" : "\xFF\xFE", 2) : QByteArray();
+    for (const QChar unit : QString::fromUtf8(utf8)) {
+        const char high = char(unit.unicode() >> 8);
+        const char low = char(unit.unicode() & 0xFF);
+        out += bigEndian ? QByteArray{1, high} + low : QByteArray{1, low} + high;
+    }
+    return out;
+}
+
+QList<QPair<QString, QByteArray>> markupDocxs()
+{
+    // Longer than the pieces the scanner hands on, with characters of two
+    // bytes and more where a piece may end.
+    const QString longText = QStringLiteral("é😀 words ").repeated(8000);
+    QList<QPair<QString, QByteArray>> files;
+    files.append({QStringLiteral("built-markup-forms.docx"), zip({{"word/document.xml", markupForms(longText)}})});
+    const struct {
+        const char *name;
+        bool bigEndian;
+        bool mark;
+    } encodings[] = {{"built-utf16le.docx", false, true}, {"built-utf16be.docx", true, true},
+                     {"built-utf16le-bare.docx", false, false}, {"built-utf16be-bare.docx", true, false}};
+    for (const auto &encoding : encodings) {
+        const QByteArray document = markupForms(longText).replace("version=\"1.0\"", "version=\"1.0\" encoding=\"UTF-16\"");
+        files.append({QString::fromLatin1(encoding.name),
+                      zip({{"word/document.xml", utf16(document, encoding.bigEndian, encoding.mark)}})});
+    }
+    // Markup the scanner refuses, or that ends the XML reader's patience.
+    const QByteArray start = "<w:document xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\">"
+                             "<w:body><w:p><w:r><w:t>Before</w:t></w:r></w:p>";
+    files.append({QStringLiteral("built-long-comment.docx"),
+                  zip({{"word/document.xml", start + "<!--" + QByteArray(1100000, '-') + "-->"}})});
+    QByteArray attributes;
+    for (int i = 0; i < 300; ++i)
+        attributes += " a" + QByteArray::number(i) + "=\"\"";
+    files.append({QStringLiteral("built-many-attributes.docx"),
+                  zip({{"word/document.xml", start + "<w:p" + attributes + "/>"}})});
+    files.append({QStringLiteral("built-odd-markup.docx"),
+                  zip({{"word/document.xml", start + "<!> <> <\"quoted>\"> <!x> a &amp<w:p/>"}})});
+    return files;
+}
+
 QList<QPair<QString, QByteArray>> docxs()
 {
     QList<QPair<QString, QByteArray>> files;
@@ -278,7 +358,7 @@ QList<QPair<QString, QByteArray>> docxs()
 
 QList<QPair<QString, QByteArray>> builtDocuments()
 {
-    QList<QPair<QString, QByteArray>> files = docs() + docxs();
+    QList<QPair<QString, QByteArray>> files = docs() + docxs() + markupDocxs();
     return files + damagedDocuments(doc(listsDoc()));
 }
 

@@ -77,9 +77,11 @@ Extract fromCompound(const QByteArray &file, GsfInput *input, const GLibMessages
     const GsfRef<GsfInput> wordDocument = child(compound.get(), "WordDocument");
     if (wordDocument)
         return fromReading(file, readBinary(compound.get(), wordDocument.get()), Extract::Source::Binary);
+    // Found in the compound file, as a .doc is: no ZIP reader saw it, and a
+    // drop that asks the file on disk must hear the same.
     if (isEncryptedPackage(compound.get()))
         return fromReading(file, {Reading::Outcome::Protected, QString(), tr("It is protected with a password.")},
-                           Extract::Source::Xml);
+                           Extract::Source::Binary);
     // The library drops a stream whose stated size the file cannot hold,
     // and says so; a table stream without its text stream is Word's too.
     if (!log.messages().isEmpty() || child(compound.get(), "1Table") || child(compound.get(), "0Table"))
@@ -126,8 +128,8 @@ Extract extract(const QByteArray &file)
     Extract e = container == wordfilter::Container::Compound ? fromCompound(file, input.get(), log)
                                                              : fromZip(file, input.get());
     // What the library said belongs with the reason, not on standard error.
-    if (!log.messages().isEmpty())
-        e.problem = e.problem.isEmpty() ? log.summary() : e.problem + u' ' + log.summary();
+    if (const QString said = log.summary(); !said.isEmpty())
+        e.problem = e.problem.isEmpty() ? said : e.problem + u' ' + said;
     return e;
 }
 

@@ -29,8 +29,9 @@ elif $coverage; then
 else
   targets=(register preferences "${word_targets[@]}")
 fi
-readers=(wordbinary.cpp wordbinaryprops.cpp wordbinarylists.cpp wordxml.cpp wordxmllists.cpp wordtext.cpp
-  wordfilter.cpp wordlists.cpp)
+# Every file of the readers' library (pinafile_wordtext) and the byte filter.
+readers=(wordtext.cpp gliblog.cpp wordbinary.cpp wordbinaryprops.cpp wordbinarylists.cpp wordfields.cpp
+  wordxml.cpp wordxmlfeed.cpp wordxmllists.cpp wordxmlstyles.cpp wordlists.cpp symbolfonts.cpp wordfilter.cpp)
 
 bash "$root/scripts/install-deps.sh"
 if ! command -v clang++ >/dev/null || ! command -v llvm-cov >/dev/null \

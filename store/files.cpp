@@ -10,7 +10,6 @@
 
 #include <algorithm>
 #include <array>
-#include <limits>
 
 #include <cerrno>
 #include <climits>
@@ -256,120 +255,10 @@ FileResult FileResult::failure(const QString &reason)
     return result;
 }
 
-namespace {
-
-// Why a file is not one to read, in words a user knows.
-QString notOrdinary(mode_t mode)
-{
-    if (S_ISDIR(mode))
-        return tr("It is a folder, not a file.");
-    if (S_ISFIFO(mode))
-        return tr("It is a named pipe (FIFO), not a file: Pinafile reads only ordinary files.");
-    if (S_ISSOCK(mode))
-        return tr("It is a socket, not a file: Pinafile reads only ordinary files.");
-    if (S_ISCHR(mode) || S_ISBLK(mode))
-        return tr("It is a device, not a file: Pinafile reads only ordinary files.");
-    return tr("It is not an ordinary file: Pinafile reads only ordinary files.");
-}
-
-QString megabytes(qint64 bytes)
-{
-    return QString::number(double(bytes) / (1024 * 1024), 'f', bytes < 10 * 1024 * 1024 ? 1 : 0);
-}
-
-// Why a file could not be opened. A socket cannot be opened at all, so it
-// is named for what it is.
-FileResult failedOpen(const QByteArray &name, int error)
-{
-    struct stat info;
-    if (::stat(name.constData(), &info) == 0 && !S_ISREG(info.st_mode))
-        return FileResult::failure(notOrdinary(info.st_mode));
-    return FileResult::failure(systemReason(error));
-}
-
-// An ordinary file of at most a given size, open for reading. Opened
-// without waiting for a writer, as open() on a named pipe would, and
-// checked on the descriptor, so that the file read is the file checked.
-class OrdinaryFile
-{
-public:
-    OrdinaryFile(const QString &path, qint64 limit)
-    {
-        const QByteArray name = QFile::encodeName(path);
-        m_fd = ::open(name.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-        struct stat info;
-        if (m_fd < 0 || ::fstat(m_fd, &info) != 0)
-            m_result = failedOpen(name, errno);
-        else if (!S_ISREG(info.st_mode))
-            m_result = FileResult::failure(notOrdinary(info.st_mode));
-        else if (info.st_size > limit)
-            m_result = FileResult::failure(tooLarge(info.st_size, limit));
-        else
-            m_size = info.st_size;
-    }
-    ~OrdinaryFile()
-    {
-        if (m_fd >= 0)
-            ::close(m_fd);
-    }
-    OrdinaryFile(const OrdinaryFile &) = delete;
-    OrdinaryFile &operator=(const OrdinaryFile &) = delete;
-
-    const FileResult &result() const { return m_result; }
-    qint64 size() const { return m_size; }
-
-    // Reads up to `count` bytes, fewer only at the end of the file.
-    FileResult readInto(char *buffer, qsizetype count, qsizetype *done) const
-    {
-        *done = 0;
-        while (*done < count) {
-            const ssize_t got = ::read(m_fd, buffer + *done, size_t(count - *done));
-            if (got < 0 && errno == EINTR)
-                continue;
-            if (got < 0)
-                return FileResult::failure(systemReason(errno));
-            if (got == 0)
-                break;
-            *done += got;
-        }
-        return FileResult::success();
-    }
-
-    // Appends what was added to the file while it was read, up to the limit.
-    FileResult readRest(QByteArray *content, qint64 limit) const
-    {
-        char block[64 * 1024];
-        for (;;) {
-            qsizetype got = 0;
-            if (FileResult read = readInto(block, sizeof block, &got); !read)
-                return read;
-            if (got == 0)
-                return FileResult::success();
-            if (content->size() + got > limit)
-                return FileResult::failure(tooLarge(content->size() + got, limit));
-            content->append(block, got);
-        }
-    }
-
-private:
-    static QString tooLarge(qint64 size, qint64 limit)
-    {
-        return tr("It is %1 MB large, and Pinafile reads such a file only up to %2 MB.")
-            .arg(megabytes(size), megabytes(limit));
-    }
-
-    int m_fd = -1;
-    qint64 m_size = 0;
-    FileResult m_result = FileResult::success();
-};
-
-} // namespace
-
 namespace files {
 
 FileResult saveAtomically(const QString &path, const QByteArray &bytes, const FileCodes &codes,
-                          MissingFolder missingFolder, const std::function<FileResult()> &beforeReplacing,
-                          bool *replaced)
+                          MissingFolder missingFolder, const ReplaceSteps &steps, bool *replaced)
 {
     if (replaced)
         *replaced = false;
@@ -393,14 +282,16 @@ FileResult saveAtomically(const QString &path, const QByteArray &bytes, const Fi
         (void)markWithCodes(temporary.fd(), codes);
     if (result && existing)
         result = copyForeignAttributes(targetName, temporary.fd());
+    if (result && steps.beforeSync)
+        result = steps.beforeSync();
     if (result && ::fsync(temporary.fd()) != 0)
         result = FileResult::failure(systemReason(errno));
     if (result)
         result = temporary.finish();
     if (!result)
         return result;
-    if (beforeReplacing) {
-        if (FileResult ready = beforeReplacing(); !ready)
+    if (steps.beforeReplacing) {
+        if (FileResult ready = steps.beforeReplacing(); !ready)
             return ready;
     }
     if (FileResult renamed = temporary.replace(targetName); !renamed)
@@ -476,42 +367,6 @@ QStringList leftTemporaries(const QString &path)
             found.append(candidate);
     }
     return found;
-}
-
-FileResult readAll(const QString &path, QByteArray *bytes, qint64 limit)
-{
-    const OrdinaryFile file(path, limit);
-    if (!file.result())
-        return file.result();
-    // One buffer of the size the file has, filled in place: no growing copy
-    // that would briefly hold the file twice.
-    QByteArray content(qsizetype(file.size()), Qt::Uninitialized);
-    qsizetype done = 0;
-    if (FileResult read = file.readInto(content.data(), content.size(), &done); !read)
-        return read;
-    content.resize(done); // shrunk meanwhile: what it holds now
-    if (done == file.size()) {
-        if (FileResult rest = file.readRest(&content, limit); !rest)
-            return rest;
-    }
-    *bytes = std::move(content);
-    return FileResult::success();
-}
-
-FileResult readHead(const QString &path, qsizetype count, QByteArray *bytes, bool *whole)
-{
-    const OrdinaryFile file(path, std::numeric_limits<qint64>::max());
-    if (!file.result())
-        return file.result();
-    QByteArray head(qsizetype(std::min<qint64>(count, file.size())), Qt::Uninitialized);
-    qsizetype done = 0;
-    if (FileResult read = file.readInto(head.data(), head.size(), &done); !read)
-        return read;
-    head.resize(done);
-    if (whole)
-        *whole = done == file.size();
-    *bytes = std::move(head);
-    return FileResult::success();
 }
 
 FileCodes readCodes(const QString &path, bool *readable)

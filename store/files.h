@@ -57,12 +57,19 @@ namespace files {
 // `temporaryName` (recognisably ours) only once whole and synced; a kill
 // after that leaves it beside the file for the next open to find (see
 // leftTemporaries). Nothing else beside the file is touched.
-// `beforeReplacing` runs once the new bytes are safe on disk, just before
-// they take the file's name; a failure it returns stops the save there. `replaced` tells whether they did: a failure
+// `steps` run on the way; a failure either returns stops the save there.
+// `replaced` tells whether the new bytes took the file's name: a failure
 // with `replaced` set is the folder's sync, and the file holds the new bytes.
+struct ReplaceSteps {
+    // Once the new bytes are written, before they are synced: names made
+    // here reach the disk's journal with the new file's sync.
+    std::function<FileResult()> beforeSync;
+    // Once the new bytes are safe on disk, the last step before the rename.
+    std::function<FileResult()> beforeReplacing;
+};
 FileResult saveAtomically(const QString &path, const QByteArray &bytes, const FileCodes &codes,
-                          MissingFolder missingFolder = MissingFolder::Fail,
-                          const std::function<FileResult()> &beforeReplacing = {}, bool *replaced = nullptr);
+                          MissingFolder missingFolder = MissingFolder::Fail, const ReplaceSteps &steps = {},
+                          bool *replaced = nullptr);
 
 // The file a path leads to once every symbolic link is followed, absolute;
 // for a link whose target is missing, the path the last link names. Any

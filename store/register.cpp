@@ -1,5 +1,6 @@
 #include "store/register.h"
 #include "store/cardstring.h"
+#include "store/rescue.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -29,6 +30,7 @@ void Register::startEmpty()
     m_unwritten = false;
     m_stamp = {};
     m_digest.clear();
+    m_baseBytes.clear();
     m_interruptedOf.clear();
 }
 
@@ -69,6 +71,7 @@ void Register::setPath(const QString &path)
     m_path = path.isEmpty() ? QString() : QFileInfo(path).absoluteFilePath();
     m_stamp = {};
     m_digest.clear();
+    m_baseBytes.clear();
     m_overwriting = false;
 }
 
@@ -93,6 +96,7 @@ FileResult Register::read(const QString &path, RegisterSnapshot *snapshot)
 
 void Register::adopt(RegisterSnapshot snapshot)
 {
+    m_baseBytes = snapshot.cards.bytes;
     m_cards.fill(std::move(snapshot.cards));
     m_path = snapshot.path;
     m_stamp = snapshot.stamp;
@@ -182,6 +186,8 @@ FileResult Register::write(WriteReport *report, MissingFolder missingFolder)
         m_stamp = files::stamp(m_path);
         m_digest = files::digest(bytes);
     }
+    if (result || out.replaced)
+        m_baseBytes = bytes;
     return result;
 }
 
@@ -190,12 +196,14 @@ FileResult Register::writeTo(const QString &path, WriteReport *report)
     const QString previous = m_path;
     const DiskStamp previousStamp = m_stamp;
     const QByteArray previousDigest = m_digest;
+    const QByteArray previousBase = m_baseBytes;
     setPath(path);
     FileResult result = write(report);
     if (!result) {
         m_path = previous;
         m_stamp = previousStamp;
         m_digest = previousDigest;
+        m_baseBytes = previousBase;
     }
     return result;
 }
@@ -207,25 +215,34 @@ FileResult Register::writeBytes(const QString &path, const QByteArray &bytes, Wr
     // name sees the new cards: a rename would give this name a new file.
     if (files::onlyWritableInPlace(path) || files::hasOtherNames(path))
         return writeInPlace(path, bytes, report);
-    // Whatever the file held goes aside the moment before it is replaced:
-    // a second name for the old inode, which the rename then frees.
-    // A version that cannot be kept does not stop the save: the cards in
-    // memory matter more than the bytes they replace. The report says so.
+    // Whatever the file held goes aside before it is replaced: a second
+    // name for the old inode, which the rename then frees. It is made
+    // before the new file's sync, which commits it with the new file, and
+    // its folder is synced before the rename: no crash leaves the register
+    // replaced and the version's name lost. A version that cannot be kept
+    // does not stop the save: the cards in memory matter more than the
+    // bytes they replace. The report says so.
     FileResult kept = FileResult::success();
     bool replaced = false;
-    FileResult result = files::saveAtomically(
-        path, bytes, RegisterCodes, missingFolder,
-        [&] {
-            kept = m_versions.keepFile(path, PreviousVersions::How::LinkOrCopy, &report->keptVersion);
-            // Another program's file is never replaced unkept: the user
-            // was told it would be among the previous versions.
-            if (!kept && m_overwriting)
-                return FileResult::failure(tr("Another program changed the file, and what it wrote could not be "
-                                              "kept among the previous versions before being overwritten: %1")
-                                               .arg(kept.error()));
-            return FileResult::success();
-        },
-        &replaced);
+    DiskStamp seen;
+    files::ReplaceSteps steps;
+    steps.beforeSync = [&] {
+        const DiskStamp before = files::stamp(path);
+        kept = m_versions.keepFile(path, PreviousVersions::How::LinkOrCopy, &report->keptVersion,
+                                   PreviousVersions::Sync::Later);
+        // After the keep: a second name moves the file's change time.
+        seen = files::stamp(path);
+        noteOtherChange(before, seen, report->keptVersion, report);
+        return keptOrOverwriting(kept);
+    };
+    steps.beforeReplacing = [&] {
+        if (kept && !report->keptVersion.isEmpty())
+            kept = m_versions.syncKept(report->keptVersion);
+        if (FileResult ready = keptOrOverwriting(kept); !ready)
+            return ready;
+        return keepLateChanges(path, seen, PreviousVersions::How::LinkOrCopy, report);
+    };
+    FileResult result = files::saveAtomically(path, bytes, RegisterCodes, missingFolder, steps, &replaced);
     if (!kept)
         report->versionNotKept = kept.error();
     if (replaced) {
@@ -245,6 +262,63 @@ FileResult Register::writeBytes(const QString &path, const QByteArray &bytes, Wr
     return result;
 }
 
+FileResult Register::keptOrOverwriting(const FileResult &kept) const
+{
+    // Another program's file is never replaced unkept: the user was told
+    // it would be among the previous versions.
+    if (!kept && m_overwriting)
+        return FileResult::failure(tr("Another program changed the file, and what it wrote could not be kept among "
+                                      "the previous versions before being overwritten: %1")
+                                       .arg(kept.error()));
+    return FileResult::success();
+}
+
+void Register::noteOtherChange(const DiskStamp &before, const DiskStamp &after, const QString &version,
+                               WriteReport *report) const
+{
+    if (!m_stamp.exists || version.isEmpty())
+        return;
+    // Looked at on both sides of the keep; a second name moves only the
+    // change time, so after it the other fields tell.
+    const bool moved = (before.exists && before != m_stamp)
+                       || (after.exists
+                           && (after.device != m_stamp.device || after.inode != m_stamp.inode
+                               || after.size != m_stamp.size || after.modifiedNs != m_stamp.modifiedNs));
+    // A new stamp over the same bytes (a bare touch) is no change.
+    if (moved && !fileHolds(version, m_digest))
+        report->otherChangeKeptAt = version;
+}
+
+FileResult Register::keepLateChanges(const QString &path, DiskStamp seen, PreviousVersions::How how,
+                                     WriteReport *report) const
+{
+    // Another program may have written the file since its bytes were kept.
+    // Looked at again the moment before the new bytes replace them, so that
+    // only that moment is left for a change to go unkept.
+    constexpr int Looks = 10;
+    QString holder = report->keptVersion;
+    for (int look = 0; look < Looks; ++look) {
+        const DiskStamp now = files::stamp(path);
+        if (!now.exists || now == seen)
+            return FileResult::success();
+        // A version that is a second name of the file holds whatever was
+        // written into it; a replaced file, or a copy, needs keeping anew.
+        const DiskStamp held = holder.isEmpty() ? DiskStamp() : files::stamp(holder);
+        if (!held.exists || held.device != now.device || held.inode != now.inode) {
+            holder.clear();
+            if (FileResult kept = m_versions.keepFile(path, how, &holder); !kept)
+                return FileResult::failure(tr("Another program changed the file while it was being saved, and what "
+                                              "it wrote could not be kept among the previous versions: %1")
+                                               .arg(kept.error()));
+        }
+        if (!fileHolds(holder, m_digest))
+            report->otherChangeKeptAt = holder;
+        seen = now;
+    }
+    return FileResult::failure(tr("Another program kept changing the file while it was being saved, so it was "
+                                  "left as that program wrote it."));
+}
+
 void Register::tidyVersions(const QString &path, const QByteArray &bytes, WriteReport *report) const
 {
     if (const FileResult thinned = m_versions.thinOut(path, bytes); !thinned)
@@ -255,6 +329,7 @@ FileResult Register::writeInPlace(const QString &path, const QByteArray &bytes, 
 {
     // Rewriting the file's own bytes is not atomic, so nothing starts until
     // both the old bytes and the new ones are safe elsewhere.
+    const DiskStamp before = files::stamp(path);
     if (FileResult kept = m_versions.keepFile(path, PreviousVersions::How::Copy, &report->keptVersion); !kept) {
         report->fileIntact = true;
         return FileResult::failure(
@@ -262,14 +337,22 @@ FileResult Register::writeInPlace(const QString &path, const QByteArray &bytes, 
                "shares it), and its present content could not be kept first: %1")
                 .arg(kept.error()));
     }
+    noteOtherChange(before, before, report->keptVersion, report);
     QString pending;
     if (FileResult kept = m_versions.keepBytes(path, bytes, &pending, true); !kept) {
         report->fileIntact = true;
         return kept;
     }
-    FileResult result = files::writeInPlace(path, bytes);
+    const FileResult late = keepLateChanges(path, before, PreviousVersions::How::Copy, report);
+    const FileResult result = late ? files::writeInPlace(path, bytes) : late;
     // Left behind, the copy would be offered as an interrupted save.
     const bool pendingRemoved = QFile::remove(pending);
+    // Nothing was written: the file is as the other program left it.
+    if (!late) {
+        if (!pendingRemoved)
+            report->versionsUntidy = tr("The copy “%1” of the cards written could not be removed.").arg(pending);
+        return late;
+    }
     if (result) {
         // Where the file system keeps no codes, the content tells them.
         (void)files::writeCodes(path, RegisterCodes);
@@ -306,6 +389,48 @@ QString Register::rescueFolder() const
     return QDir(QFileInfo(m_versions.root()).absolutePath()).filePath(QStringLiteral("Rescued cards"));
 }
 
+QString Register::rescueName() const
+{
+    return rescue::stampedName(m_path.isEmpty() ? tr("New file") : QFileInfo(m_path).fileName(),
+                               QDateTime::currentDateTime());
+}
+
+FileResult Register::writeRescue(const QByteArray *bytes, const QList<QString> &unmappableCards, Rescue *rescued) const
+{
+    const QString folder = rescueFolder();
+    if (!QDir().mkpath(folder))
+        return FileResult::failure(tr("The folder “%1” could not be made.").arg(folder));
+    const QString name = rescueName();
+    if (bytes) {
+        if (FileResult written = rescue::writeFresh(folder, name, QString(), *bytes, RegisterCodes, &rescued->registerPath);
+            !written)
+            return FileResult::failure(tr("“%1” could not be written in “%2”: %3").arg(name, folder, written.error()));
+    }
+    if (unmappableCards.isEmpty())
+        return FileResult::success();
+    // Named after the rescue beside it, when there is one.
+    const QString textName = rescued->registerPath.isEmpty() ? name : QFileInfo(rescued->registerPath).fileName();
+    if (FileResult written = rescue::writeFresh(folder, textName, QStringLiteral(".txt"),
+                                                rescue::exactText(unmappableCards), {}, &rescued->exactTextAt);
+        !written)
+        return FileResult::failure(tr("The exact text of cards whose characters a register cannot hold could not be "
+                                      "written in “%1”: %2")
+                                       .arg(folder, written.error()));
+    return FileResult::success();
+}
+
+FileResult Register::rescueCards(const QList<QString> &cardStrings, Rescue *rescued) const
+{
+    CardStore cards;
+    if (!cards.fill(cardStrings))
+        return FileResult::failure(tr("%1 cards are more than a register holds.").arg(cardStrings.size()));
+    const QByteArray bytes = registerfile::serialize(cards, &rescued->unmappable);
+    QList<QString> unmappableCards;
+    for (const registerfile::Unmappable &lost : std::as_const(rescued->unmappable))
+        unmappableCards.append(cards.Post[lost.slot]);
+    return writeRescue(&bytes, unmappableCards, rescued);
+}
+
 FileResult Register::writeUnattended(QString *writtenTo, QString *ownFileProblem, WriteReport *report)
 {
     WriteReport local;
@@ -313,27 +438,32 @@ FileResult Register::writeUnattended(QString *writtenTo, QString *ownFileProblem
     FileResult result = FileResult::failure(tr("The register has no file yet."));
     if (!m_path.isEmpty()) {
         result = write(&out, MissingFolder::Create);
-        if (result) {
-            *writtenTo = m_path;
-            return result;
-        }
-        if (ownFileProblem)
+        if (!result && ownFileProblem)
             *ownFileProblem = result.error();
     }
     // Nothing else may be asked: a file of its own in the data folder.
-    const QString base = m_path.isEmpty() ? tr("New file") : QFileInfo(m_path).fileName();
-    const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH.mm.ss"));
-    const QString rescue = QDir(rescueFolder()).filePath(base + QLatin1Char(' ') + stamp);
-    const QByteArray bytes = registerfile::serialize(m_cards);
-    if (!QDir().mkpath(QFileInfo(rescue).absolutePath()))
-        return FileResult::failure(tr("%1; nor could the folder “%2” be made.")
-                                       .arg(result.error(), QFileInfo(rescue).absolutePath()));
-    FileResult rescued = files::saveAtomically(rescue, bytes, RegisterCodes, MissingFolder::Create);
-    if (!rescued)
-        return FileResult::failure(tr("%1; nor could “%2” be written: %3").arg(result.error(), rescue, rescued.error()));
+    QByteArray bytes;
+    if (!result) {
+        out.unmappable.clear();
+        bytes = registerfile::serialize(m_cards, &out.unmappable);
+    }
+    // What the register could not hold goes beside it, exactly as typed.
+    QList<QString> unmappableCards;
+    for (const registerfile::Unmappable &lost : std::as_const(out.unmappable))
+        unmappableCards.append(m_cards.Post[lost.slot]);
+    Rescue rescued;
+    const FileResult rescuedNow = writeRescue(result ? nullptr : &bytes, unmappableCards, &rescued);
+    out.exactTextAt = rescued.exactTextAt;
+    if (result) {
+        *writtenTo = m_path;
+        return rescuedNow;
+    }
+    if (rescued.registerPath.isEmpty())
+        return FileResult::failure(tr("%1; nor: %2").arg(result.error(), rescuedNow.error()));
     // The register lives on in the rescued file.
-    setPath(rescue);
+    setPath(rescued.registerPath);
     rememberDisk(files::digest(bytes), &out);
-    *writtenTo = rescue;
-    return rescued;
+    m_baseBytes = bytes;
+    *writtenTo = rescued.registerPath;
+    return rescuedNow;
 }

@@ -3,6 +3,7 @@
 #include "store/cardstore.h"
 #include "store/files.h"
 #include "store/registerfile.h"
+#include "store/registermerge.h"
 #include "store/versions.h"
 
 #include <QByteArray>
@@ -97,6 +98,10 @@ public:
         // After a failure: the file holds the new bytes, but the system could
         // not confirm that they are safe on disk.
         bool replaced = false;
+        // Another program had changed the file since this register last
+        // read or wrote it, perhaps while the save was under way: the
+        // previous version that holds what it wrote. Empty when none did.
+        QString otherChangeKeptAt;
         // Why the bytes replaced were not kept as a previous version; empty
         // when they were, or when there were none.
         QString versionNotKept;
@@ -105,6 +110,9 @@ public:
         // offered again.
         QString versionsUntidy;
         QList<registerfile::Unmappable> unmappable;
+        // After an unattended write that could not keep every character:
+        // the exact text of those cards, as UTF-8, in the rescue folder.
+        QString exactTextAt;
     };
     // Writes every card to the register's file, atomically where the
     // folder allows, else in place with the old bytes kept first.
@@ -114,13 +122,49 @@ public:
     // Reads the file again, replacing the cards. Cards only in memory are
     // kept as a previous version first, named in `keptAt`.
     FileResult reload(QString *keptAt);
+
     // Writes the cards where nobody needs to be asked: the register's own
-    // file, else a file in the data folder that always takes them. The
-    // file written comes back in `writtenTo`; why the register's own file
-    // did not take them, in `ownFileProblem`.
+    // file, else a new file in the rescue folder. The file written comes
+    // back in `writtenTo`; why the register's own file did not take them,
+    // in `ownFileProblem`. Cards with characters a register cannot hold
+    // also go, exactly, to the text file named in the report's
+    // exactTextAt; a failure to write that fails the call, with
+    // `writtenTo` set when the cards themselves are in a file.
     FileResult writeUnattended(QString *writtenTo, QString *ownFileProblem = nullptr, WriteReport *report = nullptr);
     // Where cards go when no other file will take them.
     QString rescueFolder() const;
+    struct Rescue {
+        QString registerPath; // the register made in the rescue folder
+        // The cards' exact text as UTF-8 beside it, when the register could
+        // not hold every character; empty otherwise.
+        QString exactTextAt;
+        QList<registerfile::Unmappable> unmappable;
+    };
+    // Cards this register has no room for (it is full) go to a register of
+    // their own in the rescue folder, named after this one and the moment,
+    // under a name no other file holds. The register itself is unchanged.
+    FileResult rescueCards(const QList<QString> &cardStrings, Rescue *rescued) const;
+
+    struct Merge {
+        // What was merged, and what was kept twice (registermerge).
+        registermerge::Report report;
+        // The cards the register had no room for after the merge, and the
+        // rescue register they went to; empty when all fit.
+        QList<QString> leftOver;
+        Rescue leftOverRescue;
+        // The report in words, naming that rescue register.
+        QString description;
+        // The cards in memory before the merge, kept as a previous version.
+        QString keptAt;
+    };
+    // Merges the cards in memory, card by card, with the file as another
+    // program left it, against the cards last read or written, and adopts
+    // the result: the register's cards are the merged ones, packed from
+    // slot 1, still to be written; the file now is what counts as seen.
+    // Cards beyond the register's capacity go to a rescue register first;
+    // when that or the keeping of the cards in memory fails, nothing
+    // changes.
+    FileResult mergeWithDisk(Merge *merged);
 
     const PreviousVersions &versions() const { return m_versions; }
 
@@ -128,6 +172,15 @@ private:
     FileResult writeBytes(const QString &path, const QByteArray &bytes, WriteReport *report,
                           MissingFolder missingFolder);
     FileResult writeInPlace(const QString &path, const QByteArray &bytes, WriteReport *report);
+    FileResult keptOrOverwriting(const FileResult &kept) const;
+    QString rescueName() const;
+    // A rescue register of these bytes (none when null), and the exact text
+    // of the cards given beside it.
+    FileResult writeRescue(const QByteArray *bytes, const QList<QString> &unmappableCards, Rescue *rescued) const;
+    FileResult keepLateChanges(const QString &path, DiskStamp seen, PreviousVersions::How how,
+                               WriteReport *report) const;
+    void noteOtherChange(const DiskStamp &before, const DiskStamp &after, const QString &version,
+                         WriteReport *report) const;
     void tidyVersions(const QString &path, const QByteArray &bytes, WriteReport *report) const;
     bool fileHolds(const QString &path, const QByteArray &digest) const;
     // The file holds these bytes, written by this register: nothing is
@@ -150,4 +203,7 @@ private:
     // What the file held when last read or written; no stamp when never.
     DiskStamp m_stamp;
     QByteArray m_digest;
+    // Those bytes themselves, the base of a merge: shared with the store's
+    // own after a read, a second buffer after a write.
+    QByteArray m_baseBytes;
 };

@@ -24,11 +24,31 @@ quint64 checksum(QByteArrayView bytes)
     return quint64(XXH3_64bits(bytes.data(), size_t(bytes.size())));
 }
 
-template <typename T>
-void put(QByteArray &bytes, T value)
+// Writes values one after another into bytes already sized for them: the
+// index is written at every save, and appending value by value cost more
+// than the rest of its writing.
+class Writer
 {
-    bytes.append(reinterpret_cast<const char *>(&value), sizeof value);
-}
+public:
+    explicit Writer(char *out)
+        : m_out(out)
+    {
+    }
+    template <typename T>
+    void put(T value)
+    {
+        std::memcpy(m_out, &value, sizeof value);
+        m_out += sizeof value;
+    }
+    void put(QByteArrayView bytes)
+    {
+        std::memcpy(m_out, bytes.data(), size_t(bytes.size()));
+        m_out += bytes.size();
+    }
+
+private:
+    char *m_out;
+};
 
 // Reads values one after another; once past the end, every read fails.
 class Reader
@@ -146,30 +166,42 @@ bool VersionIndex::parse(QByteArrayView body)
 
 QByteArray VersionIndex::serialize() const
 {
-    QByteArray bytes(Header);
-    bytes.reserve(bytes.size() + 64 * qsizetype(m_versions.size()) + 40 * m_cards.size());
-    put(bytes, m_lastRank);
-    put(bytes, quint32(m_versions.size()));
+    constexpr qsizetype header = qsizetype(sizeof Header) - 1;
+    QList<QByteArray> names;
+    names.reserve(qsizetype(m_versions.size()));
+    qsizetype size = header + 8 + 4 + 4 + 8;
     for (const auto &[rank, version] : m_versions) {
-        const QByteArray name = QFile::encodeName(version.name);
-        put(bytes, rank);
-        put(bytes, version.sequence);
-        put(bytes, version.size);
-        put(bytes, quint8(version.unfinished));
-        put(bytes, quint16(name.size()));
-        bytes += name;
+        names.append(QFile::encodeName(version.name));
+        size += 8 + 8 + 8 + 1 + 2 + names.constLast().size();
     }
-    put(bytes, quint32(m_cards.size()));
+    for (auto card = m_cards.cbegin(); card != m_cards.cend(); ++card)
+        size += 8 + 8 + 4 + 16 * card.value().size();
+    QByteArray bytes(size, Qt::Uninitialized);
+    Writer out(bytes.data());
+    out.put(QByteArrayView(Header, header));
+    out.put(m_lastRank);
+    out.put(quint32(m_versions.size()));
+    qsizetype named = 0;
+    for (const auto &[rank, version] : m_versions) {
+        const QByteArray &name = names.at(named++);
+        out.put(rank);
+        out.put(version.sequence);
+        out.put(version.size);
+        out.put(quint8(version.unfinished));
+        out.put(quint16(name.size()));
+        out.put(QByteArrayView(name));
+    }
+    out.put(quint32(m_cards.size()));
     for (auto card = m_cards.cbegin(); card != m_cards.cend(); ++card) {
-        put(bytes, card.key().low);
-        put(bytes, card.key().high);
-        put(bytes, quint32(card.value().size()));
+        out.put(card.key().low);
+        out.put(card.key().high);
+        out.put(quint32(card.value().size()));
         for (const Range &range : card.value()) {
-            put(bytes, range.first);
-            put(bytes, range.last);
+            out.put(range.first);
+            out.put(range.last);
         }
     }
-    put(bytes, checksum(bytes));
+    out.put(checksum(QByteArrayView(bytes).first(size - 8)));
     return bytes;
 }
 

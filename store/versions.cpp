@@ -7,13 +7,13 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
-#include <QRegularExpression>
 #include <QStandardPaths>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -54,18 +54,63 @@ struct VersionName {
     bool unfinished = false;
 };
 
+// Digits at `at`, at least `least` and at most `most` of them; -1 when fewer.
+qint64 digitsAt(QStringView name, qsizetype &at, qsizetype least, qsizetype most)
+{
+    qint64 value = 0;
+    qsizetype count = 0;
+    while (at < name.size() && count < most && name[at] >= u'0' && name[at] <= u'9') {
+        value = value * 10 + (name[at++].unicode() - u'0');
+        ++count;
+    }
+    return count >= least ? value : -1;
+}
+
+VersionName parseUncached(QStringView name)
+{
+    qsizetype at = 0;
+    qint64 sequence = 0;
+    // The number before the time, when there is one: digits, then "-".
+    if (qsizetype probe = 0; digitsAt(name, probe, 1, 18) >= 0 && probe < name.size() && name[probe] == u'-') {
+        sequence = digitsAt(name, at, 1, 18);
+        ++at;
+    }
+    const qsizetype dayAt = at;
+    if (digitsAt(name, at, 8, 8) < 0 || at >= name.size() || name[at++] != u'T')
+        return {};
+    const qsizetype timeAt = at;
+    if (digitsAt(name, at, 6, 6) < 0 || at >= name.size() || name[at++] != u'.')
+        return {};
+    const qsizetype millisecondsAt = at;
+    if (digitsAt(name, at, 3, 3) < 0)
+        return {};
+    if (at < name.size() && name[at] == u'-') {
+        ++at;
+        if (digitsAt(name, at, 1, 18) < 0)
+            return {};
+    }
+    const QStringView suffix = name.sliced(at);
+    const bool unfinished = suffix == UnfinishedSuffix;
+    if (!unfinished && suffix != VersionSuffix)
+        return {};
+    const auto number = [&](qsizetype from, qsizetype length) { return name.sliced(from, length).toInt(); };
+    const QDate date(number(dayAt, 4), number(dayAt + 4, 2), number(dayAt + 6, 2));
+    const QTime time(number(timeAt, 2), number(timeAt + 2, 2), number(timeAt + 4, 2), number(millisecondsAt, 3));
+    return {true, sequence, QDateTime(date, time, Qt::UTC), unfinished};
+}
+
+// A name is parsed once per run: a version never changes its name, and a
+// save looks at every name in the folder.
 VersionName parseName(const QString &fileName)
 {
-    static const QRegularExpression pattern(
-        QStringLiteral(R"(^(?:(\d{1,18})-)?(\d{8})T(\d{6})\.(\d{3})(?:-\d+)?\.(register|unfinished)$)"));
-    const QRegularExpressionMatch match = pattern.match(fileName);
-    if (!match.hasMatch())
-        return {};
-    const auto number = [&](int group, int from, int length) { return match.capturedView(group).mid(from, length).toInt(); };
-    const QDate date(number(2, 0, 4), number(2, 4, 2), number(2, 6, 2));
-    const QTime time(number(3, 0, 2), number(3, 2, 2), number(3, 4, 2), number(4, 0, 3));
-    return {true, match.capturedView(1).toLongLong(), QDateTime(date, time, Qt::UTC),
-            match.capturedView(5) == QLatin1String("unfinished")};
+    thread_local QHash<QString, VersionName> parsed;
+    if (const auto known = parsed.constFind(fileName); known != parsed.cend())
+        return *known;
+    if (parsed.size() > 16384)
+        parsed.clear();
+    const VersionName name = parseUncached(fileName);
+    parsed.insert(fileName, name);
+    return name;
 }
 
 QString suffixOf(bool unfinished)
@@ -73,13 +118,47 @@ QString suffixOf(bool unfinished)
     return unfinished ? UnfinishedSuffix : VersionSuffix;
 }
 
-qint64 nextSequence(const QString &folder)
-{
+// One entry of a versions folder, as a listing found it.
+struct Listed {
+    QString name;
+    VersionName parsed;
+    qint64 size = 0;
+};
+
+// What a versions folder holds, in one pass over it: its versions (plain
+// files only: a link or a pipe named like a version is none), the copies
+// that may have been cut short, and the highest number any name carries.
+struct Listing {
+    QList<Listed> versions;
+    QStringList partials;
     qint64 highest = 0;
-    const QStringList names = QDir(folder).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot);
-    for (const QString &name : names)
-        highest = std::max(highest, parseName(name).sequence);
-    return highest + 1;
+};
+
+Listing listFolder(const QString &folder)
+{
+    Listing listing;
+    DIR *dir = ::opendir(QFile::encodeName(folder).constData());
+    if (!dir)
+        return listing;
+    while (const dirent *entry = ::readdir(dir)) {
+        if (std::strcmp(entry->d_name, ".") == 0 || std::strcmp(entry->d_name, "..") == 0)
+            continue;
+        const QString name = QFile::decodeName(entry->d_name);
+        const VersionName parsed = parseName(name);
+        listing.highest = std::max(listing.highest, parsed.sequence);
+        const bool partial = name.contains(PartialMark);
+        if (!parsed.valid && !partial)
+            continue;
+        struct stat info {};
+        if (::fstatat(::dirfd(dir), entry->d_name, &info, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(info.st_mode))
+            continue;
+        if (partial)
+            listing.partials.append(name);
+        else
+            listing.versions.append({name, parsed, qint64(info.st_size)});
+    }
+    ::closedir(dir);
+    return listing;
 }
 
 // Moves `from` to `to` unless `to` exists: a rename never replaces a
@@ -97,6 +176,21 @@ int renameWithoutReplacing(const QByteArray &from, const QByteArray &to)
 }
 } // namespace
 
+struct PreviousVersions::Memory {
+    // The folder as the last version kept found it, that version included:
+    // the thinning that follows in the same save takes it, once.
+    QString listedFolder;
+    Listing listing;
+    // The cards of the register bytes last thinned against, by their
+    // digest: the next save keeps those bytes as its version.
+    QByteArray registerDigest;
+    QSet<VersionIndex::Digest> registerCards;
+    // The index as last written, while its file is the one written.
+    QString indexPath;
+    DiskStamp indexStamp;
+    VersionIndex index;
+};
+
 QString PreviousVersions::keepingRule()
 {
     return tr("A previous version is removed only when each of its cards, headline and text alike, is also in "
@@ -108,6 +202,7 @@ QString PreviousVersions::keepingRule()
 PreviousVersions::PreviousVersions(QString root)
     : m_root(std::move(root))
     , m_clock([] { return QDateTime::currentDateTimeUtc(); })
+    , m_memory(std::make_shared<Memory>())
 {
 }
 
@@ -163,12 +258,20 @@ FileResult PreviousVersions::linkAsVersion(const QByteArray &source, const QStri
     const QString suffix = suffixOf(kind == Kind::Unfinished);
     // The next number, whatever the kind: a name is never taken twice, and
     // a number only when two programs keep a version at the same moment.
-    qint64 sequence = nextSequence(folder);
+    Listing listing = listFolder(folder);
+    qint64 sequence = listing.highest + 1;
     for (int attempt = 0; attempt < 1000; ++attempt, ++sequence) {
         const QString name = QStringLiteral("%1-%2%3").arg(sequence, 8, 10, QLatin1Char('0')).arg(stamp, suffix);
         const QString path = QDir(folder).filePath(name);
-        if (::link(source.constData(), QFile::encodeName(path).constData()) == 0) {
+        const QByteArray encoded = QFile::encodeName(path);
+        if (::link(source.constData(), encoded.constData()) == 0) {
             *madeAt = path;
+            struct stat made {};
+            if (::stat(encoded.constData(), &made) == 0) {
+                listing.versions.append({name, parseName(name), qint64(made.st_size)});
+                m_memory->listedFolder = folder;
+                m_memory->listing = std::move(listing);
+            }
             return FileResult::success();
         }
         if (errno != EEXIST) {
@@ -196,7 +299,7 @@ FileResult PreviousVersions::writeVersion(const QString &folder, QByteArrayView 
     return files::syncFolder(folder);
 }
 
-FileResult PreviousVersions::keepFile(const QString &registerPath, How how, QString *keptAt) const
+FileResult PreviousVersions::keepFile(const QString &registerPath, How how, QString *keptAt, Sync sync) const
 {
     // The bytes the register's name leads to, not a link on the way there.
     const QString target = files::resolved(registerPath);
@@ -216,7 +319,7 @@ FileResult PreviousVersions::keepFile(const QString &registerPath, How how, QStr
         if (linked) {
             if (keptAt)
                 *keptAt = version;
-            return linked;
+            return sync == Sync::Now ? syncKept(version) : linked;
         }
     }
     QByteArray bytes;
@@ -244,16 +347,21 @@ FileResult PreviousVersions::keepBytes(const QString &registerPath, QByteArrayVi
     return FileResult::success();
 }
 
+FileResult PreviousVersions::syncKept(const QString &versionPath) const
+{
+    if (FileResult synced = files::syncFolder(QFileInfo(versionPath).absolutePath()); !synced)
+        return FileResult::failure(
+            tr("The previous version “%1” could not be made safe on disk: %2").arg(versionPath, synced.error()));
+    return FileResult::success();
+}
+
 QList<PreviousVersions::Version> PreviousVersions::list(const QString &registerPath) const
 {
     const QDir folder(folderFor(registerPath));
     QList<Version> versions;
-    // Regular files only: a link or a pipe named like a version is none.
-    const QFileInfoList entries = folder.entryInfoList(QDir::Files | QDir::NoSymLinks);
-    for (const QFileInfo &entry : entries) {
-        const VersionName name = parseName(entry.fileName());
-        if (name.valid)
-            versions.append({entry.filePath(), name.kept, entry.size(), name.unfinished, name.sequence});
+    for (const Listed &entry : listFolder(folder.path()).versions) {
+        const VersionName &name = entry.parsed;
+        versions.append({folder.filePath(entry.name), name.kept, entry.size, name.unfinished, name.sequence});
     }
     std::sort(versions.begin(), versions.end(), [](const Version &a, const Version &b) {
         return a.sequence != b.sequence ? a.sequence > b.sequence : a.path > b.path;
@@ -326,16 +434,17 @@ FileResult PreviousVersions::takeInTemporaries(const QString &registerPath) cons
     return FileResult::success();
 }
 
-void PreviousVersions::removeLeftOverPartials(const QString &folder) const
+void PreviousVersions::removeLeftOverPartials(const QString &folder, const QStringList &partials) const
 {
     // A copy a day old still under its partial name was cut short by a
     // kill, in a folder only this program writes to.
-    const QFileInfoList partials =
-        QDir(folder).entryInfoList({QLatin1Char('*') + PartialMark + QLatin1Char('*')}, QDir::Files | QDir::Hidden);
-    const QDateTime dayAgo = QDateTime::currentDateTime().addDays(-1);
-    for (const QFileInfo &partial : partials) {
-        if (partial.lastModified() < dayAgo)
-            QFile::remove(partial.filePath());
+    const qint64 dayAgo = QDateTime::currentSecsSinceEpoch() - 24 * 60 * 60;
+    for (const QString &partial : partials) {
+        const QByteArray path = QFile::encodeName(QDir(folder).filePath(partial));
+        struct stat info {};
+        // Left for the next save when it cannot go: nothing depends on it.
+        if (::stat(path.constData(), &info) == 0 && info.st_mtim.tv_sec < dayAgo)
+            (void)::unlink(path.constData());
     }
 }
 
@@ -354,30 +463,56 @@ FileResult PreviousVersions::thinOut(const QString &registerPath) const
 FileResult PreviousVersions::thinOut(const QString &registerPath, const QByteArray &registerBytes) const
 {
     const QString folder = folderFor(registerPath);
-    if (!QFileInfo(folder).isDir())
+    Memory &memory = *m_memory;
+    Listing listing;
+    if (memory.listedFolder == folder) {
+        listing = std::move(memory.listing);
+        memory.listedFolder.clear();
+    } else if (QFileInfo(folder).isDir()) {
+        listing = listFolder(folder);
+    } else {
         return FileResult::success();
-    removeLeftOverPartials(folder);
+    }
+    removeLeftOverPartials(folder, listing.partials);
+    std::sort(listing.versions.begin(), listing.versions.end(), [](const Listed &a, const Listed &b) {
+        return a.parsed.sequence != b.parsed.sequence ? a.parsed.sequence < b.parsed.sequence : a.name < b.name;
+    });
     QList<VersionIndex::Entry> entries;
-    const QList<Version> versions = list(registerPath);
-    for (auto version = versions.crbegin(); version != versions.crend(); ++version)
-        entries.append({QFileInfo(version->path).fileName(), version->sequence, version->size, version->unfinished});
+    for (const Listed &version : std::as_const(listing.versions))
+        entries.append({version.name, version.parsed.sequence, version.size, version.parsed.unfinished});
 
     const QString indexPath = QDir(folder).filePath(IndexFile);
     VersionIndex index;
-    index.read(indexPath);
+    if (memory.indexPath == indexPath && memory.indexStamp.exists && files::stamp(indexPath) == memory.indexStamp)
+        index = std::move(memory.index);
+    else
+        index.read(indexPath);
+    memory.indexPath.clear();
     QStringList problems;
     const QList<VersionIndex::Entry> fresh = index.update(entries);
     for (const VersionIndex::Entry &entry : fresh) {
+        const QString path = QDir(folder).filePath(entry.name);
         QByteArray bytes;
-        if (FileResult read = files::readAll(QDir(folder).filePath(entry.name), &bytes); !read) {
-            // Stays, as every version the index has not taken in.
-            problems.append(tr("“%1” could not be read: %2").arg(entry.name, read.error()));
+        if (FileResult read = files::readAll(path, &bytes); !read) {
+            // Removed meanwhile by another program's thinning: nothing to
+            // take in. Otherwise it stays, as every version the index has
+            // not taken in.
+            if (QFileInfo::exists(path))
+                problems.append(tr("“%1” could not be read: %2").arg(entry.name, read.error()));
             continue;
         }
-        index.add(entry, VersionIndex::cardDigests(bytes));
+        // Mostly the bytes the register held at its last save, whose cards
+        // are known: read and compared whole, never assumed.
+        index.add(entry, files::digest(bytes) == memory.registerDigest ? memory.registerCards
+                                                                       : VersionIndex::cardDigests(bytes));
+    }
+    const QByteArray digest = files::digest(registerBytes);
+    if (digest != memory.registerDigest) {
+        memory.registerCards = VersionIndex::cardDigests(registerBytes);
+        memory.registerDigest = digest;
     }
     const qint64 cap = std::max(m_sizeCap, SizeCapRegisters * qint64(registerBytes.size()));
-    const QStringList removable = index.removable(VersionIndex::cardDigests(registerBytes), cap, NewestKept);
+    const QStringList removable = index.removable(memory.registerCards, cap, NewestKept);
     for (const QString &name : removable) {
         const QString path = QDir(folder).filePath(name);
         if (QFile::remove(path) || !QFileInfo::exists(path))
@@ -385,8 +520,13 @@ FileResult PreviousVersions::thinOut(const QString &registerPath, const QByteArr
         else
             problems.append(tr("“%1” could not be removed.").arg(name));
     }
-    if (FileResult written = index.write(indexPath); !written)
+    if (FileResult written = index.write(indexPath); !written) {
         problems.append(tr("The list of the cards they hold could not be written: %1").arg(written.error()));
+    } else {
+        memory.indexPath = indexPath;
+        memory.indexStamp = files::stamp(indexPath);
+        memory.index = std::move(index);
+    }
     if (problems.isEmpty())
         return FileResult::success();
     return FileResult::failure(tr("The previous versions in “%1” could not all be tidied. %2")

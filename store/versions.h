@@ -7,6 +7,7 @@
 #include <QList>
 #include <QString>
 #include <functional>
+#include <memory>
 
 // Earlier contents of registers, kept in the user's data folder before
 // anything replaces or rewrites a register on disk. Each register has a
@@ -50,7 +51,13 @@ public:
     // rewritten in place. The path of the version comes back in `keptAt`.
     // A missing file is nothing to keep.
     enum class How { LinkOrCopy, Copy };
-    FileResult keepFile(const QString &registerPath, How how, QString *keptAt = nullptr) const;
+    // The version's name is synced before keepFile returns, or, with
+    // Sync::Later, by syncKept: a save keeps the version before it syncs
+    // its new file, so that one sync of the disk's journal carries both.
+    enum class Sync { Now, Later };
+    FileResult keepFile(const QString &registerPath, How how, QString *keptAt = nullptr, Sync sync = Sync::Now) const;
+    // Makes the name of a version kept with Sync::Later durable.
+    FileResult syncKept(const QString &versionPath) const;
     // Keeps bytes that were never in the file (cards held only in memory),
     // or, marked unfinished, the bytes of an in-place write under way.
     FileResult keepBytes(const QString &registerPath, QByteArrayView bytes, QString *keptAt = nullptr,
@@ -85,14 +92,19 @@ public:
     QString registerOf(const QString &versionPath) const;
 
 private:
+    struct Memory;
     enum class Kind { Finished, Unfinished };
     FileResult prepareFolder(const QString &registerPath, QString *folder) const;
     FileResult linkAsVersion(const QByteArray &source, const QString &folder, Kind kind, QString *madeAt,
                              int *linkError = nullptr) const;
     FileResult writeVersion(const QString &folder, QByteArrayView bytes, Kind kind, QString *madeAt) const;
     FileResult settle(const QString &unfinishedPath) const;
-    void removeLeftOverPartials(const QString &folder) const;
+    void removeLeftOverPartials(const QString &folder, const QStringList &partials) const;
     QString m_root; // empty: the user's data folder, as it is at each call
     std::function<QDateTime()> m_clock;
     qint64 m_sizeCap = SizeCap;
+    // What one save learns of the folder and its cards, for the next steps
+    // of the same save and the next save: never a reason to keep or drop a
+    // version on its own, only a way not to read or list again.
+    std::shared_ptr<Memory> m_memory;
 };

@@ -98,10 +98,12 @@ void TestFileFaults::cleanup()
 
 void TestFileFaults::failingDiskReported_data()
 {
-    // Each save writes the preferences first (file and folder: two syncs).
+    // Each save writes the preferences first (file and folder: two syncs),
+    // then keeps the old file as a version before the new file's sync; the
+    // first save also records in the versions folder whose they are (one).
     QTest::addColumn<QByteArray>("failing");
     QTest::addColumn<QString>("reason");
-    QTest::newRow("register sync") << QByteArray("fsync:3:EIO") << QStringLiteral("Input/output error");
+    QTest::newRow("register sync") << QByteArray("fsync:4:EIO") << QStringLiteral("Input/output error");
     QTest::newRow("disk full after a short write")
         << QByteArray("write:2:ENOSPC:short") << QStringLiteral("No space left on device");
 }

@@ -414,6 +414,13 @@ void TestWordText::protectedDocumentGivesNothing()
     const Extract extract = wordtext::extract(file);
     QCOMPARE(extract.text, QString());
     QCOMPARE(extract.problem, QStringLiteral("It is protected with a password. Nothing was imported."));
+    // A drop asks the file on disk whether it is a .docx: both answers agree.
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("protected"));
+    QFile onDisk(path);
+    QVERIFY(onDisk.open(QIODevice::WriteOnly) && onDisk.write(file) == file.size());
+    onDisk.close();
+    QCOMPARE(wordtext::isWordXmlFile(path), extract.source == Extract::Source::Xml);
 }
 
 void TestWordText::numbersComeFromStylesAndSharedLists_data()

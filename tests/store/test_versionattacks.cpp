@@ -195,11 +195,12 @@ void TestVersionAttacks::killAtEachStep_data()
     QTest::addColumn<QByteArray>("kill");
     QTest::addColumn<bool>("newCardsWhole");
     QTest::newRow("writing the new file") << QByteArray("write:1:EIO:kill") << false;
+    QTest::newRow("keeping the old file") << QByteArray("link:1:EIO:kill") << false;
     QTest::newRow("syncing the new file") << QByteArray("fsync:1:EIO:kill") << false;
     QTest::newRow("naming the new file") << QByteArray("linkat:1:EIO:kill") << false;
-    QTest::newRow("keeping the old file") << QByteArray("link:1:EIO:kill") << true;
+    QTest::newRow("syncing the kept version's name") << QByteArray("fsync:2:EIO:kill") << true;
     QTest::newRow("renaming") << QByteArray("rename:1:EIO:kill") << true;
-    QTest::newRow("syncing the folder") << QByteArray("fsync:2:EIO:kill") << true;
+    QTest::newRow("syncing the folder") << QByteArray("fsync:3:EIO:kill") << true;
     QTest::newRow("writing the index") << QByteArray("write:2:EIO:kill") << true;
     QTest::newRow("replacing the index") << QByteArray("rename:2:EIO:kill") << true;
 }

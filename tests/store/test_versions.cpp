@@ -208,9 +208,10 @@ void TestVersions::folderSyncFailureKeepsTheOldBytes()
     Register::WriteReport report;
     FileResult written = FileResult::success();
     {
-        // The first sync is the new file's; the second, its folder's, after
-        // the new file has taken the register's name.
-        const FailingCall failing("fsync:2:EIO");
+        // The first sync is the new file's, the second the versions
+        // folder's; the third, the register's folder's, after the new file
+        // has taken the register's name.
+        const FailingCall failing("fsync:3:EIO");
         written = reg.write(&report);
     }
     QVERIFY(!written);

@@ -8,13 +8,19 @@
  * write writes half, then the process dies of SIGKILL, as under kill -9
  * part way through a write) or "call:N:ERRNO:kill" for any other call (the
  * process dies of SIGKILL just before the Nth call, as under kill -9 between
- * two steps). Only writes to regular files count. Calls: write, fsync,
- * fdatasync, setxattr, fsetxattr, rename, link, linkat. Counting starts
- * afresh whenever the setting changes.
+ * two steps), or "call:N:pause:FILE" (the Nth call waits until FILE
+ * exists, having written the call's name to FILE.waiting, then goes ahead:
+ * another process may change files meanwhile). Only writes to regular
+ * files count. Calls: write, fsync, fdatasync, setxattr, fsetxattr, rename,
+ * link, linkat; "any" counts them all. Counting starts afresh whenever the
+ * setting changes.
  */
 #define _GNU_SOURCE
 #include <dlfcn.h>
 #include <errno.h>
+#include <fcntl.h>
+#include <stdio.h>
+#include <time.h>
 #include <signal.h>
 #include <stdlib.h>
 #include <string.h>
@@ -40,6 +46,25 @@ static int errno_named(const char *name)
     return atoi(name);
 }
 
+/* dlsym returns an object pointer; a union turns it into the function's. */
+#define REAL(name) (((union { void *object; __typeof__(&name) function; }){dlsym(RTLD_NEXT, #name)}).function)
+
+/* Tells the test which call waits, then waits for its word. */
+static void pause_for(const char *go, const char *call)
+{
+    char waiting[256];
+    snprintf(waiting, sizeof waiting, "%s.waiting", go);
+    const int fd = open(waiting, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (fd >= 0) {
+        if (REAL(write)(fd, call, strlen(call)) < 0)
+            perror("failcall: the waiting call's name");
+        close(fd);
+    }
+    const struct timespec step = {0, 1000000};
+    while (access(go, F_OK) != 0)
+        nanosleep(&step, NULL);
+}
+
 static enum outcome decide(const char *call)
 {
     const char *setting = getenv("PINAFILE_FAIL");
@@ -59,11 +84,16 @@ static enum outcome decide(const char *call)
     const char *nth = strtok_r(NULL, ":", &save);
     const char *error = strtok_r(NULL, ":", &save);
     const char *mode = strtok_r(NULL, ":", &save);
-    if (!name || !nth || !error || strcmp(name, call) != 0)
+    if (!name || !nth || !error || (strcmp(name, call) != 0 && strcmp(name, "any") != 0))
         return PASS;
     const long n = atol(nth);
     if (++calls < n)
         return PASS;
+    if (strcmp(error, "pause") == 0) {
+        if (calls == n && mode)
+            pause_for(mode, call);
+        return PASS;
+    }
     const int once = mode && strcmp(mode, "full-once") == 0;
     if (once && calls > n + 1)
         return PASS;
@@ -73,9 +103,6 @@ static enum outcome decide(const char *call)
     const int halfFirst = mode && (strcmp(mode, "short") == 0 || once);
     return calls == n && halfFirst ? SHORT : FAIL;
 }
-
-/* dlsym returns an object pointer; a union turns it into the function's. */
-#define REAL(name) (((union { void *object; __typeof__(&name) function; }){dlsym(RTLD_NEXT, #name)}).function)
 
 ssize_t write(int fd, const void *buffer, size_t count)
 {

@@ -357,8 +357,8 @@ QByteArray compound(const QList<QPair<QByteArray, QByteArray>> &streams)
 QByteArray zip(const QList<QPair<QByteArray, QByteArray>> &entries)
 {
     QList<QPair<QByteArray, Writer>> writers;
-    for (const auto &[path, data] : entries)
-        writers.append({path, [data](GsfOutput *output) { write(output, data); }});
+    for (const QPair<QByteArray, QByteArray> &entry : entries)
+        writers.append({entry.first, [data = entry.second](GsfOutput *output) { write(output, data); }});
     return zipOf(writers);
 }
 
@@ -379,7 +379,10 @@ QByteArray withStreamSize(QByteArray compoundFile, const QByteArray &name, quint
 
 QByteArray repeatedDocx(const QByteArray &before, const QByteArray &unit, qint64 times, const QByteArray &after)
 {
-    const auto [start, end] = documentAround();
+    // Not a structured binding: clang 14, which builds the fuzz targets, cannot capture one.
+    const QPair<QByteArray, QByteArray> around = documentAround();
+    const QByteArray &start = around.first;
+    const QByteArray &end = around.second;
     return zipOf({{QByteArrayLiteral("[Content_Types].xml"), [](GsfOutput *output) { write(output, contentTypes()); }},
                   {QByteArrayLiteral("word/document.xml"), [&](GsfOutput *output) {
                        write(output, start + before);
