@@ -68,6 +68,7 @@ void MainWin::Event_Open()
     Textarea->setInsertionPoint(0);
     Textarea->setFieldText(QString());
     setTextStyle(Prefs.TxtStil, Prefs.TxtSize);
+    whenShown([this] { tellNoteFromLastStop(); });
 }
 
 void MainWin::setPrintMargins(int upper, int left)

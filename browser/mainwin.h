@@ -18,6 +18,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QSet>
+#include <functional>
 
 class RemoveWin;
 
@@ -134,8 +135,20 @@ private:
     // card), an unnamed register gets a free name in the documents folder,
     // and both files are written; where no file takes the cards, they go
     // to a file in the data folder. Problems go to standard error. False
-    // when the cards could be written nowhere.
+    // unless every card is in a file exactly as typed.
     bool putAwayUnattended();
+    // A new card the full register has no room for goes to a register of
+    // its own in the rescue folder; what it could not keep exactly is added.
+    void rescueEditorCard(QStringList *notKeptExactly);
+    // The register written where nobody is asked; false when nowhere took it.
+    bool writeUnattended(QStringList *notKeptExactly);
+    // What a stop could not keep exactly, told when the window next starts.
+    QString nextStartNotePath() const;
+    void leaveNoteForNextStart(const QStringList &lines);
+    void tellNoteFromLastStop();
+    // Runs `action` once the window is on screen: questions at start-up
+    // belong over it, not before it.
+    void whenShown(std::function<void()> action);
 
     // --- files (mainwin_files.cpp) ---------------------------------------
     // Writes the preferences, then the register when it has a name and was
@@ -254,14 +267,18 @@ private:
     // Offers a previous version when the register just read looks damaged
     // or an in-place save of it was interrupted.
     void offerPreviousVersion();
+    void offerPreviousVersionNow();
     // A failure is shown where it happens (once a run) and leaves the
     // previous file whole.
     FileResult writePreferences();
     // Changes made to the register file by others (mainwin_files.cpp).
-    enum class DiskChoice { Unchanged, Reload, Overwrite, Cancel };
-    DiskChoice askIfChangedOnDisk(bool mayReload);
+    enum class DiskChoice { Unchanged, Merge, Overwrite, Cancel };
+    DiskChoice askIfChangedOnDisk(bool mayMerge);
+    // A register moved away while open is saved where it is now or at its
+    // old name, as the user says; never made again at the old name unasked.
+    DiskChoice askWhereMovedRegisterGoes();
     bool mayWriteRegister();
-    void reloadKeepingEditor();
+    void mergeKeepingEditor();
     void reportUnmappablePreferences(const QString &characters);
     void nameUnnamedRegister();
     FileResult storePreferences(const QByteArray &bytes);

@@ -17,6 +17,7 @@
 #include <QTimer>
 #include <QWindow>
 
+#include <cstdio>
 #include <functional>
 #include <utility>
 
@@ -257,8 +258,56 @@ FileResult MainWin::writeRegisterTo(const QString &copyPath)
     return FileResult::success();
 }
 
-MainWin::DiskChoice MainWin::askIfChangedOnDisk(bool mayReload)
+MainWin::DiskChoice MainWin::askWhereMovedRegisterGoes()
 {
+    const QString now = m_register.movedTo();
+    if (now.isEmpty())
+        return DiskChoice::Unchanged;
+    const QString old = m_register.path();
+    if (toolkit::Unattended::active()) {
+        // Nobody to ask: a file made again at the old name would be a
+        // second register nobody asked for.
+        std::fprintf(stderr, "pinafile: %s\n",
+                     tr("The register %1 was moved to %2 while it was open; it is saved there.")
+                         .arg(old, now)
+                         .toLocal8Bit()
+                         .constData());
+    } else {
+        QMessageBox ask(QMessageBox::Question, tr("Pinafile"),
+                        tr("The register “%1” was moved while it was open.").arg(QFileInfo(old).fileName()),
+                        QMessageBox::NoButton, this);
+        ask.setObjectName(QStringLiteral("MovedAway"));
+        ask.setInformativeText(tr("It is now “%1”. Save it there, or make a new file at its old name “%2”? Cancel "
+                                  "leaves your changes unsaved in Pinafile.")
+                                   .arg(now, old));
+        QPushButton *there = ask.addButton(tr("Save Where It Is Now"), QMessageBox::AcceptRole);
+        QPushButton *oldName = ask.addButton(tr("Save at the Old Name"), QMessageBox::ActionRole);
+        ask.addButton(QMessageBox::Cancel);
+        ask.setDefaultButton(there);
+        ask.exec();
+        // Keys go back to the card being saved.
+        activateWindow();
+        if (ask.clickedButton() == oldName) {
+            // The moved file is left alone from now on.
+            m_register.setPath(old);
+            return DiskChoice::Unchanged;
+        }
+        if (ask.clickedButton() != there)
+            return DiskChoice::Cancel;
+    }
+    m_register.followMove();
+    FilePath = m_register.path();
+    RegName = QFileInfo(FilePath).fileName();
+    setTitleFromStore();
+    // The next start opens it where it is; a failure has been told.
+    (void)writePreferences();
+    return DiskChoice::Unchanged;
+}
+
+MainWin::DiskChoice MainWin::askIfChangedOnDisk(bool mayMerge)
+{
+    if (askWhereMovedRegisterGoes() == DiskChoice::Cancel)
+        return DiskChoice::Cancel;
     // A file that is gone holds nothing of anyone's; writing it loses nothing.
     if (m_register.path().isEmpty() || m_register.checkDisk() != Register::Disk::ChangedElsewhere)
         return DiskChoice::Unchanged;
@@ -276,20 +325,21 @@ MainWin::DiskChoice MainWin::askIfChangedOnDisk(bool mayReload)
         tr("Overwrite keeps the other program's version among the previous versions (Pinafile ▸ Previous "
            "Versions…).");
     ask.setInformativeText(
-        mayReload ? tr("%1\n\nIt changed on disk after Pinafile last read or saved it. Reload it to see those "
-                       "changes: the card you are editing stays in the editor, and cards that were only in "
-                       "Pinafile are kept among the previous versions. %2 Cancel leaves both as they are.")
-                        .arg(path, overwriteKeeps)
+        mayMerge ? tr("%1\n\nIt changed on disk after Pinafile last read or saved it. Merge takes in its changes "
+                       "card by card and keeps yours: your new cards, edits and removals are kept, and a card "
+                       "changed both here and there is kept twice, yours marked “%2”. The card you are editing "
+                       "stays in the editor. %3 Cancel leaves both as they are.")
+                        .arg(path, registermerge::Mark.trimmed().toString(), overwriteKeeps)
                   : tr("%1\n\nIt changed on disk after Pinafile last read or saved it. %2 Cancel leaves both "
                        "as they are, with your changes still unsaved in Pinafile.")
                         .arg(path, overwriteKeeps));
-    QPushButton *reload = mayReload ? ask.addButton(tr("Reload"), QMessageBox::AcceptRole) : nullptr;
+    QPushButton *merge = mayMerge ? ask.addButton(tr("Merge"), QMessageBox::AcceptRole) : nullptr;
     QPushButton *overwrite = ask.addButton(tr("Overwrite"), QMessageBox::DestructiveRole);
     QPushButton *cancel = ask.addButton(QMessageBox::Cancel);
-    ask.setDefaultButton(reload ? reload : cancel);
+    ask.setDefaultButton(merge ? merge : cancel);
     ask.exec();
-    if (reload && ask.clickedButton() == reload)
-        return DiskChoice::Reload;
+    if (merge && ask.clickedButton() == merge)
+        return DiskChoice::Merge;
     if (ask.clickedButton() != overwrite)
         return DiskChoice::Cancel;
     m_register.takeDiskAsSeen();
@@ -299,8 +349,8 @@ MainWin::DiskChoice MainWin::askIfChangedOnDisk(bool mayReload)
 bool MainWin::mayWriteRegister()
 {
     switch (askIfChangedOnDisk(!m_closing && !m_replacingRegister)) {
-    case DiskChoice::Reload:
-        reloadKeepingEditor();
+    case DiskChoice::Merge:
+        mergeKeepingEditor();
         return false;
     case DiskChoice::Cancel:
         // The card stays in the editor, still to be saved.
@@ -313,17 +363,17 @@ bool MainWin::mayWriteRegister()
     return true;
 }
 
-void MainWin::reloadKeepingEditor()
+void MainWin::mergeKeepingEditor()
 {
     const EditorCard editing = m_editor.card();
     const FileItem file(registerPath());
-    QString keptAt;
     // Held here and shown again below: nothing to ask about meanwhile.
     m_editor.markClean();
-    if (const FileResult read = m_register.reload(&keptAt); !read) {
-        toolkit::showProblem(this, tr("The register “%1” was not opened again.").arg(file.name()),
+    Register::Merge merged;
+    if (const FileResult done = m_register.mergeWithDisk(&merged); !done) {
+        toolkit::showProblem(this, tr("The register “%1” was not merged.").arg(file.name()),
                              tr("%1\n\nReason: %2\n\nThe cards in Pinafile are as they were.")
-                                 .arg(file.absolutePath(), read.error()));
+                                 .arg(file.absolutePath(), done.error()));
         m_editor.showUnsaved();
         return;
     }
@@ -332,11 +382,18 @@ void MainWin::reloadKeepingEditor()
     m_editor.setShownSlot(0);
     setTitleFromStore();
     // The card being edited may have been changed or removed on disk: it
-    // stays in the editor as a new card, to be saved into the new content.
+    // stays in the editor as a new card, to be saved into the merged cards.
     m_editor.showCard({0, editing.headline, editing.text, true});
-    if (!keptAt.isEmpty())
-        toolkit::showNote(this, tr("The cards Pinafile held before the reload are kept."),
-                          tr("They are in “%1”; Pinafile ▸ Previous Versions… opens them.").arg(keptAt));
+    QString detail = merged.description;
+    if (!merged.keptAt.isEmpty())
+        detail += QStringLiteral("\n\n")
+            + tr("The cards as Pinafile held them before the merge are kept in “%1”; Pinafile ▸ Previous "
+                 "Versions… opens them.")
+                  .arg(merged.keptAt);
+    toolkit::showNote(this, tr("The register “%1” was merged with the other program's changes; save to keep "
+                               "the result.")
+                          .arg(file.name()),
+                      detail);
 }
 
 void MainWin::reportUnmappable(const QList<registerfile::Unmappable> &cards)
@@ -362,6 +419,11 @@ void MainWin::reportVersionProblems(const Register::WriteReport &report)
 {
     const QString path = m_register.path();
     const QString name = QFileInfo(path).fileName();
+    // Each such change is its own, so each is told.
+    if (!report.otherChangeKeptAt.isEmpty())
+        toolkit::showNote(this, tr("Another program changed the register “%1” while Pinafile saved it.").arg(name),
+                          tr("%1\n\nWhat it wrote is kept in “%2”; Pinafile ▸ Previous Versions… opens it.")
+                              .arg(path, report.otherChangeKeptAt));
     if (!report.versionNotKept.isEmpty() && !m_reportedVersionProblems.contains(path + QStringLiteral("\nnot kept"))) {
         m_reportedVersionProblems.insert(path + QStringLiteral("\nnot kept"));
         toolkit::showProblem(this, tr("Pinafile could not keep what the register “%1” held before it was saved.").arg(name),

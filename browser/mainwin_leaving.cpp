@@ -3,14 +3,19 @@
 // stop signal. This one path asks, writes, rescues and reports.
 #include "browser/mainwin.h"
 #include "dialogs/removewin.h"
+#include "store/cardstring.h"
 
+#include <QDir>
+#include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScopedValueRollback>
+#include <QTimer>
 #include <cstdio>
 #include <functional>
+#include <utility>
 
 bool MainWin::maybeSave(SavePolicy policy)
 {
@@ -123,15 +128,46 @@ QString MainWin::chooseCopyPath()
 bool MainWin::putAwayUnattended()
 {
     const toolkit::Unattended unattended;
+    // What could not be kept exactly as typed, told on standard error now
+    // and in the window at the next start.
+    QStringList notKeptExactly;
     // The editor's card is read as it is: a question open over it may have
     // switched the buttons already.
     if (editorHoldsUnsavedCard()) {
         if (!Store.isFull() || showsStoredCard())
             storeEditorCard();
         else
-            std::fprintf(stderr, "pinafile: the register is full; the card “%s” was not saved\n",
-                         m_editor.card().headline.toLocal8Bit().constData());
+            rescueEditorCard(&notKeptExactly);
     }
+    const bool written = writeUnattended(&notKeptExactly);
+    for (const QString &line : std::as_const(notKeptExactly))
+        std::fprintf(stderr, "pinafile: %s\n", line.toLocal8Bit().constData());
+    leaveNoteForNextStart(notKeptExactly);
+    // The exit status is the only word a script gets: success only when
+    // every card is in a file Pinafile opens, exactly as it was typed.
+    return written && notKeptExactly.isEmpty();
+}
+
+void MainWin::rescueEditorCard(QStringList *notKeptExactly)
+{
+    const EditorCard typed = m_editor.card();
+    const QString name = typed.headline.isEmpty() ? tr("no headline") : typed.headline;
+    Register::Rescue rescued;
+    if (const FileResult done = m_register.rescueCards({card::compose(typed.headline, typed.text)}, &rescued); !done) {
+        notKeptExactly->append(tr("The register is full, and the card “%1” could not be written anywhere: %2")
+                                   .arg(name, done.error()));
+        return;
+    }
+    // In a file as typed: nothing is lost, so the status may stay clean.
+    std::fprintf(stderr, "pinafile: %s\n",
+                 tr("The register is full; the card “%1” is in %2").arg(name, rescued.registerPath).toLocal8Bit().constData());
+    if (!rescued.unmappable.isEmpty())
+        notKeptExactly->append(tr("The card “%1” in %2 could not keep every character; its exact text is in %3")
+                                   .arg(name, rescued.registerPath, rescued.exactTextAt));
+}
+
+bool MainWin::writeUnattended(QStringList *notKeptExactly)
+{
     if (FilePath.isEmpty() && Store.PostCnt > 0)
         nameUnnamedRegister();
     // A failure goes to standard error there; the cards come first.
@@ -150,6 +186,13 @@ bool MainWin::putAwayUnattended()
     const FileResult written = m_register.writeUnattended(&writtenTo, &ownFileProblem, &report);
     // On standard error, as everything at a stop signal.
     reportVersionProblems(report);
+    if (!report.unmappable.isEmpty()) {
+        const QString where = writtenTo.isEmpty() ? ownFile : writtenTo;
+        notKeptExactly->append(report.exactTextAt.isEmpty()
+                                   ? tr("Some characters could not be kept in %1.").arg(where)
+                                   : tr("Some characters could not be kept in %1; the exact text of those cards is in %2")
+                                         .arg(where, report.exactTextAt));
+    }
     if (!written) {
         std::fprintf(stderr, "pinafile: the cards could not be written anywhere: %s\n",
                      written.error().toLocal8Bit().constData());
@@ -201,4 +244,80 @@ void MainWin::keepBothVersions()
     setTitleFromStore();
     std::fprintf(stderr, "pinafile: the register %s was changed by another program; these cards are written to %s\n",
                  changed.toLocal8Bit().constData(), FilePath.toLocal8Bit().constData());
+}
+
+QString MainWin::nextStartNotePath() const
+{
+    // In the data folder, beside the rescued cards it speaks of.
+    return QDir(QFileInfo(m_register.rescueFolder()).absolutePath())
+        .filePath(QStringLiteral("To tell at the next start.txt"));
+}
+
+void MainWin::leaveNoteForNextStart(const QStringList &lines)
+{
+    if (lines.isEmpty())
+        return;
+    const FileItem note(nextStartNotePath());
+    // A note from an earlier stop not told yet stays in front of this one.
+    QByteArray bytes;
+    if (note.exists() && !note.readAll(&bytes))
+        bytes.clear();
+    bytes += lines.join(QLatin1Char('\n')).toUtf8() + '\n';
+    if (const FileResult written = note.writeAll(bytes, {}, MissingFolder::Create); !written)
+        std::fprintf(stderr, "pinafile: %s\n",
+                     tr("This will not be told at the next start: %1 could not be written. Reason: %2")
+                         .arg(note.absolutePath(), written.error())
+                         .toLocal8Bit()
+                         .constData());
+}
+
+void MainWin::tellNoteFromLastStop()
+{
+    const FileItem note(nextStartNotePath());
+    QByteArray bytes;
+    if (!note.exists() || !note.readAll(&bytes))
+        return;
+    toolkit::showNote(this, tr("When Pinafile was last stopped, not every card could be kept exactly as typed."),
+                      QString::fromUtf8(bytes).trimmed());
+    // Removed once told, so that a crash before the telling loses nothing.
+    QFile::remove(note.absolutePath());
+}
+
+namespace {
+// Calls its action once, as soon as the event loop is free after the
+// window it watches has been shown.
+class OnShow : public QObject
+{
+public:
+    OnShow(QWidget *window, std::function<void()> action)
+        : QObject(window)
+        , m_action(std::move(action))
+    {
+        window->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Show) {
+            watched->removeEventFilter(this);
+            QTimer::singleShot(0, this, [this] {
+                m_action();
+                deleteLater();
+            });
+        }
+        return false;
+    }
+
+private:
+    std::function<void()> m_action;
+};
+} // namespace
+
+void MainWin::whenShown(std::function<void()> action)
+{
+    if (isVisible())
+        QTimer::singleShot(0, this, std::move(action));
+    else
+        new OnShow(this, std::move(action));
 }

@@ -43,6 +43,17 @@ void settleUnfinished(QWidget *parent, const PreviousVersions &versions, const Q
 
 void MainWin::offerPreviousVersion()
 {
+    // The offer belongs over the window, which at start-up is not up yet;
+    // by then another register may have taken its place.
+    const QString path = m_register.path();
+    whenShown([this, path] {
+        if (m_register.path() == path)
+            offerPreviousVersionNow();
+    });
+}
+
+void MainWin::offerPreviousVersionNow()
+{
     const QString path = m_register.path();
     const QString name = QFileInfo(path).fileName();
     const QList<PreviousVersions::Version> versions = m_register.versions().list(path);

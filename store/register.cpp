@@ -9,6 +9,10 @@
 #include <QFileInfo>
 #include <QStandardPaths>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace {
 QString tr(const char *text)
 {
@@ -66,8 +70,41 @@ bool Register::differsFromStored(const EditorCard &card) const
     return !card.headline.isEmpty() || !card.text.isEmpty();
 }
 
+namespace {
+// A descriptor that names the file without reading it: opening no FIFO
+// blocks, and no permission to read is needed.
+std::shared_ptr<const int> follow(const QString &path)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_PATH | O_CLOEXEC);
+    if (fd < 0)
+        return {};
+    return std::shared_ptr<const int>(new int(fd), [](const int *held) {
+        ::close(*held);
+        delete held;
+    });
+}
+} // namespace
+
+QString Register::movedTo() const
+{
+    if (!m_followed || m_path.isEmpty() || QFileInfo::exists(m_path))
+        return {};
+    struct stat held {};
+    if (::fstat(*m_followed, &held) != 0 || held.st_nlink == 0)
+        return {};
+    const QString now = QFileInfo(QStringLiteral("/proc/self/fd/%1").arg(*m_followed)).symLinkTarget();
+    return QFileInfo::exists(now) ? now : QString();
+}
+
+void Register::followMove()
+{
+    if (const QString now = movedTo(); !now.isEmpty())
+        m_path = QFileInfo(now).absoluteFilePath();
+}
+
 void Register::setPath(const QString &path)
 {
+    m_followed.reset();
     m_path = path.isEmpty() ? QString() : QFileInfo(path).absoluteFilePath();
     m_stamp = {};
     m_digest.clear();
@@ -104,6 +141,7 @@ void Register::adopt(RegisterSnapshot snapshot)
     m_unwritten = false;
     m_overwriting = false;
     m_interruptedOf.clear();
+    m_followed = follow(m_path);
     // Left where it is on failure: nothing is lost, and the next open tries again.
     const FileResult taken = m_versions.takeInTemporaries(m_path);
     m_openProblem = taken ? QString() : taken.error();
@@ -156,6 +194,7 @@ bool Register::fileHolds(const QString &path, const QByteArray &digest) const
 void Register::rememberDisk(const QByteArray &digest, WriteReport *report)
 {
     m_stamp = files::stamp(m_path);
+    m_followed = follow(m_path);
     m_digest = digest;
     m_unwritten = false;
     m_overwriting = false;

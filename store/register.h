@@ -9,6 +9,8 @@
 #include <QByteArray>
 #include <QString>
 
+#include <memory>
+
 // The card the editor shows, as the window hands it over.
 struct EditorCard {
     int slot = 0; // 0: a card not stored yet
@@ -76,6 +78,15 @@ public:
         ChangedElsewhere, // other bytes than those last read or written
         Gone,             // the file has been removed or renamed
     };
+    // Where the file this register last read or wrote is now, when it has
+    // been moved away from the register's path (renamed, or moved within
+    // its file system); empty when it is still there, was removed, or the
+    // register never had it.
+    QString movedTo() const;
+    // The register's path follows its file there; what is known of the
+    // file still holds.
+    void followMove();
+
     // Compares the file with what this register last read or wrote: a new
     // stamp with the same bytes (a bare touch) is no change.
     Disk checkDisk();
@@ -208,4 +219,7 @@ private:
     // Those bytes themselves, the base of a merge: shared with the store's
     // own after a read, a second buffer after a write.
     QByteArray m_baseBytes;
+    // That file held open without reading it, so that it can be found
+    // wherever it is moved to.
+    std::shared_ptr<const int> m_followed;
 };

@@ -10,6 +10,8 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QFileInfo>
+#include <QMessageBox>
 #include <QScopeGuard>
 #include <QStandardPaths>
 #include <QTemporaryFile>
@@ -65,6 +67,22 @@ void typeUnsavedCard(MainWin *main, const QString &headline, const QString &text
     QVERIFY(ui(main).SaveButton->isEnabled());
 }
 
+// Typed as an input method hands over text: characters beyond the basic
+// plane arrive whole.
+void typeWhole(const QString &text)
+{
+    QWidget *target = QApplication::focusWidget();
+    QVERIFY(target);
+    QTest::sendKeyEvent(QTest::Press, target, Qt::Key_unknown, text, Qt::NoModifier);
+    QTest::sendKeyEvent(QTest::Release, target, Qt::Key_unknown, text, Qt::NoModifier);
+}
+
+QString rescueFolder()
+{
+    return QDir(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation))
+        .filePath(QStringLiteral("Rescued cards"));
+}
+
 // Every file under the folder, with its size.
 QStringList filesUnder(const QString &folder)
 {
@@ -102,6 +120,9 @@ private slots:
     void cardsGoSomewhereOrTheStatusSaysNot();
     void stopWhileAQuestionIsOpenKeepsTheCard_data();
     void stopWhileAQuestionIsOpenKeepsTheCard();
+    void cardsAStopCannotKeepExactlyAreNamed_data();
+    void cardsAStopCannotKeepExactlyAreNamed();
+    void movedRegisterIsSavedWhereItIsNow();
 
 private:
     int m_quitStatus = -1;
@@ -427,3 +448,106 @@ void TestSessionEnd::registerChangedByAnotherProgramKeepsBoth()
 
 PINAFILE_SCENARIO_MAIN(TestSessionEnd)
 #include "test_sessionend.moc"
+
+void TestSessionEnd::cardsAStopCannotKeepExactlyAreNamed_data()
+{
+    QTest::addColumn<bool>("full");
+    QTest::addColumn<QString>("headline");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("full register") << true << QStringLiteral("Pear") << QStringLiteral("green");
+    QTest::newRow("full register, characters it cannot keep")
+        << true << QStringLiteral("Борщ") << QStringLiteral("🍲 ★");
+    QTest::newRow("characters a register cannot keep") << false << QStringLiteral("Борщ") << QStringLiteral("🍲 ★");
+}
+
+// At a stop every typed card reaches a file; one that no register can hold
+// exactly is also written out as typed, both files are named, the status
+// says so, and the window tells it at the next start.
+void TestSessionEnd::cardsAStopCannotKeepExactlyAreNamed()
+{
+    QFETCH(bool, full);
+    QFETCH(QString, headline);
+    QFETCH(QString, text);
+    QVERIFY(QDir(rescueFolder()).removeRecursively());
+    QStringList cards;
+    for (int i = 1; i <= (full ? 999 : 1); ++i)
+        cards << QStringLiteral("Card %1∆").arg(i, 3, 10, QLatin1Char('0'));
+    const QString path = writeRegister(QDir(freshFolder()).filePath(QStringLiteral("Soups")), cards);
+    MainWin *main = start({path});
+    typeUnsavedCard(main, headline, QString());
+    typeWhole(text);
+    QCOMPARE(ui(main).Textarea->fieldText(), text);
+
+    CaughtStderr caught;
+    QCOMPARE(::kill(::getpid(), SIGTERM), 0);
+    QTRY_VERIFY(m_quitStatus != -1);
+    const QString log = caught.text();
+
+    const bool exact = headline == QStringLiteral("Pear");
+    QCOMPARE(m_quitStatus, exact ? 0 : 1);
+    const QStringList rescued = QDir(rescueFolder()).entryList(QDir::Files, QDir::Name);
+    QStringList registers;
+    QStringList texts;
+    for (const QString &name : rescued)
+        (name.endsWith(QStringLiteral(".txt")) ? texts : registers).append(QDir(rescueFolder()).filePath(name));
+    if (full) {
+        // The register is as it was; the card is in a register of its own.
+        QCOMPARE(readCards(path), cards);
+        QCOMPARE(registers.size(), 1);
+        QVERIFY2(log.contains(registers.constFirst()), qPrintable(log));
+        const QStringList held = readCards(registers.constFirst());
+        QCOMPARE(held.size(), 1);
+        QCOMPARE(held.constFirst() == headline + QStringLiteral("∆") + text, exact);
+    } else {
+        QCOMPARE(readCards(path).size(), 2);
+        QCOMPARE(readCards(path).constFirst(), cards.constFirst());
+        QVERIFY(readCards(path).constLast().startsWith(QStringLiteral("????∆")));
+        QVERIFY2(log.contains(path), qPrintable(log));
+    }
+    QCOMPARE(texts.size(), exact ? 0 : 1);
+    if (!exact) {
+        QVERIFY2(log.contains(texts.constFirst()), qPrintable(log));
+        QCOMPARE(readBytes(texts.constFirst()), (headline + u'\n' + text + QStringLiteral("\n\n")).toUtf8());
+    }
+    QVERIFY(unexpectedMessages().isEmpty());
+
+    // The next start tells what the stop could not keep, once.
+    m_sessionEnd.reset();
+    closeWithoutSaving();
+    QString told;
+    if (!exact) {
+        whenModal(QStringLiteral("Note"), [&told](QDialog *dialog) {
+            told = static_cast<QMessageBox *>(dialog)->informativeText();
+            dialog->accept();
+        });
+    }
+    main = start();
+    QTRY_COMPARE(pendingAnswers(), 0);
+    QTest::qWait(50);
+    QVERIFY(unexpectedMessages().isEmpty());
+    if (!exact)
+        QVERIFY2(told.contains(texts.constFirst()), qPrintable(told));
+    closeWithoutSaving();
+    main = start();
+    QTest::qWait(50);
+    QVERIFY(unexpectedMessages().isEmpty());
+}
+
+// Nobody can be asked at a stop: the register is saved where it went.
+void TestSessionEnd::movedRegisterIsSavedWhereItIsNow()
+{
+    const QString path = writeRegister(QDir(freshFolder()).filePath(QStringLiteral("Tools")), {QStringLiteral("Saw∆sharp")});
+    MainWin *main = start({path});
+    const QString moved = path + QStringLiteral(" (moved)");
+    QVERIFY(QFile::rename(path, moved));
+    typeUnsavedCard(main, QStringLiteral("Drill"), QStringLiteral("cordless"));
+
+    CaughtStderr caught;
+    QCOMPARE(::kill(::getpid(), SIGTERM), 0);
+    QTRY_COMPARE(m_quitStatus, 0);
+    const QString log = caught.text();
+    QVERIFY(!QFileInfo::exists(path));
+    QCOMPARE(readCards(moved), QStringList({QStringLiteral("Saw∆sharp"), QStringLiteral("Drill∆cordless")}));
+    QVERIFY2(log.contains(moved), qPrintable(log));
+    QVERIFY(preferenceLines().contains(moved));
+}

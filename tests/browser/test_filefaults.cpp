@@ -164,7 +164,7 @@ void TestFileFaults::changedOnDiskAsks_data()
     const QString typed = QStringLiteral("Date∆typed here");
     QTest::newRow("overwrite") << QStringLiteral("Overwrite") << QStringList{ours, typed} << QStringList{ours, typed};
     QTest::newRow("cancel") << QStringLiteral("Cancel") << QStringList{theirs, other} << QStringList{ours};
-    QTest::newRow("reload") << QStringLiteral("Reload") << QStringList{theirs, other} << QStringList{theirs, other};
+    QTest::newRow("merge") << QStringLiteral("Merge") << QStringList{theirs, other} << QStringList{theirs, other};
 }
 
 void TestFileFaults::changedOnDiskAsks()
@@ -182,6 +182,8 @@ void TestFileFaults::changedOnDiskAsks()
 
     typeNewCard(main, QStringLiteral("Date"), QStringLiteral("typed here"));
     answerChangedOnDisk(answer);
+    if (answer == QStringLiteral("Merge"))
+        whenModalClick(QStringLiteral("Note"), QStringLiteral("OK"));
     click(ui(main).SaveButton);
     QCOMPARE(pendingAnswers(), 0);
     QCOMPARE(readCards(path), onDisk);
@@ -198,8 +200,10 @@ void TestFileFaults::changedOnDiskAsks()
     QCOMPARE(ui(main).Rubrik->fieldText(), QStringLiteral("Date"));
     QCOMPARE(ui(main).Textarea->fieldText(), QStringLiteral("typed here"));
     QVERIFY(ui(main).SaveButton->isEnabled());
-    if (answer == QStringLiteral("Cancel"))
-        answerChangedOnDisk(QStringLiteral("Reload"));
+    if (answer == QStringLiteral("Cancel")) {
+        answerChangedOnDisk(QStringLiteral("Merge"));
+        whenModalClick(QStringLiteral("Note"), QStringLiteral("OK"));
+    }
     click(ui(main).SaveButton);
     if (answer == QStringLiteral("Cancel"))
         click(ui(main).SaveButton);

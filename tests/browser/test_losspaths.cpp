@@ -59,7 +59,9 @@ private slots:
     void nothingUnsavedMeansNothingWritten();
     void sameSizeChangeWithTheOldTimeIsSeen();
     void overwriteKeepsTheOtherVersion();
-    void reloadKeepsCardsOnlyInMemory();
+    void mergeKeepsRemovalAndBothNewCards();
+    void movedRegisterAsksWhereToSave_data();
+    void movedRegisterAsksWhereToSave();
     void previousVersionOpensAsACopy();
     void damagedRegisterOffersItsPreviousVersion_data();
     void damagedRegisterOffersItsPreviousVersion();
@@ -148,28 +150,101 @@ void TestLossPaths::overwriteKeepsTheOtherVersion()
     QVERIFY(anyMessageMentions(QStringLiteral("Previous Versions")));
 }
 
-void TestLossPaths::reloadKeepsCardsOnlyInMemory()
+void TestLossPaths::mergeKeepsRemovalAndBothNewCards()
 {
     QString path;
     MainWin *main = openRegister({QStringLiteral("Apple") + D + QStringLiteral("red"),
                                   QStringLiteral("Banana") + D + QStringLiteral("yellow")},
                                  &path);
-    // Removed in Pinafile, not written yet: the next write asks first.
-    replaceElsewhere(path, {QStringLiteral("Apple") + D + QStringLiteral("red"),
-                            QStringLiteral("Banana") + D + QStringLiteral("yellow"),
-                            QStringLiteral("Phone") + D + QString()});
+    QCOMPARE(ui(main).Rubrik->fieldText(), QStringLiteral("Apple"));
+    // Removed in Pinafile, not written yet; another program appends a card.
     removeShownCard(main);
     QVERIFY(main->reg().hasUnwrittenChanges());
-    whenModalClick(QStringLiteral("ChangedOnDisk"), QStringLiteral("Reload"));
-    whenModalClick(QStringLiteral("Note"), QStringLiteral("OK"));
+    {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::Append));
+        QVERIFY(file.write("Phone\xC6" "call back\r") > 0);
+    }
+    QVERIFY(readCards(path).contains(QStringLiteral("Phone") + D + QStringLiteral("call back")));
+    whenModal(QStringLiteral("ChangedOnDisk"), [](QDialog *dialog) {
+        auto *box = static_cast<QMessageBox *>(dialog);
+        // The question no longer promises only cards, and says what merging keeps.
+        QVERIFY(!box->informativeText().contains(QStringLiteral("only in Pinafile")));
+        QVERIFY(box->informativeText().contains(QStringLiteral("removals")));
+        QVERIFY(box->informativeText().contains(QStringLiteral("kept twice")));
+        for (QPushButton *button : dialog->findChildren<QPushButton *>()) {
+            if (button->text() == QStringLiteral("Merge"))
+                return button->click();
+        }
+        QFAIL("no Merge button");
+    });
+    QString merged;
+    whenModal(QStringLiteral("Note"), [&merged](QDialog *dialog) {
+        auto *box = static_cast<QMessageBox *>(dialog);
+        merged = box->text() + u'\n' + box->informativeText();
+        box->accept();
+    });
     addCard(main, QStringLiteral("Kiwi"), QStringLiteral("green"));
     QCOMPARE(pendingAnswers(), 0);
-    // The register as Pinafile held it, removal included, is a version.
-    QVERIFY(versionCards(main).contains(QStringLiteral("Banana") + D + QStringLiteral("yellow")));
-    QVERIFY(!versionCards(main).contains(QStringLiteral("Apple") + D + QStringLiteral("red"))
-            || readCards(path).contains(QStringLiteral("Apple") + D + QStringLiteral("red")));
-    QVERIFY(anyMessageMentions(QStringLiteral("Previous Versions")));
+    QVERIFY2(merged.contains(QStringLiteral("Apple")) && merged.contains(QStringLiteral("Phone")), qPrintable(merged));
+    // The typed card waits in the editor for the save into the merged cards.
     QCOMPARE(ui(main).Rubrik->fieldText(), QStringLiteral("Kiwi"));
+    click(ui(main).SaveButton);
+    closeMainWindow();
+    QCOMPARE(readCards(path), (QStringList{QStringLiteral("Banana") + D + QStringLiteral("yellow"),
+                                           QStringLiteral("Phone") + D + QStringLiteral("call back"),
+                                           QStringLiteral("Kiwi") + D + QStringLiteral("green")}));
+    QVERIFY2(unexpectedMessages().isEmpty(), qPrintable(unexpectedMessages().join(u'\n')));
+}
+
+void TestLossPaths::movedRegisterAsksWhereToSave_data()
+{
+    QTest::addColumn<QString>("answer");
+    QTest::newRow("where it is now") << QStringLiteral("Save Where It Is Now");
+    QTest::newRow("at the old name") << QStringLiteral("Save at the Old Name");
+    QTest::newRow("cancel") << QStringLiteral("Cancel");
+}
+
+void TestLossPaths::movedRegisterAsksWhereToSave()
+{
+    QFETCH(QString, answer);
+    QString path;
+    MainWin *main = openRegister({QStringLiteral("Apple") + D + QStringLiteral("red")}, &path);
+    const QString moved = QFileInfo(path).dir().filePath(QStringLiteral("Moved away"));
+    QVERIFY(QFile::rename(path, moved));
+    const QByteArray before = readBytes(moved);
+    QString asked;
+    whenModal(QStringLiteral("MovedAway"), [&asked, answer](QDialog *dialog) {
+        asked = static_cast<QMessageBox *>(dialog)->informativeText();
+        for (QPushButton *button : dialog->findChildren<QPushButton *>()) {
+            if (button->text() == answer)
+                return button->click();
+        }
+        QFAIL(qPrintable(QStringLiteral("no button %1").arg(answer)));
+    });
+    addCard(main, QStringLiteral("Kiwi"), QStringLiteral("green"));
+    QCOMPARE(pendingAnswers(), 0);
+    QVERIFY2(asked.contains(moved) && asked.contains(path), qPrintable(asked));
+    const QStringList both{QStringLiteral("Apple") + D + QStringLiteral("red"), QStringLiteral("Kiwi") + D + QStringLiteral("green")};
+    if (answer == QStringLiteral("Cancel")) {
+        QVERIFY(!QFileInfo::exists(path));
+        QCOMPARE(readBytes(moved), before);
+        QVERIFY(main->editorHoldsUnsavedCard());
+        return;
+    }
+    if (answer == QStringLiteral("Save Where It Is Now")) {
+        QVERIFY(!QFileInfo::exists(path));
+        QCOMPARE(readCards(moved), both);
+        QCOMPARE(main->reg().path(), moved);
+    } else {
+        QCOMPARE(readCards(path), both);
+        QCOMPARE(readBytes(moved), before);
+    }
+    // Asked once: the next save goes where the answer said.
+    QVERIFY(QTest::qWaitForWindowActive(main));
+    addCard(main, QStringLiteral("Lime"), QString());
+    QCOMPARE(readCards(answer == QStringLiteral("Save Where It Is Now") ? moved : path).size(), 3);
+    QVERIFY2(unexpectedMessages().isEmpty(), qPrintable(unexpectedMessages().join(u'\n')));
 }
 
 void TestLossPaths::previousVersionOpensAsACopy()
@@ -229,11 +304,15 @@ void TestLossPaths::damagedRegisterOffersItsPreviousVersion()
         QFile file(path);
         QVERIFY(file.resize(5));
     }
-    whenModal(QStringLiteral("OfferVersion"), [](QDialog *dialog) {
+    // The offer comes over the main window, once that is up.
+    bool windowUp = false;
+    whenModal(QStringLiteral("OfferVersion"), [&windowUp](QDialog *dialog) {
+        windowUp = MainWin::instance() && MainWin::instance()->isVisible() && dialog->parentWidget() == MainWin::instance();
         static_cast<QMessageBox *>(dialog)->buttons().constFirst()->click();
     });
     main = start({path});
-    QCOMPARE(pendingAnswers(), 0);
+    QTRY_COMPARE(pendingAnswers(), 0);
+    QVERIFY(windowUp);
     QCOMPARE(main->reg().cards().PostCnt, cardsOffered);
     QVERIFY(main->reg().hasUnwrittenChanges());
     // Killed now, the next start must find the interrupted save again.
@@ -277,7 +356,7 @@ void TestLossPaths::declinedInterruptedSaveIsNotOfferedAgain()
     whenModal(QStringLiteral("OfferVersion"),
               [](QDialog *dialog) { static_cast<QMessageBox *>(dialog)->escapeButton()->click(); });
     main = start({path});
-    QCOMPARE(pendingAnswers(), 0);
+    QTRY_COMPARE(pendingAnswers(), 0);
     QVERIFY(versions.unfinished(path).isEmpty());
     QVERIFY(!main->reg().hasUnwrittenChanges());
     closeMainWindow();
