@@ -1,4 +1,5 @@
 #include "platform/shapes.h"
+#include "platform/contrast.h"
 
 #include <QMouseEvent>
 #include <QPainter>
@@ -58,7 +59,10 @@ void Arrow::paintEvent(QPaintEvent *)
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(Qt::NoPen);
-    painter.setBrush(QColor(0x40, 0x40, 0x40));
+    // The arrows stand on the window's own colour, which a dark desktop
+    // makes too dark for their classic dark grey.
+    painter.setBrush(contrast::legibleOn(palette().color(QPalette::Window), QColor(0x40, 0x40, 0x40),
+                                         contrast::ForShapes));
     const qreal w = width(), h = height();
     QPolygonF triangle;
     if (m_facing == Down)

@@ -31,7 +31,7 @@ private:
     int m_cornerSize = 0;
 };
 
-// A small filled triangle pointing one way.
+// A small filled triangle pointing one way, dark grey where that shows.
 class Arrow : public QWidget
 {
     Q_OBJECT

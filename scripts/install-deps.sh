@@ -13,6 +13,8 @@ packages=(
   libbenchmark-dev
   poppler-utils
   pkg-config libgsf-1-dev
+  # the desktop's list of recently used files, through GLib's bookmark file
+  libglib2.0-dev
   # the digests of cards kept in previous versions (a header-only hash)
   libxxhash-dev
   # Qt's platform interface, which hands a later launch's X11 startup id on

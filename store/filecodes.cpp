@@ -23,6 +23,11 @@ bool looksLikeRegister(QByteArrayView head, bool wholeFile)
 }
 } // namespace
 
+bool isRegister(const FileCodes &codes)
+{
+    return codes.creator.compare(Creator, Qt::CaseInsensitive) == 0;
+}
+
 FileCodes fromContent(QByteArrayView head, bool wholeFile)
 {
     if (head.startsWith(compoundDocumentSignature()))

@@ -2,8 +2,7 @@
 // or a kill at each step of a save, damaged indexes, two programs on one
 // file, a full register. Whatever happens, no card that was in the file is
 // in no file afterwards.
-#include "fixture.h"
-#include "store/register.h"
+#include "versionsfixture.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -32,7 +31,7 @@ const QString Pear = cardString(QStringLiteral("Pear"), QStringLiteral("green"))
 
 } // namespace
 
-class TestVersionAttacks : public QObject
+class TestVersionAttacks : public fixture::VersionsTest
 {
     Q_OBJECT
 
@@ -49,44 +48,11 @@ private slots:
     void damagedIndexIsRebuilt();
     void twoProgramsOnOneFile();
 
-private:
-    Register open(const QString &path) const;
-    Register open(const QString &path, PreviousVersions versions) const;
-    bool kept(const QString &cardString) const;
-    std::unique_ptr<QTemporaryDir> m_dir;
-    QString m_path;
-    QString m_root;
 };
 
 void TestVersionAttacks::init()
 {
-    m_dir = std::make_unique<QTemporaryDir>();
-    QVERIFY(m_dir->isValid());
-    m_path = m_dir->filePath(QStringLiteral("Recipes"));
-    m_root = m_dir->filePath(QStringLiteral("data/Previous versions"));
-    qunsetenv("PINAFILE_FAIL");
-}
-
-Register TestVersionAttacks::open(const QString &path) const
-{
-    return open(path, PreviousVersions(m_root));
-}
-
-Register TestVersionAttacks::open(const QString &path, PreviousVersions versions) const
-{
-    Register reg{std::move(versions)};
-    RegisterSnapshot snapshot;
-    if (!Register::read(path, &snapshot))
-        qFatal("the fixture register cannot be read");
-    reg.adopt(std::move(snapshot));
-    return reg;
-}
-
-// Whether some previous version holds the card.
-bool TestVersionAttacks::kept(const QString &cardString) const
-{
-    const QList<QByteArray> files = fixture::filesUnder(m_root);
-    return std::any_of(files.cbegin(), files.cend(), [&](const QByteArray &file) { return holds(file, cardString); });
+    makeFolder();
 }
 
 void TestVersionAttacks::danglingLinkIsWrittenThrough()

@@ -1,7 +1,6 @@
 // Previous versions without a window: what a save keeps aside whatever the
 // links, clocks, names and failures around it, and what thinning may drop.
-#include "fixture.h"
-#include "store/register.h"
+#include "versionsfixture.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -61,7 +60,7 @@ QByteArray accessList()
 }
 } // namespace
 
-class TestVersions : public QObject
+class TestVersions : public fixture::VersionsTest
 {
     Q_OBJECT
 
@@ -86,44 +85,11 @@ private slots:
     void keptCopyIsOnDiskBeforeItCounts_data();
     void keptCopyIsOnDiskBeforeItCounts();
 
-private:
-    Register open(const QString &path) const;
-    Register open(const QString &path, PreviousVersions versions) const;
-    bool kept(const QString &cardString) const;
-    std::unique_ptr<QTemporaryDir> m_dir;
-    QString m_path;
-    QString m_root;
 };
 
 void TestVersions::init()
 {
-    m_dir = std::make_unique<QTemporaryDir>();
-    QVERIFY(m_dir->isValid());
-    m_path = m_dir->filePath(QStringLiteral("Recipes"));
-    m_root = m_dir->filePath(QStringLiteral("data/Previous versions"));
-    qunsetenv("PINAFILE_FAIL");
-}
-
-Register TestVersions::open(const QString &path) const
-{
-    return open(path, PreviousVersions(m_root));
-}
-
-Register TestVersions::open(const QString &path, PreviousVersions versions) const
-{
-    Register reg{std::move(versions)};
-    RegisterSnapshot snapshot;
-    if (!Register::read(path, &snapshot))
-        qFatal("the fixture register cannot be read");
-    reg.adopt(std::move(snapshot));
-    return reg;
-}
-
-// Whether some previous version holds the card.
-bool TestVersions::kept(const QString &cardString) const
-{
-    const QList<QByteArray> files = fixture::filesUnder(m_root);
-    return std::any_of(files.cbegin(), files.cend(), [&](const QByteArray &file) { return holds(file, cardString); });
+    makeFolder();
 }
 
 void TestVersions::linkedRegisterKeepsItsTargetsBytes_data()
