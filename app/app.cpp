@@ -32,7 +32,8 @@ CardWindow *App::mainWindow()
     main->widget()->setAttribute(Qt::WA_DeleteOnClose);
     auto *commands = new MenuCommands(main, new CardPrinting(main));
     // A register chosen from the menu opens as one handed over by the desktop.
-    connect(commands, &MenuCommands::registerChosen, this, [this](const QString &path) { Event_OpenDocument(FileItem(path)); });
+    connect(commands, &MenuCommands::registerChosen, this,
+            [this](const QString &path) { Event_OpenDocument(FileItem(path)); });
     new CardSearch(main);
     new DocumentDrops(main);
     main->Event_Open();
