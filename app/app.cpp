@@ -30,7 +30,10 @@ CardWindow *App::mainWindow()
         return main;
     CardWindow *main = CardWindow::create();
     main->widget()->setAttribute(Qt::WA_DeleteOnClose);
-    new MenuCommands(main, new CardPrinting(main));
+    auto *commands = new MenuCommands(main, new CardPrinting(main));
+    // A register chosen from the menu opens as one handed over by the desktop.
+    connect(commands, &MenuCommands::registerChosen, this,
+            [this](const QString &path) { Event_OpenDocument(FileItem(path)); });
     new CardSearch(main);
     new DocumentDrops(main);
     main->Event_Open();

@@ -1,5 +1,7 @@
 #include "app/menu.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QMenu>
 
 Menu::Menu(QWidget *parent)
@@ -80,4 +82,42 @@ QAction *Menu::addFontItem()
         m_items.insert(font->objectName(), font);
     m_fontItems.append(font);
     return font;
+}
+
+QAction *Menu::addRecentMenu(QMenu *into, const char *name, const QString &text)
+{
+    m_recentMenu = addMenuNamed(into, name, text);
+    m_recentEnd = m_recentMenu->addSeparator();
+    m_recentEnd->setObjectName(QStringLiteral("RecentSeparator"));
+    m_recentEnd->setVisible(false);
+    return m_recentMenu->menuAction();
+}
+
+const QList<QAction *> &Menu::setRecentRegisters(const QStringList &paths)
+{
+    // An item may be the one whose choice led here: it goes once that is over.
+    for (QAction *item : std::as_const(m_recentItems)) {
+        m_recentMenu->removeAction(item);
+        item->deleteLater();
+    }
+    m_recentItems.clear();
+    QStringList names;
+    for (const QString &path : paths)
+        names.append(QFileInfo(path).fileName());
+    for (qsizetype i = 0; i < paths.size(); ++i) {
+        const QString &path = paths.at(i);
+        // Two registers of one name are told apart by their folders.
+        QString text = names.at(i);
+        if (names.count(text) > 1)
+            text = tr("%1 — %2").arg(text, QDir::toNativeSeparators(QFileInfo(path).absolutePath()));
+        auto *item = new QAction(literal(text), m_recentMenu);
+        item->setObjectName(QStringLiteral("RecentRegister"));
+        item->setData(path);
+        item->setToolTip(QDir::toNativeSeparators(path));
+        item->setStatusTip(item->toolTip());
+        m_recentMenu->insertAction(m_recentEnd, item);
+        m_recentItems.append(item);
+    }
+    m_recentEnd->setVisible(!m_recentItems.isEmpty());
+    return m_recentItems;
 }

@@ -21,6 +21,11 @@ class Menu : public QMenuBar
 public:
     struct Commands {
         // Pinafile
+        QAction *newRegister = nullptr;
+        QAction *openRegister = nullptr;
+        QAction *openRecent = nullptr;
+        QAction *clearRecent = nullptr;
+        QAction *saveRegisterAs = nullptr;
         QAction *newCard = nullptr;
         QAction *search = nullptr;
         QAction *saveCard = nullptr;
@@ -71,6 +76,15 @@ public:
     // The Size submenu with its checkable point sizes.
     QAction *addSizeMenu(QMenu *into, const char *name, const QString &text, const QList<int> &points);
 
+    // The Open Recent submenu: the registers, a separator, then whatever
+    // the table adds to recentMenu().
+    QAction *addRecentMenu(QMenu *into, const char *name, const QString &text);
+    QMenu *recentMenu() const { return m_recentMenu; }
+    // Lists these registers, in this order, in place of those listed; each
+    // item's data is its path. The items come back.
+    const QList<QAction *> &setRecentRegisters(const QStringList &paths);
+    const QList<QAction *> &recentItems() const { return m_recentItems; }
+
     // A menu text shows "&" as itself rather than as a mnemonic.
     static QString literal(const QString &text);
 
@@ -81,4 +95,7 @@ private:
     QMenu *m_fontMenu = nullptr;
     QList<QAction *> m_fontItems;
     QList<QAction *> m_sizeItems;
+    QMenu *m_recentMenu = nullptr;
+    QAction *m_recentEnd = nullptr;
+    QList<QAction *> m_recentItems;
 };

@@ -6,12 +6,15 @@
 #include "app/menu.h"
 #include "app/urlword.h"
 #include "browser/cardwindow.h"
+#include "dialogs/openregisterdialog.h"
 #include "platform/fonts.h"
 #include "platform/toolkit.h"
 #include "print/cardprinting.h"
+#include "store/recentregisters.h"
 
 #include <QApplication>
 #include <QClipboard>
+#include <QFileInfo>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenu>
@@ -68,7 +71,9 @@ bool clipboardHasText()
 // Every command of the menu bar, declared once: where it sits, its name,
 // text and keys, what it does and when it is enabled.
 using Commands = Menu::Commands;
-enum class Kind { Item, Separator, Fonts, Sizes };
+// Recent is the Open Recent submenu; an InRecent item goes in it below the
+// registers it lists.
+enum class Kind { Item, Separator, Fonts, Sizes, Recent, InRecent };
 
 struct Command {
     Kind kind = Kind::Item;
@@ -125,6 +130,11 @@ bool commandEnabled(const CardWindow &main, CommandState::Command command)
     return main.commands().isEnabled(command);
 }
 
+bool registersListed(const CardWindow &main)
+{
+    return !menuOf(main.widget())->recentItems().isEmpty();
+}
+
 FocusedField focusedField(const CardWindow &main)
 {
     return FocusedField(main.widget()->focusWidget());
@@ -137,6 +147,19 @@ const QList<MenuOfCommands> &commandTable()
     static const QList<MenuOfCommands> table{
         {"UntitledMenu6", QT_TRANSLATE_NOOP("Menu", "Pinafile"),
          {
+             // Each puts the register on screen away as opening a dropped one does.
+             {Kind::Item, &Commands::newRegister, "NewRegister", QT_TRANSLATE_NOOP("Menu", "New Register"),
+              {ctrl(Qt::Key_N, Qt::ShiftModifier)}, [](MenuCommands &c) { c.window()->newRegister(); }, always},
+             {Kind::Item, &Commands::openRegister, "OpenRegister", QT_TRANSLATE_NOOP("Menu", "Open Register…"),
+              {ctrl(Qt::Key_O)}, [](MenuCommands &c) { c.OpenRegister_Action(); }, always},
+             {Kind::Recent, &Commands::openRecent, "OpenRecent", QT_TRANSLATE_NOOP("Menu", "Open Recent"), {},
+              nullptr, always},
+             {Kind::InRecent, &Commands::clearRecent, "ClearRecent", QT_TRANSLATE_NOOP("Menu", "Clear Menu"), {},
+              [](MenuCommands &c) { c.ClearRecent_Action(); }, registersListed},
+             {Kind::Item, &Commands::saveRegisterAs, "SaveRegisterAs",
+              QT_TRANSLATE_NOOP("Menu", "Save Register As…"), {ctrl(Qt::Key_S, Qt::ShiftModifier)},
+              [](MenuCommands &c) { c.window()->saveRegisterAs(); }, always},
+             separator("RegisterCommands"),
              {Kind::Item, &Commands::newCard, "ArkivNypost", QT_TRANSLATE_NOOP("Menu", "New Card"), {ctrl(Qt::Key_N)},
               [](MenuCommands &c) { c.window()->newCard(); }, always},
              {Kind::Item, &Commands::search, "ArkivSearch", QT_TRANSLATE_NOOP("Menu", "Search..."), {ctrl(Qt::Key_F)},
@@ -272,6 +295,10 @@ QAction *addCommand(Menu *bar, QMenu *menu, const Command &command)
         return bar->addFontMenu(menu, command.name, translated(command.text));
     case Kind::Sizes:
         return bar->addSizeMenu(menu, command.name, translated(command.text), {18, 16, 14, 12, 11, 10, 9});
+    case Kind::Recent:
+        return bar->addRecentMenu(menu, command.name, translated(command.text));
+    case Kind::InRecent:
+        return bar->addItem(bar->recentMenu(), command.name, translated(command.text), command.keys);
     case Kind::Item:
         break;
     }
@@ -316,6 +343,7 @@ MenuCommands::MenuCommands(CardWindow *main, CardPrinting *printing)
     connect(state, &CommandState::mayHaveChanged, this, &MenuCommands::menuStatesMayHaveChanged);
     connect(state, &CommandState::textStyleChanged, this, &MenuCommands::showTextStyle);
     watchMenuStates();
+    watchRecentRegisters();
     showTextStyle();
 }
 
@@ -349,6 +377,8 @@ void MenuCommands::applyMenuRules()
     }
     for (QAction *size : m_menu->sizeItems())
         size->setEnabled(true);
+    for (QAction *recent : m_menu->recentItems())
+        recent->setEnabled(true);
     for (QAction *font : m_menu->fontItems()) {
         font->setEnabled(true);
         font->setChecked(font->data().toString().compare(m_main->prefs().TxtStil, Qt::CaseInsensitive) == 0);
@@ -452,6 +482,43 @@ void MenuCommands::OmPinafile_Action()
     m_aboutWin->show();
     m_aboutWin->raise();
     m_aboutWin->activateWindow();
+}
+
+void MenuCommands::OpenRegister_Action()
+{
+    const QString shown = m_main->reg().path();
+    const QString folder = shown.isEmpty() ? toolkit::documentsFolder() : QFileInfo(shown).absolutePath();
+    const QString chosen = openregister::chooseRegister(m_main->widget(), folder);
+    if (!chosen.isEmpty())
+        emit registerChosen(chosen);
+}
+
+void MenuCommands::watchRecentRegisters()
+{
+    // Files come and go while the program runs: the list is read as the
+    // submenu opens, and again whenever the window adds to it.
+    connect(m_menu->recentMenu(), &QMenu::aboutToShow, this, &MenuCommands::showRecentRegisters);
+    connect(&m_main->commands(), &CommandState::recentRegistersChanged, this, &MenuCommands::showRecentRegisters);
+    showRecentRegisters();
+}
+
+void MenuCommands::showRecentRegisters()
+{
+    const QStringList paths = RecentRegisters::inFolder(toolkit::preferencesFolder()).existingPaths();
+    for (QAction *item : m_menu->setRecentRegisters(paths)) {
+        const QString path = item->data().toString();
+        connect(item, &QAction::triggered, this, [this, path] { emit registerChosen(path); });
+    }
+    applyMenuRules();
+}
+
+void MenuCommands::ClearRecent_Action()
+{
+    const RecentRegisters recent = RecentRegisters::inFolder(toolkit::preferencesFolder());
+    if (const FileResult cleared = recent.clear(); !cleared)
+        toolkit::showProblem(m_main->widget(), tr("Pinafile could not clear its list of recent registers."),
+                             tr("%1\n\nReason: %2").arg(recent.filePath(), cleared.error()));
+    showRecentRegisters();
 }
 
 Menu *menuOf(const QWidget *main)

@@ -42,8 +42,18 @@ public:
     void FontFontName_Action(int index);
     void GotoURL_Action();
     void OmPinafile_Action();
+    // The file dialog of registers, starting in the shown register's folder.
+    void OpenRegister_Action();
+    void ClearRecent_Action();
+
+signals:
+    // A register to open as any file handed to the program.
+    void registerChosen(const QString &path);
 
 private:
+    // The Open Recent submenu lists the registers of the list that exist.
+    void watchRecentRegisters();
+    void showRecentRegisters();
     void addFontItems();
     void watchMenuStates();
     // Checks the size item of the window's text size.

@@ -71,6 +71,13 @@ public:
     virtual void Event_Open() = 0;
     virtual void setTitleFromStore() = 0;
     virtual void LoadRegister(const FileItem &item) = 0;
+    // The register on screen put away as for any other register, then an
+    // empty one without a file, named when it is first put away.
+    virtual void newRegister() = 0;
+    // Asks for a new file and writes the cards there, the unsaved card
+    // included; the window goes on with that file and the old one is left
+    // as it was. Nothing changes when the write fails.
+    virtual void saveRegisterAs() = 0;
 
     // --- the card commands, as the buttons run them -------------------------
     virtual void newCard() = 0;

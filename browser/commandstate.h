@@ -30,6 +30,8 @@ public:
     void askForSearchWindow() { emit searchWindowWanted(); }
     // The Print button was pressed: the print options window is to be shown.
     void askForPrintWindow() { emit printWindowWanted(); }
+    // A register was added to the list of those opened last.
+    void tellRecentRegistersChanged() { emit recentRegistersChanged(); }
 
 signals:
     void enabledChanged(CommandState::Command command, bool enabled);
@@ -38,6 +40,7 @@ signals:
     void textStyleChanged();
     void searchWindowWanted();
     void printWindowWanted();
+    void recentRegistersChanged();
 
 private:
     static constexpr int index(Command command) { return static_cast<int>(command); }

@@ -63,6 +63,9 @@ public:
     void Event_Open() override;
     void setTitleFromStore() override;
     void LoadRegister(const FileItem &item) override;
+    // Registers from the menu (mainwin_registers.cpp).
+    void newRegister() override;
+    void saveRegisterAs() override;
     void newCard() override { NewButt_Action(); }
     void saveCard() override { SaveButton_Action(); }
     void askToRemoveCard() override { RemoveButton_Action(); }
@@ -286,6 +289,20 @@ private:
     enum class AfterFailedWrite { SaveCopy, Quit, Stay };
     AfterFailedWrite askAfterFailedWrite(const QString &error);
     QString chooseCopyPath();
+    // Runs once the window has next been painted.
+    void afterNextPaint(std::function<void()> action);
+    // Registers (mainwin_registers.cpp).
+    QString chooseSaveAsPath();
+    // Puts the register's file on the recent lists: the program's own and
+    // the desktop's. While a register opens that waits for its paint.
+    void rememberRegisterFile();
+    // The register's file was just written: remembered when it is a new one.
+    void rememberWrittenFile();
+    void addToRecentLists(const QStringList &paths);
+    QString m_rememberedPath;
+    QStringList m_pathsToRemember;
+    bool m_recentProblemLogged = false;
+    bool m_desktopListProblemLogged = false;
     QList<Placement> m_placements;
     QPointer<RemoveWin> m_removeWin;
     bool m_closing = false;

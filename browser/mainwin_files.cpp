@@ -156,6 +156,7 @@ void MainWin::LoadRegister(const FileItem &item)
     // a kill too: remembered from now on, not only when the window closes.
     // The write waits for the paint like the one before it, and replaces it.
     (void)writePreferences();
+    rememberRegisterFile();
     offerPreviousVersion();
 }
 
@@ -255,7 +256,13 @@ FileResult MainWin::writeRegisterTo(const QString &copyPath)
     }
     if (!news.isEmpty())
         reportUnmappable(news);
+    rememberWrittenFile();
     return FileResult::success();
+}
+
+void MainWin::afterNextPaint(std::function<void()> action)
+{
+    new AfterPaint(this, std::move(action));
 }
 
 MainWin::DiskChoice MainWin::askWhereMovedRegisterGoes()

@@ -7,6 +7,7 @@
 #include <QFontDatabase>
 #include <QProxyStyle>
 #include <QSignalSpy>
+#include <QStandardPaths>
 
 using namespace scenario;
 using namespace Qt::Literals::StringLiterals;
@@ -118,6 +119,8 @@ void TestMenus::cleanupTestCase()
 void TestMenus::init()
 {
     removePreferences();
+    QFile::remove(QDir(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation))
+                      .filePath(u"Pinafile Recent Registers"_s));
     QGuiApplication::clipboard()->clear();
     m_urls.opened.clear();
     m_register = writeRegister(QDir(freshFolder()).filePath(u"Fruit"_s), TwoCards);
@@ -137,6 +140,9 @@ MainWin *TestMenus::startIn(State state)
     MainWin *main = withCards ? start({m_register}) : start();
     if (withCards && ui(main).Rubrik->fieldText() != u"Apple"_s)
         qWarning("the first card is not shown");
+    // The opened register joins the recent ones once its card is painted.
+    if (withCards && !QTest::qWaitFor([main] { return !menuOf(main)->recentItems().isEmpty(); }, 5000))
+        qWarning("the register did not join the recent ones");
     switch (state) {
     case State::NoCard: ui(main).Rubrik->setFocus(); break;
     case State::HeadlineFocused: ui(main).Rubrik->setFocus(); break;
@@ -164,7 +170,12 @@ void TestMenus::barHoldsTheItemsInOrder()
 
     const QList<std::pair<QString, QList<Expected>>> menus{
         {u"Pinafile"_s,
-         {{u"ArkivNypost"_s, u"New Card"_s, {u"Ctrl+N"_s}},
+         {{u"NewRegister"_s, u"New Register"_s, {u"Ctrl+Shift+N"_s}},
+          {u"OpenRegister"_s, u"Open Register…"_s, {u"Ctrl+O"_s}},
+          {u"OpenRecent"_s, u"Open Recent"_s, {}},
+          {u"SaveRegisterAs"_s, u"Save Register As…"_s, {u"Ctrl+Shift+S"_s}},
+          {u"RegisterCommands"_s, u"-"_s, {}},
+          {u"ArkivNypost"_s, u"New Card"_s, {u"Ctrl+N"_s}},
           {u"ArkivSearch"_s, u"Search..."_s, {u"Ctrl+F"_s}},
           {u"ArkivSparapost"_s, u"Save Card"_s, {u"Ctrl+S"_s}},
           {u"ArkivTabortpost"_s, u"Remove Card"_s, {u"Ctrl+T"_s}},
@@ -246,11 +257,13 @@ void TestMenus::enablingBeforeAMenuOpens_data()
     QTest::addColumn<QStringList>("editItems");
 
     const QStringList always{u"ArkivNypost"_s, u"ArkivUtskrift"_s, u"FileQuit"_s, u"FontFontName"_s,
-                             u"OmPinafile"_s, u"TextFont"_s, u"TextStorlek"_s, u"z10"_s, u"z11"_s,
+                             u"NewRegister"_s, u"OmPinafile"_s, u"OpenRecent"_s, u"OpenRegister"_s,
+                             u"SaveRegisterAs"_s, u"TextFont"_s, u"TextStorlek"_s, u"z10"_s, u"z11"_s,
                              u"z12"_s, u"z14"_s, u"z16"_s, u"z18"_s, u"z9"_s};
     const QStringList sizes{u"Mindretext"_s, u"Storretext"_s};
-    const QStringList card{u"ArkivSearch"_s, u"ArkivSkrivut"_s, u"ArkivTabortpost"_s, u"PreviousVersions"_s,
-                           u"RemovedCards"_s};
+    // The register opened is listed in Open Recent, which can be cleared.
+    const QStringList card{u"ArkivSearch"_s, u"ArkivSkrivut"_s, u"ArkivTabortpost"_s, u"ClearRecent"_s,
+                           u"PreviousVersions"_s, u"RecentRegister"_s, u"RemovedCards"_s};
     QTest::newRow("no register, no card") << State::NoCard << always + sizes << QStringList{u"EditCut"_s};
     QTest::newRow("headline focused") << State::HeadlineFocused << always + sizes + card + QStringList{u"EditMarkAll"_s}
                                       << QStringList{u"EditCut"_s};
@@ -259,7 +272,9 @@ void TestMenus::enablingBeforeAMenuOpens_data()
                                   << QStringList{u"EditCut"_s};
     QTest::newRow("unsaved text")
         << State::Unsaved
-        << always + sizes + QStringList{u"ArkivSearch"_s, u"ArkivSkrivut"_s, u"ArkivSparapost"_s, u"EditMarkAll"_s, u"GotoURL"_s, u"PreviousVersions"_s, u"RemovedCards"_s}
+        << always + sizes
+               + QStringList{u"ArkivSearch"_s, u"ArkivSkrivut"_s, u"ArkivSparapost"_s, u"ClearRecent"_s, u"EditMarkAll"_s,
+                             u"GotoURL"_s, u"PreviousVersions"_s, u"RecentRegister"_s, u"RemovedCards"_s}
         << QStringList{u"EditCut"_s};
     QTest::newRow("size 9") << State::Size9 << always + QStringList{u"Storretext"_s} << QStringList{u"EditCut"_s};
     QTest::newRow("size 18") << State::Size18 << always + QStringList{u"Mindretext"_s} << QStringList{u"EditCut"_s};
