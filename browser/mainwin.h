@@ -184,6 +184,8 @@ private:
     // The Enter key: saves the unsaved card, or else starts a new one.
     void saveOrStartNew();
     void FunctionSave();
+    // After a save: the lists rebuilt, the editor empty and nothing chosen.
+    void showNoCardAfterSave();
     // False when the card could not be stored (the register is full).
     bool FunctionQuickSave();
     void FunctionRemove();

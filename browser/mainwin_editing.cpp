@@ -71,6 +71,14 @@ void MainWin::FunctionSave()
         return;
     }
     storeEditorCard();
+    showNoCardAfterSave();
+    // A register that could not be written has been reported; the card is
+    // stored in the open register, which stays unsaved until a write holds it.
+    (void)SaveSettings();
+}
+
+void MainWin::showNoCardAfterSave()
+{
     // The lists are rebuilt and the editor emptied: no card is chosen.
     BuildTabPop();
     TabPop->setListIndex(-1);
@@ -81,9 +89,6 @@ void MainWin::FunctionSave()
     setHeadlineRowQuietly(-1);
     m_commands.setEnabled(CommandState::Command::Print, true);
     m_editor.showNothingToSave();
-    // A register that could not be written has been reported; the card is
-    // stored in the open register, which stays unsaved until a write holds it.
-    (void)SaveSettings();
 }
 
 bool MainWin::FunctionQuickSave()

@@ -6,7 +6,6 @@
 
 #include <QFileDialog>
 #include <QFileInfo>
-#include <QScopedValueRollback>
 
 #include <cstdio>
 #include <utility>
@@ -68,6 +67,7 @@ void MainWin::saveRegisterAs()
     // The card on screen goes into the new file as Save would put it into
     // the old one; a failed write takes it back out, still unsaved.
     const Register before = m_register;
+    // Room for a new card was checked above: storing cannot be refused.
     if (withCard)
         (void)m_register.storeCard(editorCard());
     if (const FileResult written = writeRegisterTo(path); !written) {
@@ -82,18 +82,8 @@ void MainWin::saveRegisterAs()
     RegName = QFileInfo(FilePath).fileName();
     m_copyFolder.clear();
     if (withCard) {
-        // As after Save: the lists rebuilt and the editor empty.
-        const QScopedValueRollback building(JustBuilding, true);
         m_editor.markStored();
-        BuildTabPop();
-        TabPop->setListIndex(-1);
-        RubPop->setEnabled(false);
-        m_editor.setShownSlot(0);
-        m_editor.clear();
-        Rubrik->setFocus(Qt::OtherFocusReason);
-        RubPop->setListIndex(-1);
-        m_commands.setEnabled(CommandState::Command::Print, true);
-        m_editor.showNothingToSave();
+        showNoCardAfterSave();
     }
     setTitleFromStore();
     // The next start comes back to the new file; a failure has been shown.
