@@ -200,7 +200,7 @@ void TestRegisters::newRegisterIsNamedWhenPutAway()
     QCOMPARE(readBytes(teas), QByteArray("Tea\xC6green\r"));
     QCOMPARE(readBytes(first), firstBytes);
     QCOMPARE(main->windowTitle(), u" New file (0) "_s);
-    QCOMPARE(main->Store.PostCnt, 0);
+    QCOMPARE(main->reg().cards().PostCnt, 0);
     // Saved under a new name, it joins the recent registers.
     QTRY_COMPARE(readBytes(recentListPath()), recentListFor({teas, first}));
 
@@ -369,7 +369,7 @@ void TestRegisters::saveRegisterAsThatFailsChangesNothing()
     QCOMPARE(readBytes(old), oldBytes);
     QCOMPARE(main->filePath(), old);
     QCOMPARE(main->windowTitle(), u" Register (1) "_s);
-    QCOMPARE(main->Store.PostCnt, 1);
+    QCOMPARE(main->reg().cards().PostCnt, 1);
     // The card is still on screen, unsaved; saving it now goes to the old file.
     backToWindow(main);
     QCOMPARE(ui(main).Rubrik->fieldText(), u"Cherry"_s);
