@@ -254,6 +254,8 @@ void TestKeepingCards::closingAfterFailedWrite()
     const std::function<void()> mend = breakFolder(folder);
 
     editShownCard(main, QStringLiteral("!"));
+    // The register went with its folder; saved at its old name, it fails.
+    whenModalClick(QStringLiteral("MovedAway"), QStringLiteral("Save at the Old Name"));
     expectProblem();
     click(ui(main).SaveButton);
     QCOMPARE(pendingAnswers(), 0);
@@ -483,6 +485,7 @@ void TestKeepingCards::noLoadWhileOpenRegisterIsUnsaved()
     MainWin *main = start({path});
     const std::function<void()> mend = breakFolder(folder);
     editShownCard(main, QStringLiteral("!"));
+    whenModalClick(QStringLiteral("MovedAway"), QStringLiteral("Save at the Old Name"));
     expectProblem();
     click(ui(main).SaveButton);
 

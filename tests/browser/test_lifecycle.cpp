@@ -434,6 +434,9 @@ void TestLifecycle::registerThatCannotBeWritten()
     }
 
     editShownCard(main, QStringLiteral("!"));
+    // The register went with its folder; saved at its old name, it fails.
+    if (folderBecomesFile)
+        whenModalClick(QStringLiteral("MovedAway"), QStringLiteral("Save at the Old Name"));
     expectProblem();
     click(ui(main).SaveButton);
     const bool asked = pendingAnswers() == 0;
