@@ -515,7 +515,7 @@ void MenuCommands::showRecentRegisters()
 void MenuCommands::ClearRecent_Action()
 {
     const RecentRegisters recent = RecentRegisters::inFolder(toolkit::preferencesFolder());
-    if (const FileResult cleared = recent.clear(); !cleared)
+    if (const Result<> cleared = recent.clear(); !cleared)
         toolkit::showProblem(m_main->widget(), tr("Pinafile could not clear its list of recent registers."),
                              tr("%1\n\nReason: %2").arg(recent.filePath(), cleared.error()));
     showRecentRegisters();

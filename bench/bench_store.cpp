@@ -74,7 +74,7 @@ void Write(benchmark::State &state)
     qint64 size = 0;
     for (auto _ : state) {
         const QByteArray bytes = registerfile::serialize(store);
-        const FileResult written = item.writeAll(bytes, codes);
+        const Result<> written = item.writeAll(bytes, codes);
         if (!written)
             state.SkipWithError(qPrintable(written.error()));
         size = bytes.size();
@@ -96,7 +96,7 @@ void SaveRegister(benchmark::State &state)
     int round = 0;
     for (auto _ : state) {
         reg.storeCard({1, QStringLiteral("Changed %1").arg(++round), QStringLiteral("text"), true});
-        const FileResult written = reg.write();
+        const Result<> written = reg.write();
         if (!written)
             state.SkipWithError(qPrintable(written.error()));
     }

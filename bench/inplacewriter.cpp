@@ -18,7 +18,7 @@ int main(int argc, char *argv[])
     }
     Register reg{PreviousVersions(QString::fromLocal8Bit(argv[2]))};
     RegisterSnapshot snapshot;
-    if (const FileResult read = Register::read(QString::fromLocal8Bit(argv[1]), &snapshot); !read) {
+    if (const Result<> read = Register::read(QString::fromLocal8Bit(argv[1]), &snapshot); !read) {
         std::fprintf(stderr, "%s\n", qPrintable(read.error()));
         return 1;
     }
@@ -33,7 +33,7 @@ int main(int argc, char *argv[])
             return 0;
         const QString headline = QStringLiteral("Card %1-%2").arg(QCoreApplication::applicationPid()).arg(round);
         reg.storeCard({0, headline, filler, true});
-        if (const FileResult written = reg.write(); !written) {
+        if (const Result<> written = reg.write(); !written) {
             std::fprintf(stderr, "%s\n", qPrintable(written.error()));
             return 1;
         }

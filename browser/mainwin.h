@@ -266,7 +266,7 @@ private:
     bool registerNeedsWriting() const;
     bool writeRegister();
     // A copy becomes the register.
-    FileResult writeRegisterTo(const QString &copyPath = QString());
+    Result<> writeRegisterTo(const QString &copyPath = QString());
     // The register's path follows FilePath.
     void followFilePath();
     // Offers a previous version when the register just read looks damaged
@@ -275,7 +275,7 @@ private:
     void offerPreviousVersionNow();
     // A failure is shown where it happens (once a run) and leaves the
     // previous file whole.
-    FileResult writePreferences();
+    Result<> writePreferences();
     // Changes made to the register file by others (mainwin_files.cpp).
     enum class DiskChoice { Unchanged, Merge, Overwrite, Cancel };
     DiskChoice askIfChangedOnDisk(bool mayMerge);
@@ -286,7 +286,7 @@ private:
     void mergeKeepingEditor();
     void reportUnmappablePreferences(const QString &characters);
     void nameUnnamedRegister();
-    FileResult storePreferences(const QByteArray &bytes);
+    Result<> storePreferences(const QByteArray &bytes);
     void keepBothVersions();
     enum class AfterFailedWrite { SaveCopy, Quit, Stay };
     AfterFailedWrite askAfterFailedWrite(const QString &error);

@@ -95,7 +95,7 @@ QString MainWin::preferencesPath() const
 
 bool MainWin::readRegister(const FileItem &item, RegisterSnapshot *snapshot)
 {
-    if (const FileResult read = Register::read(item.absolutePath(), snapshot); !read) {
+    if (const Result<> read = Register::read(item.absolutePath(), snapshot); !read) {
         toolkit::showProblem(this, tr("The register “%1” could not be opened.").arg(item.name()),
                              tr("%1\n\nReason: %2").arg(item.absolutePath(), read.error()));
         // An unreadable file may have a readable past.
@@ -227,7 +227,7 @@ bool MainWin::writeRegister()
     if (askIfChangedOnDisk(false) == DiskChoice::Cancel)
         return false;
     const FileItem file(registerPath());
-    if (const FileResult written = writeRegisterTo(); !written) {
+    if (const Result<> written = writeRegisterTo(); !written) {
         toolkit::showProblem(this, tr("The register “%1” could not be saved.").arg(file.name()),
                              tr("%1\n\nReason: %2\n\nYour cards are still open in Pinafile. %3")
                                  .arg(file.absolutePath(), written.error(), diskStateAfterFailure()));
@@ -236,11 +236,11 @@ bool MainWin::writeRegister()
     return true;
 }
 
-FileResult MainWin::writeRegisterTo(const QString &copyPath)
+Result<> MainWin::writeRegisterTo(const QString &copyPath)
 {
     // Only a bare name typed for a new register may create its folder.
     const MissingFolder missingFolder = QDir::isAbsolutePath(FilePath) ? MissingFolder::Fail : MissingFolder::Create;
-    const FileResult written = copyPath.isEmpty() ? m_register.write(&m_lastWrite, missingFolder)
+    const Result<> written = copyPath.isEmpty() ? m_register.write(&m_lastWrite, missingFolder)
                                                   : m_register.writeTo(copyPath, &m_lastWrite);
     reportVersionProblems(m_lastWrite);
     if (!written)
@@ -257,7 +257,7 @@ FileResult MainWin::writeRegisterTo(const QString &copyPath)
     if (!news.isEmpty())
         reportUnmappable(news);
     rememberWrittenFile();
-    return FileResult::success();
+    return Result<>::success();
 }
 
 void MainWin::afterNextPaint(std::function<void()> action)
@@ -377,7 +377,7 @@ void MainWin::mergeKeepingEditor()
     // Held here and shown again below: nothing to ask about meanwhile.
     m_editor.markClean();
     Register::Merge merged;
-    if (const FileResult done = m_register.mergeWithDisk(&merged); !done) {
+    if (const Result<> done = m_register.mergeWithDisk(&merged); !done) {
         toolkit::showProblem(this, tr("The register “%1” was not merged.").arg(file.name()),
                              tr("%1\n\nReason: %2\n\nThe cards in Pinafile are as they were.")
                                  .arg(file.absolutePath(), done.error()));
@@ -446,7 +446,7 @@ void MainWin::reportVersionProblems(const Register::WriteReport &report)
     }
 }
 
-FileResult MainWin::writePreferences()
+Result<> MainWin::writePreferences()
 {
     Preferences prefs = Prefs;
     prefs.window = geometry();
@@ -467,18 +467,18 @@ FileResult MainWin::writePreferences()
             new AfterPaint(this, [this] { (void)storePreferences(std::exchange(m_deferredPreferences, {})); });
         }
         m_deferredPreferences = bytes;
-        return FileResult::success();
+        return Result<>::success();
     }
     m_deferredPreferences = QByteArray();
     return storePreferences(bytes);
 }
 
-FileResult MainWin::storePreferences(const QByteArray &bytes)
+Result<> MainWin::storePreferences(const QByteArray &bytes)
 {
     if (bytes.isNull())
-        return FileResult::success();
+        return Result<>::success();
     const FileItem file(preferencesPath());
-    const FileResult written =
+    const Result<> written =
         file.writeAll(bytes, {filecodes::PreferencesType, filecodes::Creator}, MissingFolder::Create);
     if (written)
         return written;
@@ -525,7 +525,7 @@ void MainWin::LoadSettings()
     const FileItem file(preferencesPath());
     if (file.exists()) {
         QByteArray bytes;
-        if (const FileResult read = file.readAll(&bytes)) {
+        if (const Result<> read = file.readAll(&bytes)) {
             Prefs = preferences::parse(bytes);
             if (Prefs.hasWindow)
                 placeOnScreen(Prefs.window);

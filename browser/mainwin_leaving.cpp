@@ -65,7 +65,7 @@ bool MainWin::writeBeforeClosing()
         return true;
     if (askIfChangedOnDisk(false) == DiskChoice::Cancel)
         return false;
-    FileResult written = writeRegisterTo();
+    Result<> written = writeRegisterTo();
     while (!written) {
         switch (askAfterFailedWrite(written.error())) {
         case AfterFailedWrite::Stay:
@@ -153,7 +153,7 @@ void MainWin::rescueEditorCard(QStringList *notKeptExactly)
     const EditorCard typed = m_editor.card();
     const QString name = typed.headline.isEmpty() ? tr("no headline") : typed.headline;
     Register::Rescue rescued;
-    if (const FileResult done = m_register.rescueCards({card::compose(typed.headline, typed.text)}, &rescued); !done) {
+    if (const Result<> done = m_register.rescueCards({card::compose(typed.headline, typed.text)}, &rescued); !done) {
         notKeptExactly->append(tr("The register is full, and the card “%1” could not be written anywhere: %2")
                                    .arg(name, done.error()));
         return;
@@ -183,7 +183,7 @@ bool MainWin::writeUnattended(QStringList *notKeptExactly)
     QString ownFileProblem;
     const QString ownFile = m_register.path();
     Register::WriteReport report;
-    const FileResult written = m_register.writeUnattended(&writtenTo, &ownFileProblem, &report);
+    const Result<> written = m_register.writeUnattended(&writtenTo, &ownFileProblem, &report);
     // On standard error, as everything at a stop signal.
     reportVersionProblems(report);
     if (!report.unmappable.isEmpty()) {
@@ -263,7 +263,7 @@ void MainWin::leaveNoteForNextStart(const QStringList &lines)
     if (note.exists() && !note.readAll(&bytes))
         bytes.clear();
     bytes += lines.join(QLatin1Char('\n')).toUtf8() + '\n';
-    if (const FileResult written = note.writeAll(bytes, {}, MissingFolder::Create); !written)
+    if (const Result<> written = note.writeAll(bytes, {}, MissingFolder::Create); !written)
         std::fprintf(stderr, "pinafile: %s\n",
                      tr("This will not be told at the next start: %1 could not be written. Reason: %2")
                          .arg(note.absolutePath(), written.error())

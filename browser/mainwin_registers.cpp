@@ -70,7 +70,7 @@ void MainWin::saveRegisterAs()
     // Room for a new card was checked above: storing cannot be refused.
     if (withCard)
         (void)m_register.storeCard(editorCard());
-    if (const FileResult written = writeRegisterTo(path); !written) {
+    if (const Result<> written = writeRegisterTo(path); !written) {
         m_register = before;
         const QString onDisk = m_lastWrite.replaced ? QStringLiteral("\n\n") + diskStateAfterFailure() : QString();
         toolkit::showProblem(this, tr("The register could not be saved as “%1”.").arg(QFileInfo(path).fileName()),
@@ -118,9 +118,9 @@ void MainWin::addToRecentLists(const QStringList &paths)
 {
     const RecentRegisters recent = RecentRegisters::inFolder(toolkit::preferencesFolder());
     for (const QString &path : paths) {
-        if (const FileResult added = recent.add(path); !added)
+        if (const Result<> added = recent.add(path); !added)
             logOnce(&m_recentProblemLogged, tr("the list of recent registers"), path, added.error());
-        if (const FileResult added = recentlyused::add(path); !added)
+        if (const Result<> added = recentlyused::add(path); !added)
             logOnce(&m_desktopListProblemLogged, tr("the desktop's list of recently used files"), path,
                     added.error());
     }

@@ -35,7 +35,7 @@ bool askToOpenVersion(QWidget *parent, const QString &text, const QString &detai
 // Until they are settled, the interrupted save is offered at every start.
 void settleUnfinished(QWidget *parent, const PreviousVersions &versions, const QString &path)
 {
-    if (const FileResult settled = versions.settleUnfinished(path); !settled)
+    if (const Result<> settled = versions.settleUnfinished(path); !settled)
         toolkit::showProblem(parent, MainWin::tr("The interrupted save of “%1” is still kept aside.").arg(QFileInfo(path).fileName()),
                              MainWin::tr("%1\n\nIt is offered again at the next start.").arg(settled.error()));
 }
@@ -147,7 +147,7 @@ void MainWin::showPreviousVersions()
 void MainWin::restoreVersion(const PreviousVersions::Version &chosen)
 {
     RegisterSnapshot version;
-    if (const FileResult read = Register::read(chosen.path, &version); !read) {
+    if (const Result<> read = Register::read(chosen.path, &version); !read) {
         toolkit::showProblem(this, tr("The previous version could not be opened."),
                              tr("%1\n\nReason: %2").arg(chosen.path, read.error()));
         return;
@@ -158,7 +158,7 @@ void MainWin::restoreVersion(const PreviousVersions::Version &chosen)
         return;
     const QString path = m_register.path();
     const QString name = QFileInfo(path).fileName();
-    if (const FileResult kept = m_register.versions().keepFile(path, PreviousVersions::How::LinkOrCopy); !kept) {
+    if (const Result<> kept = m_register.versions().keepFile(path, PreviousVersions::How::LinkOrCopy); !kept) {
         toolkit::showProblem(this, tr("The register “%1” was not restored.").arg(name),
                              tr("What it holds now could not be kept as a previous version first.\n\nReason: "
                                 "%1\n\nThe register is as it was.")
@@ -168,7 +168,7 @@ void MainWin::restoreVersion(const PreviousVersions::Version &chosen)
     RegisterSnapshot current;
     const bool currentRead = Register::read(path, &current).ok();
     m_register.adoptUnwritten(std::move(version));
-    if (const FileResult written = writeRegisterTo(); !written) {
+    if (const Result<> written = writeRegisterTo(); !written) {
         // A write that left the file whole leaves the register as it was;
         // otherwise the version's cards stay open, still to be saved.
         const bool backToCurrent = currentRead && m_lastWrite.fileIntact;
@@ -191,7 +191,7 @@ void MainWin::openVersionAsCopy(const PreviousVersions::Version &chosen, const Q
 {
     RegisterSnapshot version;
     const QString &versionPath = chosen.path;
-    if (const FileResult read = Register::read(versionPath, &version); !read) {
+    if (const Result<> read = Register::read(versionPath, &version); !read) {
         toolkit::showProblem(this, tr("The previous version could not be opened."),
                              tr("%1\n\nReason: %2").arg(versionPath, read.error()));
         return;

@@ -47,7 +47,7 @@ wordfilter::DropKind kindOf(const FileItem &item)
 
 bool readDocument(const QString &path, QByteArray *bytes, QString *error)
 {
-    const FileResult read = files::readAll(path, bytes, DocumentLimit);
+    const Result<> read = files::readAll(path, bytes, DocumentLimit);
     if (!read)
         *error = read.error();
     return bool(read);

@@ -39,27 +39,27 @@ QString takeMessage(GError *error)
     return message;
 }
 
-FileResult unreadable(const QString &listPath, const QString &reason)
+Result<> unreadable(const QString &listPath, const QString &reason)
 {
-    return FileResult::failure(
+    return Result<>::failure(
         tr("The desktop's list of recently used files “%1” could not be read, so it was left as it is. %2")
             .arg(listPath, reason));
 }
 
 // The list as it is on disk; an absent or empty one is a fresh list.
-FileResult load(const QString &listPath, GBookmarkFile *list)
+Result<> load(const QString &listPath, GBookmarkFile *list)
 {
     if (!QFileInfo::exists(listPath))
-        return FileResult::success();
+        return Result<>::success();
     QByteArray bytes;
-    if (FileResult read = files::readAll(listPath, &bytes, MaxListSize); !read)
+    if (Result<> read = files::readAll(listPath, &bytes, MaxListSize); !read)
         return unreadable(listPath, read.error());
     if (bytes.isEmpty())
-        return FileResult::success();
+        return Result<>::success();
     GError *error = nullptr;
     if (!g_bookmark_file_load_from_data(list, bytes.constData(), gsize(bytes.size()), &error))
         return unreadable(listPath, takeMessage(error));
-    return FileResult::success();
+    return Result<>::success();
 }
 } // namespace
 
@@ -71,26 +71,26 @@ QString desktopList()
         .filePath(QStringLiteral("recently-used.xbel"));
 }
 
-FileResult add(const QString &registerPath, const QString &listPath)
+Result<> add(const QString &registerPath, const QString &listPath)
 {
     GError *error = nullptr;
     const Chars uri(g_filename_to_uri(QFile::encodeName(QFileInfo(registerPath).absoluteFilePath()).constData(),
                                       nullptr, &error));
     if (!uri)
-        return FileResult::failure(takeMessage(error));
+        return Result<>::failure(takeMessage(error));
 
     // No writer of this file takes a lock (the toolkits' recent managers
     // read, change and rewrite it whole), so the window in which another
     // program's change could be lost is kept to this one short stretch.
     const BookmarkFile list(g_bookmark_file_new());
-    if (FileResult loaded = load(listPath, list.get()); !loaded)
+    if (Result<> loaded = load(listPath, list.get()); !loaded)
         return loaded;
     g_bookmark_file_set_mime_type(list.get(), uri.get(), RegisterMimeType);
     g_bookmark_file_add_application(list.get(), uri.get(), ApplicationName, Exec);
     gsize size = 0;
     const Chars data(g_bookmark_file_to_data(list.get(), &size, &error));
     if (!data)
-        return FileResult::failure(takeMessage(error));
+        return Result<>::failure(takeMessage(error));
     return files::saveAtomically(listPath, QByteArray(data.get(), qsizetype(size)), FileCodes{},
                                  MissingFolder::Create);
 }

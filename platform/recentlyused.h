@@ -18,6 +18,6 @@ QString desktopList();
 // entry stays as it was. A list that cannot be read as one is the desktop's
 // to mend: it is left untouched and the failure says why. A missing list is
 // made.
-FileResult add(const QString &registerPath, const QString &listPath = desktopList());
+Result<> add(const QString &registerPath, const QString &listPath = desktopList());
 
 } // namespace recentlyused

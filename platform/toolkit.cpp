@@ -66,16 +66,16 @@ FileCodes FileItem::codes(bool *readable) const
     return files::readCodes(m_path, QByteArrayView(content));
 }
 
-FileResult FileItem::readAll(QByteArray *bytes) const
+Result<> FileItem::readAll(QByteArray *bytes) const
 {
     if (m_content) {
         *bytes = *m_content;
-        return FileResult::success();
+        return Result<>::success();
     }
     return files::readAll(m_path, bytes);
 }
 
-FileResult FileItem::writeAll(const QByteArray &bytes, const FileCodes &codes, MissingFolder missingFolder) const
+Result<> FileItem::writeAll(const QByteArray &bytes, const FileCodes &codes, MissingFolder missingFolder) const
 {
     m_content.reset();
     return files::saveAtomically(m_path, bytes, codes, missingFolder);

@@ -52,9 +52,9 @@ public:
 
     // Reads the whole file, if it is an ordinary file no larger than a
     // register can be. A file read for its codes is not read again.
-    FileResult readAll(QByteArray *bytes) const;
+    Result<> readAll(QByteArray *bytes) const;
     // Replaces the file atomically and durably, marked with the codes.
-    FileResult writeAll(const QByteArray &bytes, const FileCodes &codes,
+    Result<> writeAll(const QByteArray &bytes, const FileCodes &codes,
                         MissingFolder missingFolder = MissingFolder::Fail) const;
 
 private:

@@ -286,7 +286,7 @@ void CardPrinting::printOn(QPrinter &printer, int what)
     // large register is too large to build in memory first, and a
     // part-drawn file would pass for the whole printout.
     const QString path = printer.outputFileName();
-    const FileResult written = files::saveAtomically(path, [&](QIODevice *pdf) {
+    const Result<> written = files::saveAtomically(path, [&](QIODevice *pdf) {
         QPdfWriter writer(pdf);
         const QPageLayout page = printer.pageLayout();
         writer.setPageLayout(QPageLayout(page.pageSize(), page.orientation(), QMarginsF(0, 0, 0, 0)));
@@ -294,8 +294,8 @@ void CardPrinting::printOn(QPrinter &printer, int what)
         writer.setCreator(QStringLiteral("Pinafile"));
         writer.setTitle(m_main->registerName());
         if (!drawPrintout(*this, writer, printout, W, H))
-            return FileResult::failure(CardPrinting::tr("the pages could not be drawn."));
-        return FileResult::success();
+            return Result<>::failure(CardPrinting::tr("the pages could not be drawn."));
+        return Result<>::success();
     });
     if (!written)
         toolkit::showProblem(m_main->widget(), CardPrinting::tr("The file “%1” could not be written.").arg(QFileInfo(path).fileName()),

@@ -48,12 +48,12 @@ QString megabytes(qint64 bytes)
 
 // Why a file could not be opened. A socket cannot be opened at all, so it
 // is named for what it is.
-FileResult failedOpen(const QByteArray &name, int error)
+Result<> failedOpen(const QByteArray &name, int error)
 {
     struct stat info;
     if (::stat(name.constData(), &info) == 0 && !S_ISREG(info.st_mode))
-        return FileResult::failure(notOrdinary(info.st_mode));
-    return FileResult::failure(systemReason(error));
+        return Result<>::failure(notOrdinary(info.st_mode));
+    return Result<>::failure(systemReason(error));
 }
 
 // An ordinary file of at most a given size, open for reading. Opened
@@ -70,9 +70,9 @@ public:
         if (m_fd < 0 || ::fstat(m_fd, &info) != 0)
             m_result = failedOpen(name, errno);
         else if (!S_ISREG(info.st_mode))
-            m_result = FileResult::failure(notOrdinary(info.st_mode));
+            m_result = Result<>::failure(notOrdinary(info.st_mode));
         else if (info.st_size > limit)
-            m_result = FileResult::failure(tooLarge(info.st_size, limit));
+            m_result = Result<>::failure(tooLarge(info.st_size, limit));
         else
             m_size = info.st_size;
     }
@@ -84,11 +84,11 @@ public:
     OrdinaryFile(const OrdinaryFile &) = delete;
     OrdinaryFile &operator=(const OrdinaryFile &) = delete;
 
-    const FileResult &result() const { return m_result; }
+    const Result<> &result() const { return m_result; }
     qint64 size() const { return m_size; }
 
     // Reads up to `count` bytes, fewer only at the end of the file.
-    FileResult readInto(char *buffer, qsizetype count, qsizetype *done) const
+    Result<> readInto(char *buffer, qsizetype count, qsizetype *done) const
     {
         *done = 0;
         while (*done < count) {
@@ -96,26 +96,26 @@ public:
             if (got < 0 && errno == EINTR)
                 continue;
             if (got < 0)
-                return FileResult::failure(systemReason(errno));
+                return Result<>::failure(systemReason(errno));
             if (got == 0)
                 break;
             *done += got;
         }
-        return FileResult::success();
+        return Result<>::success();
     }
 
     // Appends what was added to the file while it was read, up to the limit.
-    FileResult readRest(QByteArray *content, qint64 limit) const
+    Result<> readRest(QByteArray *content, qint64 limit) const
     {
         char block[64 * 1024];
         for (;;) {
             qsizetype got = 0;
-            if (FileResult read = readInto(block, sizeof block, &got); !read)
+            if (Result<> read = readInto(block, sizeof block, &got); !read)
                 return read;
             if (got == 0)
-                return FileResult::success();
+                return Result<>::success();
             if (content->size() + got > limit)
-                return FileResult::failure(tooLarge(content->size() + got, limit));
+                return Result<>::failure(tooLarge(content->size() + got, limit));
             content->append(block, got);
         }
     }
@@ -129,14 +129,14 @@ private:
 
     int m_fd = -1;
     qint64 m_size = 0;
-    FileResult m_result = FileResult::success();
+    Result<> m_result = Result<>::success();
 };
 
 } // namespace
 
 namespace files {
 
-FileResult readAll(const QString &path, QByteArray *bytes, qint64 limit)
+Result<> readAll(const QString &path, QByteArray *bytes, qint64 limit)
 {
     const OrdinaryFile file(path, limit);
     if (!file.result())
@@ -145,31 +145,31 @@ FileResult readAll(const QString &path, QByteArray *bytes, qint64 limit)
     // that would briefly hold the file twice.
     QByteArray content(qsizetype(file.size()), Qt::Uninitialized);
     qsizetype done = 0;
-    if (FileResult read = file.readInto(content.data(), content.size(), &done); !read)
+    if (Result<> read = file.readInto(content.data(), content.size(), &done); !read)
         return read;
     content.resize(done); // shrunk meanwhile: what it holds now
     if (done == file.size()) {
-        if (FileResult rest = file.readRest(&content, limit); !rest)
+        if (Result<> rest = file.readRest(&content, limit); !rest)
             return rest;
     }
     *bytes = std::move(content);
-    return FileResult::success();
+    return Result<>::success();
 }
 
-FileResult readHead(const QString &path, qsizetype count, QByteArray *bytes, bool *whole)
+Result<> readHead(const QString &path, qsizetype count, QByteArray *bytes, bool *whole)
 {
     const OrdinaryFile file(path, std::numeric_limits<qint64>::max());
     if (!file.result())
         return file.result();
     QByteArray head(qsizetype(std::min<qint64>(count, file.size())), Qt::Uninitialized);
     qsizetype done = 0;
-    if (FileResult read = file.readInto(head.data(), head.size(), &done); !read)
+    if (Result<> read = file.readInto(head.data(), head.size(), &done); !read)
         return read;
     head.resize(done);
     if (whole)
         *whole = done == file.size();
     *bytes = std::move(head);
-    return FileResult::success();
+    return Result<>::success();
 }
 
 } // namespace files

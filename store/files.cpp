@@ -72,7 +72,7 @@ bool markWithCodes(int fd, const FileCodes &codes)
     return false;
 }
 
-FileResult writeFully(int fd, QByteArrayView bytes)
+Result<> writeFully(int fd, QByteArrayView bytes)
 {
     // Written here rather than through QIODevice, which turns a short write
     // followed by a full disk into "Unknown error".
@@ -82,10 +82,10 @@ FileResult writeFully(int fd, QByteArrayView bytes)
         if (written < 0 && errno == EINTR)
             continue;
         if (written <= 0)
-            return FileResult::failure(systemReason(written < 0 ? errno : ENOSPC));
+            return Result<>::failure(systemReason(written < 0 ? errno : ENOSPC));
         done += written;
     }
-    return FileResult::success();
+    return Result<>::success();
 }
 
 QString randomLetters()
@@ -114,29 +114,29 @@ public:
     }
     int fd() const { return m_fd; }
 
-    FileResult create(const QString &folder, const QString &prefix)
+    Result<> create(const QString &folder, const QString &prefix)
     {
         m_prefix = prefix;
         m_fd = ::open(QFile::encodeName(folder).constData(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
         if (m_fd >= 0)
-            return FileResult::success();
+            return Result<>::success();
         if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL)
-            return FileResult::failure(systemReason(errno));
+            return Result<>::failure(systemReason(errno));
         for (int attempt = 0; attempt < 100; ++attempt) {
             const QByteArray name = QFile::encodeName(prefix + randomLetters());
             m_fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
             if (m_fd >= 0) {
                 m_name = name;
-                return FileResult::success();
+                return Result<>::success();
             }
             if (errno != EEXIST)
                 break;
         }
-        return FileResult::failure(systemReason(errno));
+        return Result<>::failure(systemReason(errno));
     }
 
     // Gives a whole, synced file its name and closes it.
-    FileResult finish()
+    Result<> finish()
     {
         if (m_name.isEmpty()) {
             const QByteArray self = "/proc/self/fd/" + QByteArray::number(m_fd);
@@ -145,23 +145,23 @@ public:
                 if (::linkat(AT_FDCWD, self.constData(), AT_FDCWD, name.constData(), AT_SYMLINK_FOLLOW) == 0)
                     m_name = name;
                 else if (errno != EEXIST)
-                    return FileResult::failure(systemReason(errno));
+                    return Result<>::failure(systemReason(errno));
             }
             if (m_name.isEmpty())
-                return FileResult::failure(systemReason(EEXIST));
+                return Result<>::failure(systemReason(EEXIST));
         }
         const int fd = std::exchange(m_fd, -1);
         if (::close(fd) != 0)
-            return FileResult::failure(systemReason(errno));
-        return FileResult::success();
+            return Result<>::failure(systemReason(errno));
+        return Result<>::success();
     }
 
-    FileResult replace(const QByteArray &target)
+    Result<> replace(const QByteArray &target)
     {
         if (::rename(m_name.constData(), target.constData()) != 0)
-            return FileResult::failure(systemReason(errno));
+            return Result<>::failure(systemReason(errno));
         m_name.clear();
-        return FileResult::success();
+        return Result<>::success();
     }
 
 private:
@@ -170,15 +170,15 @@ private:
     QByteArray m_name;
 };
 
-FileResult takeMode(int fd, mode_t mode)
+Result<> takeMode(int fd, mode_t mode)
 {
     struct stat now {};
     if (::fstat(fd, &now) != 0)
-        return FileResult::failure(systemReason(errno));
+        return Result<>::failure(systemReason(errno));
     // Only a real change is asked for: some file systems refuse any.
     if ((now.st_mode & 07777) != (mode & 07777) && ::fchmod(fd, mode & 07777) != 0)
-        return FileResult::failure(systemReason(errno));
-    return FileResult::success();
+        return Result<>::failure(systemReason(errno));
+    return Result<>::success();
 }
 
 bool isForeignAttribute(const QByteArray &name)
@@ -190,15 +190,15 @@ bool isForeignAttribute(const QByteArray &name)
 
 // Attributes other programs or the user set on the old file, and its access
 // list, go with the new one: the rename would drop them.
-FileResult copyForeignAttributes(const QByteArray &from, int fd)
+Result<> copyForeignAttributes(const QByteArray &from, int fd)
 {
     const ssize_t listSize = ::listxattr(from.constData(), nullptr, 0);
     if (listSize < 0)
-        return errno == ENOTSUP ? FileResult::success() : FileResult::failure(systemReason(errno));
+        return errno == ENOTSUP ? Result<>::success() : Result<>::failure(systemReason(errno));
     QByteArray names(listSize, Qt::Uninitialized);
     const ssize_t listed = ::listxattr(from.constData(), names.data(), size_t(names.size()));
     if (listed < 0)
-        return FileResult::failure(systemReason(errno));
+        return Result<>::failure(systemReason(errno));
     names.truncate(listed);
     for (const QByteArray &name : names.split('\0')) {
         if (!isForeignAttribute(name))
@@ -207,73 +207,65 @@ FileResult copyForeignAttributes(const QByteArray &from, int fd)
         QByteArray value(qMax<ssize_t>(size, 0), Qt::Uninitialized);
         const ssize_t read = size < 0 ? -1 : ::getxattr(from.constData(), name.constData(), value.data(), size_t(value.size()));
         if (read < 0 || ::fsetxattr(fd, name.constData(), value.constData(), size_t(read), 0) != 0)
-            return FileResult::failure(tr("The file's extended attribute “%1” could not be carried over to the "
+            return Result<>::failure(tr("The file's extended attribute “%1” could not be carried over to the "
                                           "new file: %2")
                                            .arg(QString::fromUtf8(name), systemReason(errno)));
     }
-    return FileResult::success();
+    return Result<>::success();
 }
 
 } // namespace
 
 namespace files {
 
-FileResult syncFolder(const QString &folder)
+Result<> syncFolder(const QString &folder)
 {
     const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0)
-        return FileResult::failure(systemReason(errno));
+        return Result<>::failure(systemReason(errno));
     const bool synced = ::fsync(fd) == 0;
     const int syncError = errno;
     if (::close(fd) != 0 && synced)
-        return FileResult::failure(systemReason(errno));
-    return synced ? FileResult::success() : FileResult::failure(systemReason(syncError));
+        return Result<>::failure(systemReason(errno));
+    return synced ? Result<>::success() : Result<>::failure(systemReason(syncError));
 }
 
 } // namespace files
 
 namespace {
 
-FileResult prepareFolder(const QString &folder, MissingFolder missingFolder)
+Result<> prepareFolder(const QString &folder, MissingFolder missingFolder)
 {
     if (QFileInfo(folder).isDir())
-        return FileResult::success();
+        return Result<>::success();
     if (missingFolder == MissingFolder::Fail)
-        return FileResult::failure(
+        return Result<>::failure(
             tr("The folder “%1” is no longer there; the drive it was on may have been removed.").arg(folder));
     if (!QDir().mkpath(folder))
-        return FileResult::failure(tr("The folder “%1” could not be created.").arg(folder));
-    return FileResult::success();
+        return Result<>::failure(tr("The folder “%1” could not be created.").arg(folder));
+    return Result<>::success();
 }
 } // namespace
 
-FileResult FileResult::failure(const QString &reason)
-{
-    FileResult result;
-    result.m_failed = true;
-    result.m_error = reason.isEmpty() ? tr("The system gave no reason.") : reason;
-    return result;
-}
-
 namespace files {
 
-FileResult saveAtomically(const QString &path, const QByteArray &bytes, const FileCodes &codes,
+Result<> saveAtomically(const QString &path, const QByteArray &bytes, const FileCodes &codes,
                           MissingFolder missingFolder, const ReplaceSteps &steps, bool *replaced)
 {
     if (replaced)
         *replaced = false;
     const QString target = resolved(path);
     const QString folder = QFileInfo(target).absolutePath();
-    if (FileResult prepared = prepareFolder(folder, missingFolder); !prepared)
+    if (Result<> prepared = prepareFolder(folder, missingFolder); !prepared)
         return prepared;
 
     Temporary temporary;
-    if (FileResult made = temporary.create(folder, temporaryPrefix(target)); !made)
+    if (Result<> made = temporary.create(folder, temporaryPrefix(target)); !made)
         return made;
     const QByteArray targetName = QFile::encodeName(target);
     struct stat old {};
     const bool existing = ::stat(targetName.constData(), &old) == 0 && S_ISREG(old.st_mode);
-    FileResult result = writeFully(temporary.fd(), bytes);
+    Result<> result = writeFully(temporary.fd(), bytes);
     if (result && existing)
         result = takeMode(temporary.fd(), old.st_mode);
     // Marked before the rename, so the file appears with both codes at once.
@@ -285,16 +277,16 @@ FileResult saveAtomically(const QString &path, const QByteArray &bytes, const Fi
     if (result && steps.beforeSync)
         result = steps.beforeSync();
     if (result && ::fsync(temporary.fd()) != 0)
-        result = FileResult::failure(systemReason(errno));
+        result = Result<>::failure(systemReason(errno));
     if (result)
         result = temporary.finish();
     if (!result)
         return result;
     if (steps.beforeReplacing) {
-        if (FileResult ready = steps.beforeReplacing(); !ready)
+        if (Result<> ready = steps.beforeReplacing(); !ready)
             return ready;
     }
-    if (FileResult renamed = temporary.replace(targetName); !renamed)
+    if (Result<> renamed = temporary.replace(targetName); !renamed)
         return renamed;
     if (replaced)
         *replaced = true;
@@ -433,30 +425,30 @@ bool onlyWritableInPlace(const QString &path)
            && ::faccessat(AT_FDCWD, file.constData(), W_OK, AT_EACCESS) == 0;
 }
 
-FileResult writeInPlace(const QString &path, QByteArrayView bytes, const DiskStamp *expected, bool *changed)
+Result<> writeInPlace(const QString &path, QByteArrayView bytes, const DiskStamp *expected, bool *changed)
 {
     const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CLOEXEC);
     if (fd < 0)
-        return FileResult::failure(systemReason(errno));
+        return Result<>::failure(systemReason(errno));
     // Checked on the descriptor written through: no rename can come between.
     struct stat opened {};
     if (expected && (::fstat(fd, &opened) != 0 || stampOf(opened) != *expected)) {
         ::close(fd);
         if (changed)
             *changed = true;
-        return FileResult::failure(tr("Another program changed the file just before it was to be rewritten."));
+        return Result<>::failure(tr("Another program changed the file just before it was to be rewritten."));
     }
-    FileResult result = writeFully(fd, bytes);
+    Result<> result = writeFully(fd, bytes);
     if (result && ::ftruncate(fd, off_t(bytes.size())) != 0)
-        result = FileResult::failure(systemReason(errno));
+        result = Result<>::failure(systemReason(errno));
     if (result && ::fsync(fd) != 0)
-        result = FileResult::failure(systemReason(errno));
+        result = Result<>::failure(systemReason(errno));
     if (::close(fd) != 0 && result)
-        result = FileResult::failure(systemReason(errno));
+        result = Result<>::failure(systemReason(errno));
     return result;
 }
 
-FileResult writeNew(const QString &path, QByteArrayView bytes)
+Result<> writeNew(const QString &path, QByteArrayView bytes)
 {
     // Written under a name of its own first and given its real name only
     // when whole, so a kill part way never leaves a short file that looks
@@ -465,30 +457,30 @@ FileResult writeNew(const QString &path, QByteArrayView bytes)
     const QByteArray partial = finalName + ".partial-" + QByteArray::number(::getpid());
     const int fd = ::open(partial.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
     if (fd < 0)
-        return FileResult::failure(systemReason(errno));
-    FileResult result = writeFully(fd, bytes);
+        return Result<>::failure(systemReason(errno));
+    Result<> result = writeFully(fd, bytes);
     if (result && ::fsync(fd) != 0)
-        result = FileResult::failure(systemReason(errno));
+        result = Result<>::failure(systemReason(errno));
     if (::close(fd) != 0 && result)
-        result = FileResult::failure(systemReason(errno));
+        result = Result<>::failure(systemReason(errno));
     // link, not rename: it refuses to replace a file that appeared meanwhile.
     if (result && ::link(partial.constData(), finalName.constData()) != 0)
-        result = FileResult::failure(systemReason(errno));
+        result = Result<>::failure(systemReason(errno));
     ::unlink(partial.constData());
     return result;
 }
 
-FileResult writeNewFile(const QString &path, QByteArrayView bytes)
+Result<> writeNewFile(const QString &path, QByteArrayView bytes)
 {
     const QByteArray name = QFile::encodeName(path);
     const int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
     if (fd < 0)
-        return FileResult::failure(systemReason(errno));
-    FileResult result = writeFully(fd, bytes);
+        return Result<>::failure(systemReason(errno));
+    Result<> result = writeFully(fd, bytes);
     if (result && ::fsync(fd) != 0)
-        result = FileResult::failure(systemReason(errno));
+        result = Result<>::failure(systemReason(errno));
     if (::close(fd) != 0 && result)
-        result = FileResult::failure(systemReason(errno));
+        result = Result<>::failure(systemReason(errno));
     if (!result)
         ::unlink(name.constData());
     return result;
@@ -510,27 +502,27 @@ QByteArray digest(QByteArrayView bytes)
     return QByteArray(reinterpret_cast<const char *>(parts.data()), sizeof parts);
 }
 
-FileResult saveAtomically(const QString &path, const std::function<FileResult(QIODevice *)> &write)
+Result<> saveAtomically(const QString &path, const std::function<Result<>(QIODevice *)> &write)
 {
     const QFileInfo target(path);
-    if (FileResult folder = prepareFolder(target.absolutePath(), MissingFolder::Fail); !folder)
+    if (Result<> folder = prepareFolder(target.absolutePath(), MissingFolder::Fail); !folder)
         return folder;
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
-        return FileResult::failure(file.errorString());
-    FileResult result = write(&file);
+        return Result<>::failure(file.errorString());
+    Result<> result = write(&file);
     // A device reports a failed write only in its error, and QSaveFile's
     // commit ignores a failing sync.
     if (result && (!file.flush() || file.error() != QFileDevice::NoError))
-        result = FileResult::failure(file.errorString());
+        result = Result<>::failure(file.errorString());
     if (result && ::fsync(file.handle()) != 0)
-        result = FileResult::failure(systemReason(errno));
+        result = Result<>::failure(systemReason(errno));
     if (!result) {
         file.cancelWriting();
         return result;
     }
     if (!file.commit())
-        return FileResult::failure(file.errorString());
+        return Result<>::failure(file.errorString());
     return syncFolder(target.absolutePath());
 }
 

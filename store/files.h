@@ -1,30 +1,13 @@
 #pragma once
 
 #include "store/filecodes.h"
+#include "store/result.h"
 
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QIODevice>
 #include <QString>
 #include <functional>
-
-// The outcome of reading or writing: success, or the reason it failed, in
-// words a user understands. A failure that nobody looks at loses cards, so
-// the compiler insists that every result is looked at.
-class [[nodiscard]] FileResult
-{
-public:
-    static FileResult success() { return FileResult(); }
-    static FileResult failure(const QString &reason);
-
-    bool ok() const { return !m_failed; }
-    explicit operator bool() const { return ok(); }
-    const QString &error() const { return m_error; }
-
-private:
-    bool m_failed = false;
-    QString m_error;
-};
 
 // What a writer may do about a missing folder.
 enum class MissingFolder {
@@ -63,11 +46,11 @@ namespace files {
 struct ReplaceSteps {
     // Once the new bytes are written, before they are synced: names made
     // here reach the disk's journal with the new file's sync.
-    std::function<FileResult()> beforeSync;
+    std::function<Result<>()> beforeSync;
     // Once the new bytes are safe on disk, the last step before the rename.
-    std::function<FileResult()> beforeReplacing;
+    std::function<Result<>()> beforeReplacing;
 };
-FileResult saveAtomically(const QString &path, const QByteArray &bytes, const FileCodes &codes,
+Result<> saveAtomically(const QString &path, const QByteArray &bytes, const FileCodes &codes,
                           MissingFolder missingFolder = MissingFolder::Fail, const ReplaceSteps &steps = {},
                           bool *replaced = nullptr);
 
@@ -98,18 +81,18 @@ bool onlyWritableInPlace(const QString &path);
 // against by keeping the old bytes elsewhere first. With `expected`, the
 // file opened must still be the one stamped so, or nothing is written and
 // `changed` is set: another program changed it since the caller looked.
-FileResult writeInPlace(const QString &path, QByteArrayView bytes, const DiskStamp *expected = nullptr,
+Result<> writeInPlace(const QString &path, QByteArrayView bytes, const DiskStamp *expected = nullptr,
                         bool *changed = nullptr);
 // Writes a new file durably (no replacing): for copies kept aside.
-FileResult writeNew(const QString &path, QByteArrayView bytes);
+Result<> writeNew(const QString &path, QByteArrayView bytes);
 // Creates a file that must not exist yet, writes and syncs it; removes it
 // again on failure.
-FileResult writeNewFile(const QString &path, QByteArrayView bytes);
+Result<> writeNewFile(const QString &path, QByteArrayView bytes);
 // A second name for the file's inode; false where the file system refuses
 // (another device, no hard links).
 bool hardLink(const QString &existing, const QString &newName);
 // Syncs a folder, so that names made or removed in it survive a power cut.
-FileResult syncFolder(const QString &folder);
+Result<> syncFolder(const QString &folder);
 
 // Identifies content: equal digests mean equal bytes.
 QByteArray digest(QByteArrayView bytes);
@@ -123,10 +106,10 @@ inline constexpr qint64 RegisterLimit = qint64(1) << 30;
 // Reads a whole file of at most `limit` bytes into a buffer of its size.
 // Only ordinary files are read: a named pipe, a device, a socket or a
 // folder is refused before any read, as is a file over the limit.
-FileResult readAll(const QString &path, QByteArray *bytes, qint64 limit = RegisterLimit);
+Result<> readAll(const QString &path, QByteArray *bytes, qint64 limit = RegisterLimit);
 // The first `count` bytes of an ordinary file, refused as readAll refuses.
 // `whole` tells whether they are all of it.
-FileResult readHead(const QString &path, qsizetype count, QByteArray *bytes, bool *whole = nullptr);
+Result<> readHead(const QString &path, qsizetype count, QByteArray *bytes, bool *whole = nullptr);
 
 // The codes in the file's attributes when both are there, else the codes
 // its content implies; empty when neither. `readable` tells whether the
@@ -142,6 +125,6 @@ DiskStamp stamp(const QString &path);
 // Replaces a file as saveAtomically does, with content too large to hold in
 // memory first: `write` puts it into the new file, and a failure it returns
 // leaves the old file as it was.
-FileResult saveAtomically(const QString &path, const std::function<FileResult(QIODevice *)> &write);
+Result<> saveAtomically(const QString &path, const std::function<Result<>(QIODevice *)> &write);
 
 } // namespace files

@@ -62,7 +62,7 @@ QStringList RecentRegisters::existingPaths() const
     return existing;
 }
 
-FileResult RecentRegisters::add(const QString &path) const
+Result<> RecentRegisters::add(const QString &path) const
 {
     const QString added = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
     const QString same = files::resolved(added);
@@ -72,12 +72,12 @@ FileResult RecentRegisters::add(const QString &path) const
     return write(list.mid(0, Limit));
 }
 
-FileResult RecentRegisters::clear() const
+Result<> RecentRegisters::clear() const
 {
     return write({});
 }
 
-FileResult RecentRegisters::write(const QStringList &paths) const
+Result<> RecentRegisters::write(const QStringList &paths) const
 {
     QByteArray bytes;
     for (const QString &path : paths)

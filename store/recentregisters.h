@@ -27,11 +27,11 @@ public:
     QStringList existingPaths() const;
     // Puts a register first; an entry for the same file (through whatever
     // links) gives way to it. The file is written whole.
-    FileResult add(const QString &path) const;
-    FileResult clear() const;
+    Result<> add(const QString &path) const;
+    Result<> clear() const;
 
 private:
-    FileResult write(const QStringList &paths) const;
+    Result<> write(const QStringList &paths) const;
 
     QString m_filePath;
 };

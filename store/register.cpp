@@ -112,23 +112,23 @@ void Register::setPath(const QString &path)
     m_overwriting = false;
 }
 
-FileResult Register::read(const QString &path, RegisterSnapshot *snapshot)
+Result<> Register::read(const QString &path, RegisterSnapshot *snapshot)
 {
     RegisterSnapshot read;
     read.path = QFileInfo(path).absoluteFilePath();
     // Stamped before reading, so a change made while it is read shows later.
     read.stamp = files::stamp(read.path);
     QByteArray bytes;
-    if (FileResult result = files::readAll(read.path, &bytes); !result)
+    if (Result<> result = files::readAll(read.path, &bytes); !result)
         return result;
     read.digest = files::digest(bytes);
     read.cards = registerfile::split(std::move(bytes));
     if (read.cards.size() > CardStore::Capacity)
-        return FileResult::failure(tr("It holds %1 cards, and a register can hold at most %2.")
+        return Result<>::failure(tr("It holds %1 cards, and a register can hold at most %2.")
                                        .arg(read.cards.size())
                                        .arg(CardStore::Capacity));
     *snapshot = std::move(read);
-    return FileResult::success();
+    return Result<>::success();
 }
 
 void Register::adopt(RegisterSnapshot snapshot)
@@ -143,7 +143,7 @@ void Register::adopt(RegisterSnapshot snapshot)
     m_interruptedOf.clear();
     m_followed = follow(m_path);
     // Left where it is on failure: nothing is lost, and the next open tries again.
-    const FileResult taken = m_versions.takeInTemporaries(m_path);
+    const Result<> taken = m_versions.takeInTemporaries(m_path);
     m_openProblem = taken ? QString() : taken.error();
 }
 
@@ -202,21 +202,21 @@ void Register::rememberDisk(const QByteArray &digest, WriteReport *report)
     // they are settled, the next start offers them again.
     if (m_interruptedOf.isEmpty())
         return;
-    if (const FileResult settled = m_versions.settleUnfinished(std::exchange(m_interruptedOf, QString())); !settled)
+    if (const Result<> settled = m_versions.settleUnfinished(std::exchange(m_interruptedOf, QString())); !settled)
         report->versionsUntidy = settled.error();
 }
 
-FileResult Register::write(WriteReport *report, MissingFolder missingFolder)
+Result<> Register::write(WriteReport *report, MissingFolder missingFolder)
 {
     WriteReport local;
     WriteReport &out = report ? *report : local;
     out = {};
     if (m_path.isEmpty())
-        return FileResult::failure(tr("The register has no file yet."));
+        return Result<>::failure(tr("The register has no file yet."));
     const QByteArray bytes = registerfile::serialize(m_cards, &out.unmappable);
     if (!m_openProblem.isEmpty())
         out.versionsUntidy = std::exchange(m_openProblem, QString());
-    FileResult result = writeBytes(m_path, bytes, &out, missingFolder);
+    Result<> result = writeBytes(m_path, bytes, &out, missingFolder);
     if (result) {
         rememberDisk(files::digest(bytes), &out);
     } else if (out.replaced) {
@@ -230,14 +230,14 @@ FileResult Register::write(WriteReport *report, MissingFolder missingFolder)
     return result;
 }
 
-FileResult Register::writeTo(const QString &path, WriteReport *report)
+Result<> Register::writeTo(const QString &path, WriteReport *report)
 {
     const QString previous = m_path;
     const DiskStamp previousStamp = m_stamp;
     const QByteArray previousDigest = m_digest;
     const QByteArray previousBase = m_baseBytes;
     setPath(path);
-    FileResult result = write(report);
+    Result<> result = write(report);
     if (!result) {
         m_path = previous;
         m_stamp = previousStamp;
@@ -247,7 +247,7 @@ FileResult Register::writeTo(const QString &path, WriteReport *report)
     return result;
 }
 
-FileResult Register::writeBytes(const QString &path, const QByteArray &bytes, WriteReport *report,
+Result<> Register::writeBytes(const QString &path, const QByteArray &bytes, WriteReport *report,
                                 MissingFolder missingFolder)
 {
     // A file with a second name is rewritten in place too, so that every
@@ -261,7 +261,7 @@ FileResult Register::writeBytes(const QString &path, const QByteArray &bytes, Wr
     // replaced and the version's name lost. A version that cannot be kept
     // does not stop the save: the cards in memory matter more than the
     // bytes they replace. The report says so.
-    FileResult kept = FileResult::success();
+    Result<> kept = Result<>::success();
     bool replaced = false;
     DiskStamp seen;
     files::ReplaceSteps steps;
@@ -277,11 +277,11 @@ FileResult Register::writeBytes(const QString &path, const QByteArray &bytes, Wr
     steps.beforeReplacing = [&] {
         if (kept && !report->keptVersion.isEmpty())
             kept = m_versions.syncKept(report->keptVersion);
-        if (FileResult ready = keptOrOverwriting(kept); !ready)
+        if (Result<> ready = keptOrOverwriting(kept); !ready)
             return ready;
         return keepLateChanges(path, &seen, PreviousVersions::How::LinkOrCopy, report);
     };
-    FileResult result = files::saveAtomically(path, bytes, RegisterCodes, missingFolder, steps, &replaced);
+    Result<> result = files::saveAtomically(path, bytes, RegisterCodes, missingFolder, steps, &replaced);
     if (!kept)
         report->versionNotKept = kept.error();
     if (replaced) {
@@ -301,15 +301,15 @@ FileResult Register::writeBytes(const QString &path, const QByteArray &bytes, Wr
     return result;
 }
 
-FileResult Register::keptOrOverwriting(const FileResult &kept) const
+Result<> Register::keptOrOverwriting(const Result<> &kept) const
 {
     // Another program's file is never replaced unkept: the user was told
     // it would be among the previous versions.
     if (!kept && m_overwriting)
-        return FileResult::failure(tr("Another program changed the file, and what it wrote could not be kept among "
+        return Result<>::failure(tr("Another program changed the file, and what it wrote could not be kept among "
                                       "the previous versions before being overwritten: %1")
                                        .arg(kept.error()));
-    return FileResult::success();
+    return Result<>::success();
 }
 
 void Register::noteOtherChange(const DiskStamp &before, const DiskStamp &after, const QString &version,
@@ -328,7 +328,7 @@ void Register::noteOtherChange(const DiskStamp &before, const DiskStamp &after, 
         report->otherChangeKeptAt = version;
 }
 
-FileResult Register::keepLateChanges(const QString &path, DiskStamp *seen, PreviousVersions::How how,
+Result<> Register::keepLateChanges(const QString &path, DiskStamp *seen, PreviousVersions::How how,
                                      WriteReport *report) const
 {
     // Another program may have written the file since its bytes were kept.
@@ -339,14 +339,14 @@ FileResult Register::keepLateChanges(const QString &path, DiskStamp *seen, Previ
     for (int look = 0; look < Looks; ++look) {
         const DiskStamp now = files::stamp(path);
         if (!now.exists || now == *seen)
-            return FileResult::success();
+            return Result<>::success();
         // A version that is a second name of the file holds whatever was
         // written into it; a replaced file, or a copy, needs keeping anew.
         const DiskStamp held = holder.isEmpty() ? DiskStamp() : files::stamp(holder);
         if (!held.exists || held.device != now.device || held.inode != now.inode) {
             holder.clear();
-            if (FileResult kept = m_versions.keepFile(path, how, &holder); !kept)
-                return FileResult::failure(tr("Another program changed the file while it was being saved, and what "
+            if (Result<> kept = m_versions.keepFile(path, how, &holder); !kept)
+                return Result<>::failure(tr("Another program changed the file while it was being saved, and what "
                                               "it wrote could not be kept among the previous versions: %1")
                                                .arg(kept.error()));
         }
@@ -354,37 +354,37 @@ FileResult Register::keepLateChanges(const QString &path, DiskStamp *seen, Previ
             report->otherChangeKeptAt = holder;
         *seen = now;
     }
-    return FileResult::failure(tr("Another program kept changing the file while it was being saved, so it was "
+    return Result<>::failure(tr("Another program kept changing the file while it was being saved, so it was "
                                   "left as that program wrote it."));
 }
 
 void Register::tidyVersions(const QString &path, const QByteArray &bytes, WriteReport *report) const
 {
-    if (const FileResult thinned = m_versions.thinOut(path, bytes); !thinned)
+    if (const Result<> thinned = m_versions.thinOut(path, bytes); !thinned)
         report->versionsUntidy = thinned.error();
 }
 
-FileResult Register::writeInPlace(const QString &path, const QByteArray &bytes, WriteReport *report)
+Result<> Register::writeInPlace(const QString &path, const QByteArray &bytes, WriteReport *report)
 {
     // Rewriting the file's own bytes is not atomic, so nothing starts until
     // both the old bytes and the new ones are safe elsewhere.
     const DiskStamp before = files::stamp(path);
-    if (FileResult kept = m_versions.keepFile(path, PreviousVersions::How::Copy, &report->keptVersion); !kept) {
+    if (Result<> kept = m_versions.keepFile(path, PreviousVersions::How::Copy, &report->keptVersion); !kept) {
         report->fileIntact = true;
-        return FileResult::failure(
+        return Result<>::failure(
             tr("The register could only be rewritten in place (its folder takes no new files, or another name "
                "shares it), and its present content could not be kept first: %1")
                 .arg(kept.error()));
     }
     noteOtherChange(before, before, report->keptVersion, report);
     QString pending;
-    if (FileResult kept = m_versions.keepBytes(path, bytes, &pending, true); !kept) {
+    if (Result<> kept = m_versions.keepBytes(path, bytes, &pending, true); !kept) {
         report->fileIntact = true;
         return kept;
     }
     // Looked at again just before the first write, and that write goes
     // only into the file looked at: a change made meanwhile is kept first.
-    FileResult result = FileResult::success();
+    Result<> result = Result<>::success();
     bool untouched = true;
     DiskStamp seen = before;
     for (int attempt = 0; attempt < 3 && untouched; ++attempt) {
@@ -420,18 +420,18 @@ FileResult Register::writeInPlace(const QString &path, const QByteArray &bytes, 
     return result;
 }
 
-FileResult Register::reload(QString *keptAt)
+Result<> Register::reload(QString *keptAt)
 {
     RegisterSnapshot snapshot;
-    if (FileResult result = read(m_path, &snapshot); !result)
+    if (Result<> result = read(m_path, &snapshot); !result)
         return result;
     if (m_unwritten) {
         const QByteArray memory = registerfile::serialize(m_cards);
-        if (FileResult kept = m_versions.keepBytes(m_path, memory, keptAt); !kept)
+        if (Result<> kept = m_versions.keepBytes(m_path, memory, keptAt); !kept)
             return kept;
     }
     adopt(std::move(snapshot));
-    return FileResult::success();
+    return Result<>::success();
 }
 
 QString Register::rescueFolder() const
@@ -445,35 +445,35 @@ QString Register::rescueName() const
                                QDateTime::currentDateTime());
 }
 
-FileResult Register::writeRescue(const QByteArray *bytes, const QList<QString> &unmappableCards, Rescue *rescued) const
+Result<> Register::writeRescue(const QByteArray *bytes, const QList<QString> &unmappableCards, Rescue *rescued) const
 {
     const QString folder = rescueFolder();
     if (!QDir().mkpath(folder))
-        return FileResult::failure(tr("The folder “%1” could not be made.").arg(folder));
+        return Result<>::failure(tr("The folder “%1” could not be made.").arg(folder));
     const QString name = rescueName();
     if (bytes) {
-        if (FileResult written = rescue::writeFresh(folder, name, QString(), *bytes, RegisterCodes, &rescued->registerPath);
+        if (Result<> written = rescue::writeFresh(folder, name, QString(), *bytes, RegisterCodes, &rescued->registerPath);
             !written)
-            return FileResult::failure(tr("“%1” could not be written in “%2”: %3").arg(name, folder, written.error()));
+            return Result<>::failure(tr("“%1” could not be written in “%2”: %3").arg(name, folder, written.error()));
     }
     if (unmappableCards.isEmpty())
-        return FileResult::success();
+        return Result<>::success();
     // Named after the rescue beside it, when there is one.
     const QString textName = rescued->registerPath.isEmpty() ? name : QFileInfo(rescued->registerPath).fileName();
-    if (FileResult written = rescue::writeFresh(folder, textName, QStringLiteral(".txt"),
+    if (Result<> written = rescue::writeFresh(folder, textName, QStringLiteral(".txt"),
                                                 rescue::exactText(unmappableCards), {}, &rescued->exactTextAt);
         !written)
-        return FileResult::failure(tr("The exact text of cards whose characters a register cannot hold could not be "
+        return Result<>::failure(tr("The exact text of cards whose characters a register cannot hold could not be "
                                       "written in “%1”: %2")
                                        .arg(folder, written.error()));
-    return FileResult::success();
+    return Result<>::success();
 }
 
-FileResult Register::rescueCards(const QList<QString> &cardStrings, Rescue *rescued) const
+Result<> Register::rescueCards(const QList<QString> &cardStrings, Rescue *rescued) const
 {
     CardStore cards;
     if (!cards.fill(cardStrings))
-        return FileResult::failure(tr("%1 cards are more than a register holds.").arg(cardStrings.size()));
+        return Result<>::failure(tr("%1 cards are more than a register holds.").arg(cardStrings.size()));
     const QByteArray bytes = registerfile::serialize(cards, &rescued->unmappable);
     QList<QString> unmappableCards;
     for (const registerfile::Unmappable &lost : std::as_const(rescued->unmappable))
@@ -481,11 +481,11 @@ FileResult Register::rescueCards(const QList<QString> &cardStrings, Rescue *resc
     return writeRescue(&bytes, unmappableCards, rescued);
 }
 
-FileResult Register::writeUnattended(QString *writtenTo, QString *ownFileProblem, WriteReport *report)
+Result<> Register::writeUnattended(QString *writtenTo, QString *ownFileProblem, WriteReport *report)
 {
     WriteReport local;
     WriteReport &out = report ? *report : local;
-    FileResult result = FileResult::failure(tr("The register has no file yet."));
+    Result<> result = Result<>::failure(tr("The register has no file yet."));
     if (!m_path.isEmpty()) {
         result = write(&out, MissingFolder::Create);
         if (!result && ownFileProblem)
@@ -502,14 +502,14 @@ FileResult Register::writeUnattended(QString *writtenTo, QString *ownFileProblem
     for (const registerfile::Unmappable &lost : std::as_const(out.unmappable))
         unmappableCards.append(m_cards.Post[lost.slot]);
     Rescue rescued;
-    const FileResult rescuedNow = writeRescue(result ? nullptr : &bytes, unmappableCards, &rescued);
+    const Result<> rescuedNow = writeRescue(result ? nullptr : &bytes, unmappableCards, &rescued);
     out.exactTextAt = rescued.exactTextAt;
     if (result) {
         *writtenTo = m_path;
         return rescuedNow;
     }
     if (rescued.registerPath.isEmpty())
-        return FileResult::failure(tr("%1; nor: %2").arg(result.error(), rescuedNow.error()));
+        return Result<>::failure(tr("%1; nor: %2").arg(result.error(), rescuedNow.error()));
     // The register lives on in the rescued file.
     setPath(rescued.registerPath);
     rememberDisk(files::digest(bytes), &out);

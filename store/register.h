@@ -60,7 +60,7 @@ public:
     void setPath(const QString &path);
 
     // Reads a register file without touching the open register.
-    static FileResult read(const QString &path, RegisterSnapshot *snapshot);
+    static Result<> read(const QString &path, RegisterSnapshot *snapshot);
     // The file read becomes the open register, with nothing unwritten. A
     // save of it that a kill left beside it becomes an unfinished version,
     // to be offered as any interrupted save.
@@ -127,12 +127,12 @@ public:
     };
     // Writes every card to the register's file, atomically where the
     // folder allows, else in place with the old bytes kept first.
-    FileResult write(WriteReport *report = nullptr, MissingFolder missingFolder = MissingFolder::Fail);
+    Result<> write(WriteReport *report = nullptr, MissingFolder missingFolder = MissingFolder::Fail);
     // Writes the cards to another file, which becomes the register's.
-    FileResult writeTo(const QString &path, WriteReport *report = nullptr);
+    Result<> writeTo(const QString &path, WriteReport *report = nullptr);
     // Reads the file again, replacing the cards. Cards only in memory are
     // kept as a previous version first, named in `keptAt`.
-    FileResult reload(QString *keptAt);
+    Result<> reload(QString *keptAt);
 
     // Writes the cards where nobody needs to be asked: the register's own
     // file, else a new file in the rescue folder. The file written comes
@@ -141,7 +141,7 @@ public:
     // also go, exactly, to the text file named in the report's
     // exactTextAt; a failure to write that fails the call, with
     // `writtenTo` set when the cards themselves are in a file.
-    FileResult writeUnattended(QString *writtenTo, QString *ownFileProblem = nullptr, WriteReport *report = nullptr);
+    Result<> writeUnattended(QString *writtenTo, QString *ownFileProblem = nullptr, WriteReport *report = nullptr);
     // Where cards go when no other file will take them.
     QString rescueFolder() const;
     struct Rescue {
@@ -154,7 +154,7 @@ public:
     // Cards this register has no room for (it is full) go to a register of
     // their own in the rescue folder, named after this one and the moment,
     // under a name no other file holds. The register itself is unchanged.
-    FileResult rescueCards(const QList<QString> &cardStrings, Rescue *rescued) const;
+    Result<> rescueCards(const QList<QString> &cardStrings, Rescue *rescued) const;
 
     struct Merge {
         // What was merged, and what was kept twice (registermerge).
@@ -175,22 +175,22 @@ public:
     // Cards beyond the register's capacity go to a rescue register first;
     // when that or the keeping of the cards in memory fails, nothing
     // changes.
-    FileResult mergeWithDisk(Merge *merged);
+    Result<> mergeWithDisk(Merge *merged);
 
     const PreviousVersions &versions() const { return m_versions; }
 
 private:
-    FileResult writeBytes(const QString &path, const QByteArray &bytes, WriteReport *report,
+    Result<> writeBytes(const QString &path, const QByteArray &bytes, WriteReport *report,
                           MissingFolder missingFolder);
-    FileResult writeInPlace(const QString &path, const QByteArray &bytes, WriteReport *report);
-    FileResult keptOrOverwriting(const FileResult &kept) const;
+    Result<> writeInPlace(const QString &path, const QByteArray &bytes, WriteReport *report);
+    Result<> keptOrOverwriting(const Result<> &kept) const;
     QString rescueName() const;
     // A rescue register of these bytes (none when null), and the exact text
     // of the cards given beside it.
-    FileResult writeRescue(const QByteArray *bytes, const QList<QString> &unmappableCards, Rescue *rescued) const;
+    Result<> writeRescue(const QByteArray *bytes, const QList<QString> &unmappableCards, Rescue *rescued) const;
     // Keeps what another program wrote since the file was `seen`, and
     // leaves `seen` the stamp last looked at.
-    FileResult keepLateChanges(const QString &path, DiskStamp *seen, PreviousVersions::How how,
+    Result<> keepLateChanges(const QString &path, DiskStamp *seen, PreviousVersions::How how,
                                WriteReport *report) const;
     void noteOtherChange(const DiskStamp &before, const DiskStamp &after, const QString &version,
                          WriteReport *report) const;

@@ -15,10 +15,10 @@ QList<QString> decoded(const EncodedCards &cards)
 }
 } // namespace
 
-FileResult Register::mergeWithDisk(Merge *merged)
+Result<> Register::mergeWithDisk(Merge *merged)
 {
     RegisterSnapshot theirs;
-    if (FileResult read = Register::read(m_path, &theirs); !read)
+    if (Result<> read = Register::read(m_path, &theirs); !read)
         return read;
     const QList<QString> theirCards = decoded(theirs.cards);
     registermerge::Result result =
@@ -29,18 +29,18 @@ FileResult Register::mergeWithDisk(Merge *merged)
     // register's: the left-over ones, and, as insurance against a wrong
     // pairing, the cards as they were in memory.
     if (!result.fits()) {
-        if (FileResult rescued = rescueCards(result.leftOver, &out.leftOverRescue); !rescued)
+        if (Result<> rescued = rescueCards(result.leftOver, &out.leftOverRescue); !rescued)
             return rescued;
         out.leftOver = result.leftOver;
     }
     if (m_unwritten) {
-        if (FileResult kept = m_versions.keepBytes(m_path, registerfile::serialize(m_cards), &out.keptAt); !kept)
+        if (Result<> kept = m_versions.keepBytes(m_path, registerfile::serialize(m_cards), &out.keptAt); !kept)
             return kept;
     }
     out.description = registermerge::describe(out.report, out.leftOverRescue.registerPath);
     const bool unwritten = result.cards != theirCards;
     if (!m_cards.fill(std::move(result.cards)))
-        return FileResult::failure(
+        return Result<>::failure(
             QCoreApplication::translate("Register", "The merged cards are more than a register holds."));
     m_unwritten = unwritten;
     m_stamp = theirs.stamp;
@@ -48,5 +48,5 @@ FileResult Register::mergeWithDisk(Merge *merged)
     m_baseBytes = theirs.cards.bytes;
     m_overwriting = false;
     *merged = std::move(out);
-    return FileResult::success();
+    return Result<>::success();
 }

@@ -48,16 +48,16 @@ public:
             ::unlink(m_partial.constData());
     }
 
-    FileResult fill(QByteArrayView bytes, const FileCodes &codes)
+    Result<> fill(QByteArrayView bytes, const FileCodes &codes)
     {
         if (m_fd < 0)
-            return FileResult::failure(systemReason(m_error));
+            return Result<>::failure(systemReason(m_error));
         for (qsizetype done = 0; done < bytes.size();) {
             const ssize_t written = ::write(m_fd, bytes.data() + done, size_t(bytes.size() - done));
             if (written < 0 && errno == EINTR)
                 continue;
             if (written <= 0)
-                return FileResult::failure(systemReason(written < 0 ? errno : ENOSPC));
+                return Result<>::failure(systemReason(written < 0 ? errno : ENOSPC));
             done += written;
         }
         // Both codes or neither; where the file system keeps none, the
@@ -67,8 +67,8 @@ public:
             && ::fsetxattr(m_fd, CreatorAttribute, codes.creator.constData(), 4, 0) != 0)
             (void)::fremovexattr(m_fd, TypeAttribute);
         if (::fsync(m_fd) != 0)
-            return FileResult::failure(systemReason(errno));
-        return FileResult::success();
+            return Result<>::failure(systemReason(errno));
+        return Result<>::success();
     }
 
     // Gives the file the name unless a file has it: 0, or why not.
@@ -95,11 +95,11 @@ QString stampedName(const QString &registerName, const QDateTime &when)
     return registerName + QLatin1Char(' ') + when.toString(QStringLiteral("yyyy-MM-dd HH.mm.ss"));
 }
 
-FileResult writeFresh(const QString &folder, const QString &name, const QString &extension, QByteArrayView bytes,
+Result<> writeFresh(const QString &folder, const QString &name, const QString &extension, QByteArrayView bytes,
                       const FileCodes &codes, QString *madeAt)
 {
     Unnamed file(folder);
-    if (FileResult filled = file.fill(bytes, codes); !filled)
+    if (Result<> filled = file.fill(bytes, codes); !filled)
         return filled;
     // A name is taken only by linking to it, which fails on a file there.
     for (int n = 1; n < 1000; ++n) {
@@ -109,11 +109,11 @@ FileResult writeFresh(const QString &folder, const QString &name, const QString 
         if (error == EEXIST)
             continue;
         if (error != 0)
-            return FileResult::failure(systemReason(error));
+            return Result<>::failure(systemReason(error));
         *madeAt = candidate;
         return files::syncFolder(folder);
     }
-    return FileResult::failure(systemReason(EEXIST));
+    return Result<>::failure(systemReason(EEXIST));
 }
 
 QByteArray exactText(const QList<QString> &cardStrings)

@@ -19,7 +19,7 @@ QString stampedName(const QString &registerName, const QDateTime &when);
 // Creates `folder`/`name` with the bytes and codes, durably, or, when that
 // name is taken, "`name` 2", "`name` 3"… with `extension` after each; the
 // path made comes back in `madeAt`. Never replaces a file.
-FileResult writeFresh(const QString &folder, const QString &name, const QString &extension, QByteArrayView bytes,
+Result<> writeFresh(const QString &folder, const QString &name, const QString &extension, QByteArrayView bytes,
                       const FileCodes &codes, QString *madeAt);
 
 // The exact text of cards as UTF-8, for a person to read: each card's

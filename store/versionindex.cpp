@@ -205,7 +205,7 @@ QByteArray VersionIndex::serialize() const
     return bytes;
 }
 
-FileResult VersionIndex::write(const QString &path)
+Result<> VersionIndex::write(const QString &path)
 {
     dropEmptyRanges();
     const QByteArray bytes = serialize();
@@ -217,15 +217,15 @@ FileResult VersionIndex::write(const QString &path)
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size() || !file.flush()) {
         const QString reason = file.errorString();
         file.remove();
-        return FileResult::failure(reason);
+        return Result<>::failure(reason);
     }
     file.close();
     if (::rename(temporary.constData(), target.constData()) != 0) {
         const int error = errno;
         ::unlink(temporary.constData());
-        return FileResult::failure(QString::fromLocal8Bit(std::strerror(error)));
+        return Result<>::failure(QString::fromLocal8Bit(std::strerror(error)));
     }
-    return FileResult::success();
+    return Result<>::success();
 }
 
 QList<VersionIndex::Entry> VersionIndex::update(const QList<Entry> &versions)

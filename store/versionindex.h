@@ -43,7 +43,7 @@ public:
     void read(const QString &path);
     // Replaced whole (rename), unsynced: it can always be rebuilt. Ranges
     // that no version still there falls in are dropped first.
-    FileResult write(const QString &path);
+    Result<> write(const QString &path);
 
     // Brings the index in line with the versions listed, oldest first: drops
     // those gone, and tells which it has not taken in. When one of those is

@@ -234,24 +234,24 @@ QString PreviousVersions::folderFor(const QString &registerPath) const
     return QDir(root()).filePath(name + QLatin1Char(' ') + QString::fromLatin1(id));
 }
 
-FileResult PreviousVersions::prepareFolder(const QString &registerPath, QString *folder) const
+Result<> PreviousVersions::prepareFolder(const QString &registerPath, QString *folder) const
 {
     *folder = folderFor(registerPath);
     if (!QFileInfo(*folder).isDir() && !QDir().mkpath(*folder))
-        return FileResult::failure(tr("The folder “%1” for previous versions could not be made.").arg(*folder));
+        return Result<>::failure(tr("The folder “%1” for previous versions could not be made.").arg(*folder));
     // Says which register the versions belong to, for a person looking.
     const QString origin = QDir(*folder).filePath(OriginFile);
     if (QFileInfo::exists(origin))
-        return FileResult::success();
-    FileResult written = files::writeNew(origin, QFileInfo(registerPath).absoluteFilePath().toUtf8() + '\n');
+        return Result<>::success();
+    Result<> written = files::writeNew(origin, QFileInfo(registerPath).absoluteFilePath().toUtf8() + '\n');
     // Another program may have written it meanwhile.
     if (!written && !QFileInfo::exists(origin))
-        return FileResult::failure(
+        return Result<>::failure(
             tr("Nothing can be written in the folder “%1” for previous versions: %2").arg(*folder, written.error()));
-    return FileResult::success();
+    return Result<>::success();
 }
 
-FileResult PreviousVersions::linkAsVersion(const QByteArray &source, const QString &folder, Kind kind,
+Result<> PreviousVersions::linkAsVersion(const QByteArray &source, const QString &folder, Kind kind,
                                            QString *madeAt, int *linkError) const
 {
     const QString stamp = m_clock().toUTC().toString(QLatin1String(TimeFormat));
@@ -272,47 +272,47 @@ FileResult PreviousVersions::linkAsVersion(const QByteArray &source, const QStri
                 m_memory->listedFolder = folder;
                 m_memory->listing = std::move(listing);
             }
-            return FileResult::success();
+            return Result<>::success();
         }
         if (errno != EEXIST) {
             if (linkError)
                 *linkError = errno;
-            return FileResult::failure(systemReason(errno));
+            return Result<>::failure(systemReason(errno));
         }
     }
-    return FileResult::failure(systemReason(EEXIST));
+    return Result<>::failure(systemReason(EEXIST));
 }
 
-FileResult PreviousVersions::writeVersion(const QString &folder, QByteArrayView bytes, Kind kind,
+Result<> PreviousVersions::writeVersion(const QString &folder, QByteArrayView bytes, Kind kind,
                                           QString *madeAt) const
 {
     const QString partial = QDir(folder).filePath(QStringLiteral("version%1%2-%3")
                                                       .arg(PartialMark)
                                                       .arg(::getpid())
                                                       .arg(QRandomGenerator::global()->generate()));
-    FileResult result = files::writeNewFile(partial, bytes);
+    Result<> result = files::writeNewFile(partial, bytes);
     if (result)
         result = linkAsVersion(QFile::encodeName(partial), folder, kind, madeAt);
     ::unlink(QFile::encodeName(partial).constData());
     if (!result)
-        return FileResult::failure(tr("A copy could not be kept in “%1”: %2").arg(folder, result.error()));
+        return Result<>::failure(tr("A copy could not be kept in “%1”: %2").arg(folder, result.error()));
     return files::syncFolder(folder);
 }
 
-FileResult PreviousVersions::keepFile(const QString &registerPath, How how, QString *keptAt, Sync sync) const
+Result<> PreviousVersions::keepFile(const QString &registerPath, How how, QString *keptAt, Sync sync) const
 {
     // The bytes the register's name leads to, not a link on the way there.
     const QString target = files::resolved(registerPath);
     struct stat info {};
     if (::stat(QFile::encodeName(target).constData(), &info) != 0 || !S_ISREG(info.st_mode))
-        return FileResult::success();
+        return Result<>::success();
     QString folder;
-    if (FileResult prepared = prepareFolder(registerPath, &folder); !prepared)
+    if (Result<> prepared = prepareFolder(registerPath, &folder); !prepared)
         return prepared;
     QString version;
     if (how == How::LinkOrCopy) {
         int linkError = 0;
-        FileResult linked = linkAsVersion(QFile::encodeName(target), folder, Kind::Finished, &version, &linkError);
+        Result<> linked = linkAsVersion(QFile::encodeName(target), folder, Kind::Finished, &version, &linkError);
         // Another file system, or one without hard links: a copy then.
         if (!linked && linkError == 0)
             return linked;
@@ -323,36 +323,36 @@ FileResult PreviousVersions::keepFile(const QString &registerPath, How how, QStr
         }
     }
     QByteArray bytes;
-    if (FileResult read = files::readAll(target, &bytes); !read)
-        return FileResult::failure(tr("The file could not be read to keep it: %1").arg(read.error()));
-    if (FileResult written = writeVersion(folder, bytes, Kind::Finished, &version); !written)
+    if (Result<> read = files::readAll(target, &bytes); !read)
+        return Result<>::failure(tr("The file could not be read to keep it: %1").arg(read.error()));
+    if (Result<> written = writeVersion(folder, bytes, Kind::Finished, &version); !written)
         return written;
     if (keptAt)
         *keptAt = version;
-    return FileResult::success();
+    return Result<>::success();
 }
 
-FileResult PreviousVersions::keepBytes(const QString &registerPath, QByteArrayView bytes, QString *keptAt,
+Result<> PreviousVersions::keepBytes(const QString &registerPath, QByteArrayView bytes, QString *keptAt,
                                        bool unfinished) const
 {
     QString folder;
-    if (FileResult prepared = prepareFolder(registerPath, &folder); !prepared)
+    if (Result<> prepared = prepareFolder(registerPath, &folder); !prepared)
         return prepared;
     QString version;
-    if (FileResult written = writeVersion(folder, bytes, unfinished ? Kind::Unfinished : Kind::Finished, &version);
+    if (Result<> written = writeVersion(folder, bytes, unfinished ? Kind::Unfinished : Kind::Finished, &version);
         !written)
         return written;
     if (keptAt)
         *keptAt = version;
-    return FileResult::success();
+    return Result<>::success();
 }
 
-FileResult PreviousVersions::syncKept(const QString &versionPath) const
+Result<> PreviousVersions::syncKept(const QString &versionPath) const
 {
-    if (FileResult synced = files::syncFolder(QFileInfo(versionPath).absolutePath()); !synced)
-        return FileResult::failure(
+    if (Result<> synced = files::syncFolder(QFileInfo(versionPath).absolutePath()); !synced)
+        return Result<>::failure(
             tr("The previous version “%1” could not be made safe on disk: %2").arg(versionPath, synced.error()));
-    return FileResult::success();
+    return Result<>::success();
 }
 
 QList<PreviousVersions::Version> PreviousVersions::list(const QString &registerPath) const
@@ -379,7 +379,7 @@ QString PreviousVersions::unfinished(const QString &registerPath) const
     return {};
 }
 
-FileResult PreviousVersions::settle(const QString &unfinishedPath) const
+Result<> PreviousVersions::settle(const QString &unfinishedPath) const
 {
     QString stem = unfinishedPath;
     stem.chop(UnfinishedSuffix.size());
@@ -390,35 +390,35 @@ FileResult PreviousVersions::settle(const QString &unfinishedPath) const
     for (int n = 2; error == EEXIST && n < 1000; ++n)
         error = renameWithoutReplacing(from, QFile::encodeName(QStringLiteral("%1-%2%3").arg(stem).arg(n).arg(VersionSuffix)));
     if (error != 0)
-        return FileResult::failure(tr("The interrupted save kept in “%1” could not be settled: %2")
+        return Result<>::failure(tr("The interrupted save kept in “%1” could not be settled: %2")
                                        .arg(unfinishedPath, systemReason(error)));
-    return FileResult::success();
+    return Result<>::success();
 }
 
-FileResult PreviousVersions::settleUnfinished(const QString &registerPath) const
+Result<> PreviousVersions::settleUnfinished(const QString &registerPath) const
 {
     const QList<Version> versions = list(registerPath);
     for (const Version &version : versions) {
         if (!version.unfinished)
             continue;
-        if (FileResult settled = settle(version.path); !settled)
+        if (Result<> settled = settle(version.path); !settled)
             return settled;
     }
-    return FileResult::success();
+    return Result<>::success();
 }
 
-FileResult PreviousVersions::takeInTemporaries(const QString &registerPath) const
+Result<> PreviousVersions::takeInTemporaries(const QString &registerPath) const
 {
     const QStringList left = files::leftTemporaries(registerPath);
     if (left.isEmpty())
-        return FileResult::success();
+        return Result<>::success();
     QString folder;
-    if (FileResult prepared = prepareFolder(registerPath, &folder); !prepared)
+    if (Result<> prepared = prepareFolder(registerPath, &folder); !prepared)
         return prepared;
     for (const QString &temporary : left) {
         QString version;
         int linkError = 0;
-        FileResult kept = linkAsVersion(QFile::encodeName(temporary), folder, Kind::Unfinished, &version, &linkError);
+        Result<> kept = linkAsVersion(QFile::encodeName(temporary), folder, Kind::Unfinished, &version, &linkError);
         if (!kept && linkError != 0) {
             QByteArray bytes;
             kept = files::readAll(temporary, &bytes);
@@ -426,12 +426,12 @@ FileResult PreviousVersions::takeInTemporaries(const QString &registerPath) cons
                 kept = writeVersion(folder, bytes, Kind::Unfinished, &version);
         }
         if (kept && ::unlink(QFile::encodeName(temporary).constData()) != 0)
-            kept = FileResult::failure(systemReason(errno));
+            kept = Result<>::failure(systemReason(errno));
         if (!kept)
-            return FileResult::failure(
+            return Result<>::failure(
                 tr("The save left unfinished in “%1” could not be taken in: %2").arg(temporary, kept.error()));
     }
-    return FileResult::success();
+    return Result<>::success();
 }
 
 void PreviousVersions::removeLeftOverPartials(const QString &folder, const QStringList &partials) const
@@ -448,19 +448,19 @@ void PreviousVersions::removeLeftOverPartials(const QString &folder, const QStri
     }
 }
 
-FileResult PreviousVersions::thinOut(const QString &registerPath) const
+Result<> PreviousVersions::thinOut(const QString &registerPath) const
 {
     QByteArray bytes;
     const QString target = files::resolved(registerPath);
     if (QFileInfo::exists(target)) {
-        if (FileResult read = files::readAll(target, &bytes); !read)
-            return FileResult::failure(tr("No previous version was removed: the register could not be read: %1")
+        if (Result<> read = files::readAll(target, &bytes); !read)
+            return Result<>::failure(tr("No previous version was removed: the register could not be read: %1")
                                            .arg(read.error()));
     }
     return thinOut(registerPath, bytes);
 }
 
-FileResult PreviousVersions::thinOut(const QString &registerPath, const QByteArray &registerBytes) const
+Result<> PreviousVersions::thinOut(const QString &registerPath, const QByteArray &registerBytes) const
 {
     const QString folder = folderFor(registerPath);
     Memory &memory = *m_memory;
@@ -471,7 +471,7 @@ FileResult PreviousVersions::thinOut(const QString &registerPath, const QByteArr
     } else if (QFileInfo(folder).isDir()) {
         listing = listFolder(folder);
     } else {
-        return FileResult::success();
+        return Result<>::success();
     }
     removeLeftOverPartials(folder, listing.partials);
     std::sort(listing.versions.begin(), listing.versions.end(), [](const Listed &a, const Listed &b) {
@@ -493,7 +493,7 @@ FileResult PreviousVersions::thinOut(const QString &registerPath, const QByteArr
     for (const VersionIndex::Entry &entry : fresh) {
         const QString path = QDir(folder).filePath(entry.name);
         QByteArray bytes;
-        if (FileResult read = files::readAll(path, &bytes); !read) {
+        if (Result<> read = files::readAll(path, &bytes); !read) {
             // Removed meanwhile by another program's thinning: nothing to
             // take in. Otherwise it stays, as every version the index has
             // not taken in.
@@ -520,7 +520,7 @@ FileResult PreviousVersions::thinOut(const QString &registerPath, const QByteArr
         else
             problems.append(tr("“%1” could not be removed.").arg(name));
     }
-    if (FileResult written = index.write(indexPath); !written) {
+    if (Result<> written = index.write(indexPath); !written) {
         problems.append(tr("The list of the cards they hold could not be written: %1").arg(written.error()));
     } else {
         memory.indexPath = indexPath;
@@ -528,8 +528,8 @@ FileResult PreviousVersions::thinOut(const QString &registerPath, const QByteArr
         memory.index = std::move(index);
     }
     if (problems.isEmpty())
-        return FileResult::success();
-    return FileResult::failure(tr("The previous versions in “%1” could not all be tidied. %2")
+        return Result<>::success();
+    return Result<>::failure(tr("The previous versions in “%1” could not all be tidied. %2")
                                    .arg(folder, problems.join(QLatin1Char(' '))));
 }
 

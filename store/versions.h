@@ -55,12 +55,12 @@ public:
     // Sync::Later, by syncKept: a save keeps the version before it syncs
     // its new file, so that one sync of the disk's journal carries both.
     enum class Sync { Now, Later };
-    FileResult keepFile(const QString &registerPath, How how, QString *keptAt = nullptr, Sync sync = Sync::Now) const;
+    Result<> keepFile(const QString &registerPath, How how, QString *keptAt = nullptr, Sync sync = Sync::Now) const;
     // Makes the name of a version kept with Sync::Later durable.
-    FileResult syncKept(const QString &versionPath) const;
+    Result<> syncKept(const QString &versionPath) const;
     // Keeps bytes that were never in the file (cards held only in memory),
     // or, marked unfinished, the bytes of an in-place write under way.
-    FileResult keepBytes(const QString &registerPath, QByteArrayView bytes, QString *keptAt = nullptr,
+    Result<> keepBytes(const QString &registerPath, QByteArrayView bytes, QString *keptAt = nullptr,
                          bool unfinished = false) const;
     // Newest first, in the order they were kept.
     QList<Version> list(const QString &registerPath) const;
@@ -69,18 +69,18 @@ public:
     QString unfinished(const QString &registerPath) const;
     // Once the register's file holds what the unfinished versions held,
     // they become ordinary versions, listed and thinned like any other.
-    FileResult settleUnfinished(const QString &registerPath) const;
+    Result<> settleUnfinished(const QString &registerPath) const;
     // Whole temporaries a killed save left beside the register become
     // unfinished versions, offered as any interrupted save.
-    FileResult takeInTemporaries(const QString &registerPath) const;
+    Result<> takeInTemporaries(const QString &registerPath) const;
     // Drops every version whose cards (headline and text) are all in the
     // register or in a version that stays, never an unfinished one, never
     // the newest two; then, over the cap, the oldest of the rest. Also
     // clears copies a kill left part written. `registerBytes`: what the
     // register's file holds now.
-    FileResult thinOut(const QString &registerPath, const QByteArray &registerBytes) const;
+    Result<> thinOut(const QString &registerPath, const QByteArray &registerBytes) const;
     // The same, reading the register's file.
-    FileResult thinOut(const QString &registerPath) const;
+    Result<> thinOut(const QString &registerPath) const;
 
     // The folder that holds this register's versions.
     QString folderFor(const QString &registerPath) const;
@@ -94,11 +94,11 @@ public:
 private:
     struct Memory;
     enum class Kind { Finished, Unfinished };
-    FileResult prepareFolder(const QString &registerPath, QString *folder) const;
-    FileResult linkAsVersion(const QByteArray &source, const QString &folder, Kind kind, QString *madeAt,
+    Result<> prepareFolder(const QString &registerPath, QString *folder) const;
+    Result<> linkAsVersion(const QByteArray &source, const QString &folder, Kind kind, QString *madeAt,
                              int *linkError = nullptr) const;
-    FileResult writeVersion(const QString &folder, QByteArrayView bytes, Kind kind, QString *madeAt) const;
-    FileResult settle(const QString &unfinishedPath) const;
+    Result<> writeVersion(const QString &folder, QByteArrayView bytes, Kind kind, QString *madeAt) const;
+    Result<> settle(const QString &unfinishedPath) const;
     void removeLeftOverPartials(const QString &folder, const QStringList &partials) const;
     QString m_root; // empty: the user's data folder, as it is at each call
     std::function<QDateTime()> m_clock;

@@ -45,7 +45,7 @@ const FileCodes RegisterCodes{filecodes::RegisterType, filecodes::Creator};
 // The reason, empty on success, as the tests compare it.
 QString save(const QString &path, const QByteArray &bytes, const FileCodes &codes = {})
 {
-    const FileResult result = files::saveAtomically(path, bytes, codes);
+    const Result<> result = files::saveAtomically(path, bytes, codes);
     return result ? QString() : result.error();
 }
 
@@ -365,7 +365,7 @@ void TestFiles::vanishedFolderNotRecreated()
 {
     const QString folder = path(QStringLiteral("Drive"));
     const QString target = folder + QStringLiteral("/Recipes");
-    const FileResult failed = files::saveAtomically(target, OldBytes, RegisterCodes);
+    const Result<> failed = files::saveAtomically(target, OldBytes, RegisterCodes);
     QVERIFY(!failed);
     QVERIFY2(failed.error().contains(folder), qPrintable(failed.error()));
     QVERIFY(!QFileInfo::exists(folder));

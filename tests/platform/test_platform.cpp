@@ -152,7 +152,7 @@ void TestPlatform::aFileIsLoadedFromTheBytesItsCodesCameFrom()
     QVERIFY(FileItem(path).readAll(&bytes));
     QCOMPARE(bytes, QByteArray("Other\xC6x\r"));
     // Unreadable content still reports why.
-    const FileResult missing = FileItem(path + QStringLiteral(".missing")).readAll(&bytes);
+    const Result<> missing = FileItem(path + QStringLiteral(".missing")).readAll(&bytes);
     QVERIFY(!missing);
     QVERIFY(!missing.error().isEmpty());
 }

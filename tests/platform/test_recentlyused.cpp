@@ -202,7 +202,7 @@ void TestRecentlyUsed::damagedListIsLeftAlone()
     else
         QVERIFY(fixture::writeFile(list, content));
 
-    const FileResult added = recentlyused::add(file(QStringLiteral("Register")), list);
+    const Result<> added = recentlyused::add(file(QStringLiteral("Register")), list);
     QVERIFY(!added);
     QVERIFY2(added.error().contains(list), qPrintable(added.error()));
     if (pipe) {

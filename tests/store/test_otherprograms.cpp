@@ -154,7 +154,7 @@ void TestOtherPrograms::changeWhileSaving()
     if (other == 0)
         otherProgram(go, QFile::encodeName(m_path), change);
     Register::WriteReport report;
-    FileResult written = FileResult::success();
+    Result<> written = Result<>::success();
     {
         const fixture::FailingCall pause("any:" + QByteArray::number(call) + ":pause:" + go);
         written = reg.write(&report);

@@ -115,7 +115,7 @@ void TestReading::onlyOrdinaryFilesAreRead()
 
     // The ways in: a register opened, and the sniffing of its codes first.
     RegisterSnapshot snapshot;
-    FileResult read = FileResult::success();
+    Result<> read = Result<>::success();
     QVERIFY(endsUnaided(path, [&] { read = Register::read(path, &snapshot); }));
     QVERIFY(!read.ok());
     QVERIFY2(read.error().contains(reason), qPrintable(read.error()));
@@ -166,7 +166,7 @@ void TestReading::limitIsTheCallers()
     QCOMPARE(file.write("0123456789"), 10);
     file.close();
     QByteArray bytes;
-    const FileResult tooLarge = files::readAll(path, &bytes, 9);
+    const Result<> tooLarge = files::readAll(path, &bytes, 9);
     QVERIFY(!tooLarge.ok());
     QVERIFY2(tooLarge.error().contains(QStringLiteral("MB")), qPrintable(tooLarge.error()));
     QVERIFY(bytes.isEmpty());

@@ -195,7 +195,7 @@ void TestRecentRegisters::failureSaysWhy()
 {
     const QString a = touched(file(QStringLiteral("A")));
     QVERIFY(QDir().mkpath(list().filePath()));
-    const FileResult added = list().add(a);
+    const Result<> added = list().add(a);
     QVERIFY(!added);
     QVERIFY(!added.error().isEmpty());
     QVERIFY(QFileInfo(list().filePath()).isDir());
@@ -203,7 +203,7 @@ void TestRecentRegisters::failureSaysWhy()
     // A configuration folder that cannot be made.
     QVERIFY(fixture::writeFile(file(QStringLiteral("plain")), "x"));
     const RecentRegisters blocked = RecentRegisters::inFolder(file(QStringLiteral("plain/config")));
-    const FileResult refused = blocked.add(a);
+    const Result<> refused = blocked.add(a);
     QVERIFY(!refused);
     QVERIFY(refused.error().contains(file(QStringLiteral("plain/config"))));
     QCOMPARE(fixture::readFile(file(QStringLiteral("plain"))), QByteArray("x"));

@@ -133,7 +133,7 @@ void TestVersionAttacks::failingCallAtEachStep()
     reg.removeCard(2);
     reg.storeCard({0, QStringLiteral("Plum"), QString(), true});
     Register::WriteReport report;
-    FileResult written = FileResult::success();
+    Result<> written = Result<>::success();
     {
         const FailingCall failingCall(failing);
         written = reg.write(&report);

@@ -151,7 +151,7 @@ void TestVersions::swappedInLinkKeepsWhatItPointedAt()
     QCOMPARE(reg.checkDisk(), Register::Disk::ChangedElsewhere);
     reg.takeDiskAsSeen(); // Overwrite
     Register::WriteReport report;
-    const FileResult written = reg.write(&report);
+    const Result<> written = reg.write(&report);
     // Not replaced unless kept first.
     QCOMPARE(written.ok(), !versionsBlocked);
     QCOMPARE(report.fileIntact, versionsBlocked);
@@ -172,7 +172,7 @@ void TestVersions::folderSyncFailureKeepsTheOldBytes()
     reg.removeCard(2);
     reg.storeCard({0, QStringLiteral("Plum"), QString(), true});
     Register::WriteReport report;
-    FileResult written = FileResult::success();
+    Result<> written = Result<>::success();
     {
         // The first sync is the new file's, the second the versions
         // folder's; the third, the register's folder's, after the new file
@@ -396,7 +396,7 @@ void TestVersions::saveThatKeepsNoVersionSaysWhy()
     Register reg = open(path, versions);
     reg.removeCard(1);
     Register::WriteReport report;
-    FileResult written = FileResult::success();
+    Result<> written = Result<>::success();
     {
         fixture::AsNobody nobody;
         if (blocked == QStringLiteral("unwritable") && (!nobody.works() || ::getuid() != 0))
@@ -445,7 +445,7 @@ void TestVersions::keptCopyIsOnDiskBeforeItCounts()
     QVERIFY(writeFile(m_path, registerBytes({Apple})));
     // The folder exists before the shim counts, so only the copy's calls do.
     QVERIFY(versions.keepBytes(m_path, registerBytes({Apple})));
-    FileResult kept = FileResult::success();
+    Result<> kept = Result<>::success();
     {
         const FailingCall failingCall(failing);
         kept = versions.keepBytes(m_path, registerBytes({Pear}));

@@ -153,7 +153,7 @@ private:
         case 7:
             if (m_random.bounded(4) == 0)
                 return otherProgramWrites();
-            if (const FileResult thinned = m_register.versions().thinOut(m_path); !thinned)
+            if (const Result<> thinned = m_register.versions().thinOut(m_path); !thinned)
                 return thinned.error();
             return check();
         default:
@@ -194,7 +194,7 @@ private:
             m_written.unite(std::exchange(m_otherCards, {}));
         }
         Register::WriteReport report;
-        if (const FileResult written = m_register.write(&report); !written)
+        if (const Result<> written = m_register.write(&report); !written)
             return written.error();
         if (!report.versionNotKept.isEmpty() || !report.versionsUntidy.isEmpty())
             return report.versionNotKept + report.versionsUntidy;
