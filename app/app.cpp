@@ -68,8 +68,7 @@ void App::Event_OpenDocument(const FileItem &item)
         bool readable = true;
         const FileCodes codes = item.codes(&readable);
         if (!readable) {
-            QByteArray unused;
-            const Result<> read = item.readAll(&unused);
+            const Result<QByteArray> read = item.readAll();
             toolkit::showProblem(main, tr("The file “%1” could not be opened.").arg(item.name()),
                                  tr("%1\n\nReason: %2").arg(item.absolutePath(), read.error()));
         } else if (QString::fromLatin1(codes.creator).compare(QString::fromLatin1(filecodes::Creator),

@@ -468,10 +468,8 @@ void MenuCommands::GotoURL_Action()
                                 "neither may contain."));
         return;
     }
-    if (!toolkit::openUrl(url)) {
-        toolkit::showProblem(m_main->widget(), tr("Pinafile could not open “%1”.").arg(urlstr),
-                             tr("No program on this computer answered for this kind of address."));
-    }
+    if (const Result<> opened = toolkit::openUrl(url); !opened)
+        toolkit::showProblem(m_main->widget(), tr("Pinafile could not open “%1”.").arg(urlstr), opened.error());
 }
 
 void MenuCommands::OmPinafile_Action()

@@ -68,7 +68,8 @@ void LoadFloor(benchmark::State &state)
 void Write(benchmark::State &state)
 {
     CardStore store;
-    store.fill(benchdata::cardStrings());
+    if (!store.fill(benchdata::cardStrings()))
+        state.SkipWithError("more cards than a register holds");
     const FileItem item(scratch().filePath(QStringLiteral("Written")));
     const FileCodes codes{filecodes::RegisterType, filecodes::Creator};
     qint64 size = 0;
@@ -95,7 +96,8 @@ void SaveRegister(benchmark::State &state)
     reg.adoptUnwritten({path, registerfile::split(benchdata::registerBytes()), {}, {}});
     int round = 0;
     for (auto _ : state) {
-        reg.storeCard({1, QStringLiteral("Changed %1").arg(++round), QStringLiteral("text"), true});
+        // Card 1 exists: storing it again is never refused.
+        (void)reg.storeCard({1, QStringLiteral("Changed %1").arg(++round), QStringLiteral("text"), true});
         const Result<> written = reg.write();
         if (!written)
             state.SkipWithError(qPrintable(written.error()));
@@ -140,7 +142,8 @@ void MergeRegister(benchmark::State &state)
     const QByteArray theirsBytes = bytesOf(edited(base, theirsChanged, 800, QStringLiteral(" theirs")));
     CardStore store;
     for (auto _ : state) {
-        store.fill(registerfile::split(mineBytes));
+        // A few hundred cards, well within a register: never refused.
+        (void)store.fill(registerfile::split(mineBytes));
         const registermerge::Result merged = registermerge::merge(
             registerfile::parse(baseBytes), registermerge::liveCards(store), registerfile::parse(theirsBytes));
         if (merged.report.keptTwice.size() != 10 || merged.report.changed.size() != 60)
@@ -310,7 +313,8 @@ const CardStore &largeStore()
 {
     static const CardStore store = [] {
         CardStore s;
-        s.fill(registerfile::split(readFile(benchdata::largeRegisterPath())));
+        if (!s.fill(registerfile::split(readFile(benchdata::largeRegisterPath()))))
+            qFatal("the large register holds more cards than a register can");
         return s;
     }();
     return store;

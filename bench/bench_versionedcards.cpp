@@ -35,7 +35,8 @@ void MissingCards(benchmark::State &state)
 {
     const QStringList cards = benchdata::cardStrings();
     CardStore store;
-    store.fill(registerfile::split(benchdata::registerBytes()));
+    if (!store.fill(registerfile::split(benchdata::registerBytes())))
+        state.SkipWithError("more cards than a register holds");
     const QList<versionedcards::Version> versions = versionsOf(cards, int(state.range(0)));
     qsizetype found = 0;
     for (auto _ : state) {

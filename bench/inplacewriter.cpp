@@ -17,22 +17,25 @@ int main(int argc, char *argv[])
         return 2;
     }
     Register reg{PreviousVersions(QString::fromLocal8Bit(argv[2]))};
-    RegisterSnapshot snapshot;
-    if (const Result<> read = Register::read(QString::fromLocal8Bit(argv[1]), &snapshot); !read) {
-        std::fprintf(stderr, "%s\n", qPrintable(read.error()));
+    Result<RegisterSnapshot> snapshot = Register::read(QString::fromLocal8Bit(argv[1]));
+    if (!snapshot) {
+        std::fprintf(stderr, "%s\n", qPrintable(snapshot.error()));
         return 1;
     }
-    reg.adopt(std::move(snapshot));
+    reg.adopt(std::move(snapshot).value());
     const QString interrupted = reg.versions().unfinished(reg.path());
-    RegisterSnapshot saved;
-    if (!interrupted.isEmpty() && Register::read(interrupted, &saved))
-        reg.adoptInterruptedSave(std::move(saved));
+    // An unreadable interrupted save is left for the program to offer.
+    if (Result<RegisterSnapshot> saved = interrupted.isEmpty() ? Result<RegisterSnapshot>(RegisterSnapshot())
+                                                               : Register::read(interrupted);
+        saved && !interrupted.isEmpty())
+        reg.adoptInterruptedSave(std::move(saved).value());
     const QString filler(2000, QLatin1Char('x'));
     for (int round = 0;; ++round) {
         if (reg.cards().isFull())
             return 0;
         const QString headline = QStringLiteral("Card %1-%2").arg(QCoreApplication::applicationPid()).arg(round);
-        reg.storeCard({0, headline, filler, true});
+        // Room was checked above.
+        (void)reg.storeCard({0, headline, filler, true});
         if (const Result<> written = reg.write(); !written) {
             std::fprintf(stderr, "%s\n", qPrintable(written.error()));
             return 1;

@@ -250,7 +250,8 @@ private:
     // The open register's cards on screen, the remembered card chosen.
     void showRegister();
     // What a failed write left on disk, in words, as far as it was checked.
-    QString diskStateAfterFailure() const;
+    // What the failed write left on disk, as its result says.
+    QString diskStateAfterFailure(const Failure &why) const;
     // Offers to open the newest previous version of a register that could
     // not be read.
     void offerVersionInstead(const QString &registerPath, const QString &why);
@@ -289,7 +290,7 @@ private:
     Result<> storePreferences(const QByteArray &bytes);
     void keepBothVersions();
     enum class AfterFailedWrite { SaveCopy, Quit, Stay };
-    AfterFailedWrite askAfterFailedWrite(const QString &error);
+    AfterFailedWrite askAfterFailedWrite(const Failure &why);
     QString chooseCopyPath();
     // Runs once the window has next been painted.
     void afterNextPaint(std::function<void()> action);

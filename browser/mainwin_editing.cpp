@@ -186,18 +186,20 @@ void MainWin::Update()
     const int slot = currentSlot();
     if (slot < 1 || slot > Store.Poster)
         return;
-    m_register.storeCard(editorCard());
+    // A card with a slot of its own is stored there: never refused.
+    (void)m_register.storeCard(editorCard());
 }
 
 void MainWin::storeEditorCard()
 {
     const bool isNew = !showsStoredCard();
-    const int slot = m_register.storeCard(editorCard());
+    // Every caller checked for room first; a refused card stays unsaved.
+    const Result<int> slot = m_register.storeCard(editorCard());
     // From here the editor shows the stored card, whatever the buttons say.
-    if (slot > 0)
+    if (slot)
         m_editor.markStored();
-    if (isNew && slot > 0) {
-        m_editor.setShownSlot(slot);
+    if (isNew && slot) {
+        m_editor.setShownSlot(*slot);
         setTitleFromStore();
     }
 }

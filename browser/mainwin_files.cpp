@@ -95,7 +95,8 @@ QString MainWin::preferencesPath() const
 
 bool MainWin::readRegister(const FileItem &item, RegisterSnapshot *snapshot)
 {
-    if (const Result<> read = Register::read(item.absolutePath(), snapshot); !read) {
+    Result<RegisterSnapshot> read = Register::read(item.absolutePath());
+    if (!read) {
         toolkit::showProblem(this, tr("The register “%1” could not be opened.").arg(item.name()),
                              tr("%1\n\nReason: %2").arg(item.absolutePath(), read.error()));
         // An unreadable file may have a readable past.
@@ -103,6 +104,7 @@ bool MainWin::readRegister(const FileItem &item, RegisterSnapshot *snapshot)
             offerVersionInstead(item.absolutePath(), tr("It could not be read."));
         return false;
     }
+    *snapshot = std::move(read).value();
     return true;
 }
 
@@ -206,15 +208,18 @@ bool MainWin::SaveSettings()
     return writeRegister();
 }
 
-QString MainWin::diskStateAfterFailure() const
+QString MainWin::diskStateAfterFailure(const Failure &why) const
 {
-    if (m_lastWrite.replaced && !m_lastWrite.oldBytesAt.isEmpty())
+    // Only what the write says it left, never assumed: the report adds
+    // where the old bytes are and whether the file was read back.
+    const bool replaced = why.oldState == OldState::Changed && m_lastWrite.replaced;
+    if (replaced && !m_lastWrite.oldBytesAt.isEmpty())
         return tr("The file holds the new cards, but the system could not confirm that they are safe on disk; "
                   "what it held before is kept in “%1”.")
             .arg(m_lastWrite.oldBytesAt);
-    if (m_lastWrite.replaced)
+    if (replaced)
         return tr("The file holds the new cards, but the system could not confirm that they are safe on disk.");
-    if (m_lastWrite.fileIntact)
+    if (why.oldState == OldState::Intact && m_lastWrite.fileIntact)
         return tr("The file on disk was checked and is as it was before.");
     if (!m_lastWrite.oldBytesAt.isEmpty())
         return tr("The file on disk may be incomplete; what it held before is kept in “%1”.")
@@ -230,7 +235,7 @@ bool MainWin::writeRegister()
     if (const Result<> written = writeRegisterTo(); !written) {
         toolkit::showProblem(this, tr("The register “%1” could not be saved.").arg(file.name()),
                              tr("%1\n\nReason: %2\n\nYour cards are still open in Pinafile. %3")
-                                 .arg(file.absolutePath(), written.error(), diskStateAfterFailure()));
+                                 .arg(file.absolutePath(), written.error(), diskStateAfterFailure(written.why())));
         return false;
     }
     return true;
@@ -376,8 +381,8 @@ void MainWin::mergeKeepingEditor()
     const FileItem file(registerPath());
     // Held here and shown again below: nothing to ask about meanwhile.
     m_editor.markClean();
-    Register::Merge merged;
-    if (const Result<> done = m_register.mergeWithDisk(&merged); !done) {
+    Result<Register::Merge> done = m_register.mergeWithDisk();
+    if (!done) {
         toolkit::showProblem(this, tr("The register “%1” was not merged.").arg(file.name()),
                              tr("%1\n\nReason: %2\n\nThe cards in Pinafile are as they were.")
                                  .arg(file.absolutePath(), done.error()));
@@ -391,6 +396,7 @@ void MainWin::mergeKeepingEditor()
     // The card being edited may have been changed or removed on disk: it
     // stays in the editor as a new card, to be saved into the merged cards.
     m_editor.showCard({0, editing.headline, editing.text, true});
+    const Register::Merge merged = std::move(done).value();
     QString detail = merged.description;
     if (!merged.keptAt.isEmpty())
         detail += QStringLiteral("\n\n")
@@ -524,9 +530,8 @@ void MainWin::LoadSettings()
 {
     const FileItem file(preferencesPath());
     if (file.exists()) {
-        QByteArray bytes;
-        if (const Result<> read = file.readAll(&bytes)) {
-            Prefs = preferences::parse(bytes);
+        if (const Result<QByteArray> read = file.readAll()) {
+            Prefs = preferences::parse(*read);
             if (Prefs.hasWindow)
                 placeOnScreen(Prefs.window);
         } else {

@@ -67,7 +67,7 @@ bool MainWin::writeBeforeClosing()
         return false;
     Result<> written = writeRegisterTo();
     while (!written) {
-        switch (askAfterFailedWrite(written.error())) {
+        switch (askAfterFailedWrite(written.why())) {
         case AfterFailedWrite::Stay:
             return false;
         case AfterFailedWrite::Quit:
@@ -91,7 +91,7 @@ bool MainWin::writeBeforeClosing()
     return true;
 }
 
-MainWin::AfterFailedWrite MainWin::askAfterFailedWrite(const QString &error)
+MainWin::AfterFailedWrite MainWin::askAfterFailedWrite(const Failure &why)
 {
     const FileItem file(registerPath());
     QMessageBox ask(QMessageBox::Warning, tr("Pinafile"),
@@ -99,7 +99,7 @@ MainWin::AfterFailedWrite MainWin::askAfterFailedWrite(const QString &error)
     ask.setObjectName(QStringLiteral("SaveFailed"));
     ask.setInformativeText(tr("%1\n\nReason: %2\n\nYour cards are still open in Pinafile. %3 Save a copy "
                               "elsewhere to keep your changes.")
-                               .arg(file.absolutePath(), error, diskStateAfterFailure()));
+                               .arg(file.absolutePath(), why.reason, diskStateAfterFailure(why)));
     QPushButton *copy = ask.addButton(tr("Save a copy…"), QMessageBox::AcceptRole);
     QPushButton *quit = ask.addButton(tr("Quit without saving"), QMessageBox::DestructiveRole);
     QPushButton *stay = ask.addButton(tr("Cancel"), QMessageBox::RejectRole);
@@ -179,15 +179,14 @@ bool MainWin::writeUnattended(QStringList *notKeptExactly)
     // Written where it belongs, or beside it when changed meanwhile; else
     // in the data folder, which takes it when nothing else will.
     (void)askIfChangedOnDisk(false);
-    QString writtenTo;
-    QString ownFileProblem;
     const QString ownFile = m_register.path();
     Register::WriteReport report;
-    const Result<> written = m_register.writeUnattended(&writtenTo, &ownFileProblem, &report);
+    const Result<Register::UnattendedWrite> written = m_register.writeUnattended(&report);
     // On standard error, as everything at a stop signal.
     reportVersionProblems(report);
     if (!report.unmappable.isEmpty()) {
-        const QString where = writtenTo.isEmpty() ? ownFile : writtenTo;
+        // The file the cards are in, after a failure too.
+        const QString where = m_register.path();
         notKeptExactly->append(report.exactTextAt.isEmpty()
                                    ? tr("Some characters could not be kept in %1.").arg(where)
                                    : tr("Some characters could not be kept in %1; the exact text of those cards is in %2")
@@ -198,10 +197,11 @@ bool MainWin::writeUnattended(QStringList *notKeptExactly)
                      written.error().toLocal8Bit().constData());
         return false;
     }
+    const QString &writtenTo = written->writtenTo;
     if (writtenTo != ownFile) {
         const QString where = ownFile.isEmpty() ? tr("The register has no file.")
                                                 : tr("The register %1 could not be written. Reason: %2.")
-                                                      .arg(ownFile, ownFileProblem);
+                                                      .arg(ownFile, written->ownFileProblem);
         std::fprintf(stderr, "pinafile: %s Its cards are in %s\n", where.toLocal8Bit().constData(),
                      writtenTo.toLocal8Bit().constData());
         FilePath = writtenTo;
@@ -260,8 +260,11 @@ void MainWin::leaveNoteForNextStart(const QStringList &lines)
     const FileItem note(nextStartNotePath());
     // A note from an earlier stop not told yet stays in front of this one.
     QByteArray bytes;
-    if (note.exists() && !note.readAll(&bytes))
-        bytes.clear();
+    if (note.exists()) {
+        // An unreadable note is replaced: this stop's lines matter more.
+        if (Result<QByteArray> earlier = note.readAll())
+            bytes = std::move(earlier).value();
+    }
     bytes += lines.join(QLatin1Char('\n')).toUtf8() + '\n';
     if (const Result<> written = note.writeAll(bytes, {}, MissingFolder::Create); !written)
         std::fprintf(stderr, "pinafile: %s\n",
@@ -274,11 +277,13 @@ void MainWin::leaveNoteForNextStart(const QStringList &lines)
 void MainWin::tellNoteFromLastStop()
 {
     const FileItem note(nextStartNotePath());
-    QByteArray bytes;
-    if (!note.exists() || !note.readAll(&bytes))
+    if (!note.exists())
+        return;
+    const Result<QByteArray> bytes = note.readAll();
+    if (!bytes)
         return;
     toolkit::showNote(this, tr("When Pinafile was last stopped, not every card could be kept exactly as typed."),
-                      QString::fromUtf8(bytes).trimmed());
+                      QString::fromUtf8(*bytes).trimmed());
     // Removed once told, so that a crash before the telling loses nothing.
     QFile::remove(note.absolutePath());
 }

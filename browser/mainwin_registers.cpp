@@ -72,7 +72,8 @@ void MainWin::saveRegisterAs()
         (void)m_register.storeCard(editorCard());
     if (const Result<> written = writeRegisterTo(path); !written) {
         m_register = before;
-        const QString onDisk = m_lastWrite.replaced ? QStringLiteral("\n\n") + diskStateAfterFailure() : QString();
+        const QString onDisk =
+            m_lastWrite.replaced ? QStringLiteral("\n\n") + diskStateAfterFailure(written.why()) : QString();
         toolkit::showProblem(this, tr("The register could not be saved as “%1”.").arg(QFileInfo(path).fileName()),
                              tr("%1\n\nReason: %2%3\n\n“%4” is still open in Pinafile, as it was.")
                                  .arg(path, written.error(), onDisk, RegName));

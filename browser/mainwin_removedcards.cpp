@@ -21,11 +21,11 @@ void MainWin::putBackCards(const QList<versionedcards::Card> &cards, const QList
     QList<int> added;
     for (const int index : chosen) {
         const versionedcards::Card &card = cards.at(index);
-        const int slot = m_register.storeCard({0, card.headline, card.text, true});
+        const Result<int> slot = m_register.storeCard({0, card.headline, card.text, true});
         // The window took no more than there was room for.
-        Q_ASSERT(slot > 0);
-        if (slot > 0)
-            added.append(slot);
+        Q_ASSERT(slot.ok());
+        if (slot)
+            added.append(*slot);
     }
     BuildTabPop();
     m_commands.setEnabled(CommandState::Command::Print, true);

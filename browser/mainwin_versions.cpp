@@ -67,9 +67,11 @@ void MainWin::offerPreviousVersionNow()
     if (Store.PostCnt > 0)
         return;
     const PreviousVersions::Version &newest = versions.constFirst();
-    RegisterSnapshot version;
-    if (!Register::read(newest.path, &version) || version.cards.size() == 0)
+    Result<RegisterSnapshot> read = Register::read(newest.path);
+    // An unreadable version is offered in the list, not here.
+    if (!read || read->cards.size() == 0)
         return;
+    RegisterSnapshot version = std::move(read).value();
     if (askToOpenVersion(this, tr("The register “%1” holds no cards.").arg(name),
                          tr("Its previous version of %1 holds %2 cards. Open that version in its place? It is "
                             "written to the file at the next save; the empty file is kept as a previous version.")
@@ -85,10 +87,11 @@ void MainWin::offerInterruptedSave(const QString &interrupted)
 {
     const QString path = m_register.path();
     const PreviousVersions &versions = m_register.versions();
-    RegisterSnapshot saved;
-    const bool readable = Register::read(interrupted, &saved).ok();
-    QByteArray onDisk;
-    if (readable && files::readAll(path, &onDisk) && files::digest(onDisk) == saved.digest) {
+    Result<RegisterSnapshot> read = Register::read(interrupted);
+    const bool readable = read.ok();
+    RegisterSnapshot saved = readable ? std::move(read).value() : RegisterSnapshot();
+    const Result<QByteArray> onDisk = files::readAll(path);
+    if (readable && onDisk && files::digest(*onDisk) == saved.digest) {
         // The save finished; only its tidying up was cut short.
         QFile::remove(interrupted);
         settleUnfinished(this, versions, path);
@@ -146,8 +149,8 @@ void MainWin::showPreviousVersions()
 
 void MainWin::restoreVersion(const PreviousVersions::Version &chosen)
 {
-    RegisterSnapshot version;
-    if (const Result<> read = Register::read(chosen.path, &version); !read) {
+    Result<RegisterSnapshot> read = Register::read(chosen.path);
+    if (!read) {
         toolkit::showProblem(this, tr("The previous version could not be opened."),
                              tr("%1\n\nReason: %2").arg(chosen.path, read.error()));
         return;
@@ -158,22 +161,23 @@ void MainWin::restoreVersion(const PreviousVersions::Version &chosen)
         return;
     const QString path = m_register.path();
     const QString name = QFileInfo(path).fileName();
-    if (const Result<> kept = m_register.versions().keepFile(path, PreviousVersions::How::LinkOrCopy); !kept) {
+    RegisterSnapshot version = std::move(read).value();
+    if (const Result<QString> kept = m_register.versions().keepFile(path, PreviousVersions::How::LinkOrCopy); !kept) {
         toolkit::showProblem(this, tr("The register “%1” was not restored.").arg(name),
                              tr("What it holds now could not be kept as a previous version first.\n\nReason: "
                                 "%1\n\nThe register is as it was.")
                                  .arg(kept.error()));
         return;
     }
-    RegisterSnapshot current;
-    const bool currentRead = Register::read(path, &current).ok();
+    Result<RegisterSnapshot> current = Register::read(path);
+    const bool currentRead = current.ok();
     m_register.adoptUnwritten(std::move(version));
     if (const Result<> written = writeRegisterTo(); !written) {
         // A write that left the file whole leaves the register as it was;
         // otherwise the version's cards stay open, still to be saved.
-        const bool backToCurrent = currentRead && m_lastWrite.fileIntact;
+        const bool backToCurrent = currentRead && written.oldIntact() && m_lastWrite.fileIntact;
         if (backToCurrent)
-            m_register.adopt(std::move(current));
+            m_register.adopt(std::move(current).value());
         showRegister();
         toolkit::showProblem(this, tr("The register “%1” was not restored.").arg(name),
                              tr("%1\n\nReason: %2\n\n%3")
@@ -181,7 +185,7 @@ void MainWin::restoreVersion(const PreviousVersions::Version &chosen)
                                       backToCurrent ? tr("The register is as it was.")
                                                     : tr("The version's cards are open in Pinafile, not yet "
                                                          "saved. %1")
-                                                          .arg(diskStateAfterFailure())));
+                                                          .arg(diskStateAfterFailure(written.why()))));
         return;
     }
     showRegister();
@@ -189,13 +193,14 @@ void MainWin::restoreVersion(const PreviousVersions::Version &chosen)
 
 void MainWin::openVersionAsCopy(const PreviousVersions::Version &chosen, const QString &registerPath)
 {
-    RegisterSnapshot version;
     const QString &versionPath = chosen.path;
-    if (const Result<> read = Register::read(versionPath, &version); !read) {
+    Result<RegisterSnapshot> read = Register::read(versionPath);
+    if (!read) {
         toolkit::showProblem(this, tr("The previous version could not be opened."),
                              tr("%1\n\nReason: %2").arg(versionPath, read.error()));
         return;
     }
+    RegisterSnapshot version = std::move(read).value();
     // The version replaces the open register on screen, as any register
     // does, but has no file: saving it asks for a name.
     if (!maybeSave(SavePolicy::Interactive))

@@ -15,10 +15,10 @@ enum Column { Kept, Cards, Size };
 
 QString cardCount(const QString &path)
 {
-    QByteArray bytes;
-    if (!files::readAll(path, &bytes))
+    Result<QByteArray> bytes = files::readAll(path);
+    if (!bytes)
         return VersionsWin::tr("unreadable");
-    return QString::number(registerfile::split(bytes).size());
+    return QString::number(registerfile::split(std::move(bytes).value()).size());
 }
 } // namespace
 

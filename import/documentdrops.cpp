@@ -47,10 +47,13 @@ wordfilter::DropKind kindOf(const FileItem &item)
 
 bool readDocument(const QString &path, QByteArray *bytes, QString *error)
 {
-    const Result<> read = files::readAll(path, bytes, DocumentLimit);
-    if (!read)
+    Result<QByteArray> read = files::readAll(path, DocumentLimit);
+    if (!read) {
         *error = read.error();
-    return bool(read);
+        return false;
+    }
+    *bytes = std::move(read).value();
+    return true;
 }
 
 // Names the first characters only: a document in another script may

@@ -91,8 +91,8 @@ bool extract(const QByteArray &file, wordtext::Extract *extract, QString *proble
 
 bool mayBeWordXmlFile(const QString &path)
 {
-    QByteArray head;
-    if (!files::readHead(path, 4, &head) || wordfilter::containerOf(head) != wordfilter::Container::Zip)
+    const Result<files::Head> head = files::readHead(path, 4);
+    if (!head || wordfilter::containerOf(head->bytes) != wordfilter::Container::Zip)
         return false;
     QString problem;
     const wordtext::Readers *readers = load(&problem);

@@ -51,13 +51,13 @@ Result<> load(const QString &listPath, GBookmarkFile *list)
 {
     if (!QFileInfo::exists(listPath))
         return Result<>::success();
-    QByteArray bytes;
-    if (Result<> read = files::readAll(listPath, &bytes, MaxListSize); !read)
-        return unreadable(listPath, read.error());
-    if (bytes.isEmpty())
+    const Result<QByteArray> bytes = files::readAll(listPath, MaxListSize);
+    if (!bytes)
+        return unreadable(listPath, bytes.error());
+    if (bytes->isEmpty())
         return Result<>::success();
     GError *error = nullptr;
-    if (!g_bookmark_file_load_from_data(list, bytes.constData(), gsize(bytes.size()), &error))
+    if (!g_bookmark_file_load_from_data(list, bytes->constData(), gsize(bytes->size()), &error))
         return unreadable(listPath, takeMessage(error));
     return Result<>::success();
 }

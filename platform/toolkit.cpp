@@ -56,23 +56,20 @@ FileCodes FileItem::codes(bool *readable) const
     constexpr qint64 KeptSize = 64 * 1024 * 1024;
     if (QFileInfo(m_path).size() > KeptSize)
         return files::readCodes(m_path, readable);
-    QByteArray content;
-    const bool read = bool(files::readAll(m_path, &content));
+    Result<QByteArray> content = files::readAll(m_path);
     if (readable)
-        *readable = read;
-    if (!read)
+        *readable = content.ok();
+    if (!content)
         return files::readCodes(m_path);
-    m_content = std::make_shared<const QByteArray>(content);
-    return files::readCodes(m_path, QByteArrayView(content));
+    m_content = std::make_shared<const QByteArray>(std::move(content).value());
+    return files::readCodes(m_path, QByteArrayView(*m_content));
 }
 
-Result<> FileItem::readAll(QByteArray *bytes) const
+Result<QByteArray> FileItem::readAll() const
 {
-    if (m_content) {
-        *bytes = *m_content;
-        return Result<>::success();
-    }
-    return files::readAll(m_path, bytes);
+    if (m_content)
+        return *m_content;
+    return files::readAll(m_path);
 }
 
 Result<> FileItem::writeAll(const QByteArray &bytes, const FileCodes &codes, MissingFolder missingFolder) const
@@ -102,9 +99,12 @@ int beepCount()
     return beeps();
 }
 
-bool openUrl(const QUrl &url)
+Result<> openUrl(const QUrl &url)
 {
-    return QDesktopServices::openUrl(url);
+    if (!QDesktopServices::openUrl(url))
+        return Result<>::failure(QCoreApplication::translate(
+            "toolkit", "No program on this computer answered for this kind of address."));
+    return Result<>::success();
 }
 
 QString preferencesFolder()

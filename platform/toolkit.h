@@ -52,10 +52,10 @@ public:
 
     // Reads the whole file, if it is an ordinary file no larger than a
     // register can be. A file read for its codes is not read again.
-    Result<> readAll(QByteArray *bytes) const;
+    Result<QByteArray> readAll() const;
     // Replaces the file atomically and durably, marked with the codes.
     Result<> writeAll(const QByteArray &bytes, const FileCodes &codes,
-                        MissingFolder missingFolder = MissingFolder::Fail) const;
+                      MissingFolder missingFolder = MissingFolder::Fail) const;
 
 private:
     QString m_path;
@@ -68,8 +68,8 @@ namespace toolkit {
 void beep();
 // How many times the program has beeped (commands that only beep show it so).
 int beepCount();
-// Hands an address to the desktop.
-bool openUrl(const QUrl &url);
+// Hands an address to the desktop; fails when no program takes it.
+Result<> openUrl(const QUrl &url);
 
 QString preferencesFolder();
 QString documentsFolder();

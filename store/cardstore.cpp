@@ -2,8 +2,16 @@
 #include "store/cardstring.h"
 #include "store/macroman.h"
 
+#include <QCoreApplication>
+
 namespace {
 constexpr char DeltaByte = '\xC6';
+
+Result<> tooManyCards(qsizetype count)
+{
+    return Result<>::failure(
+        QCoreApplication::translate("CardStore", "%1 cards are more than a register holds.").arg(count));
+}
 } // namespace
 
 QByteArrayView CardStore::Slots::encoded(int number) const
@@ -141,33 +149,37 @@ void CardStore::clear()
     PostCnt = 0;
 }
 
-bool CardStore::fill(QList<QString> cards)
+Result<> CardStore::fill(QList<QString> cards)
 {
     if (cards.size() > Capacity)
-        return false;
+        return tooManyCards(cards.size());
     clear();
     for (QString &cardString : cards)
         Post.set(++Poster, std::move(cardString));
     PostCnt = Poster;
-    return true;
+    return Result<>::success();
 }
 
-bool CardStore::fill(EncodedCards cards)
+Result<> CardStore::fill(EncodedCards cards)
 {
     if (cards.size() > Capacity)
-        return false;
+        return tooManyCards(cards.size());
     clear();
     Post.m_bytes = std::move(cards.bytes);
     for (const EncodedCards::Span &span : std::as_const(cards.spans))
         Post.m_spans[++Poster] = span;
     PostCnt = Poster;
-    return true;
+    return Result<>::success();
 }
 
-int CardStore::allocate()
+Result<int> CardStore::allocate()
 {
     if (isFull())
-        return -1;
+        return Result<int>::failure(
+            QCoreApplication::translate("CardStore", "A register holds at most %1 cards, removed cards included until "
+                                                     "the register is opened again. Start a new register for further "
+                                                     "cards.")
+                .arg(Capacity));
     ++Poster;
     ++PostCnt;
     return Poster;

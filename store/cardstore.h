@@ -1,5 +1,7 @@
 #pragma once
 
+#include "store/result.h"
+
 #include <QByteArray>
 #include <QByteArrayMatcher>
 #include <QList>
@@ -79,11 +81,12 @@ public:
 
     void clear();
     // Replaces the whole store with these cards, packed from slot 1.
-    // Refuses (returns false) when they do not fit.
-    bool fill(QList<QString> cards);
-    bool fill(EncodedCards cards);
-    // Takes the next slot for a new card; -1 when the store is full.
-    int allocate();
+    // Refuses when they do not fit, and the store stays as it was.
+    Result<> fill(QList<QString> cards);
+    Result<> fill(EncodedCards cards);
+    // Takes the next slot for a new card; refused when the store is full,
+    // with the reason the window gives for a full register.
+    Result<int> allocate();
     void remove(int number);
 
 private:

@@ -136,40 +136,38 @@ private:
 
 namespace files {
 
-Result<> readAll(const QString &path, QByteArray *bytes, qint64 limit)
+Result<QByteArray> readAll(const QString &path, qint64 limit)
 {
     const OrdinaryFile file(path, limit);
     if (!file.result())
-        return file.result();
+        return file.result().why();
     // One buffer of the size the file has, filled in place: no growing copy
     // that would briefly hold the file twice.
     QByteArray content(qsizetype(file.size()), Qt::Uninitialized);
     qsizetype done = 0;
     if (Result<> read = file.readInto(content.data(), content.size(), &done); !read)
-        return read;
+        return read.why();
     content.resize(done); // shrunk meanwhile: what it holds now
     if (done == file.size()) {
         if (Result<> rest = file.readRest(&content, limit); !rest)
-            return rest;
+            return rest.why();
     }
-    *bytes = std::move(content);
-    return Result<>::success();
+    return content;
 }
 
-Result<> readHead(const QString &path, qsizetype count, QByteArray *bytes, bool *whole)
+Result<Head> readHead(const QString &path, qsizetype count)
 {
     const OrdinaryFile file(path, std::numeric_limits<qint64>::max());
     if (!file.result())
-        return file.result();
-    QByteArray head(qsizetype(std::min<qint64>(count, file.size())), Qt::Uninitialized);
+        return file.result().why();
+    Head head;
+    head.bytes = QByteArray(qsizetype(std::min<qint64>(count, file.size())), Qt::Uninitialized);
     qsizetype done = 0;
-    if (Result<> read = file.readInto(head.data(), head.size(), &done); !read)
-        return read;
-    head.resize(done);
-    if (whole)
-        *whole = done == file.size();
-    *bytes = std::move(head);
-    return Result<>::success();
+    if (Result<> read = file.readInto(head.bytes.data(), head.bytes.size(), &done); !read)
+        return read.why();
+    head.bytes.resize(done);
+    head.whole = done == file.size();
+    return head;
 }
 
 } // namespace files

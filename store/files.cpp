@@ -62,30 +62,51 @@ bool isComplete(const FileCodes &codes)
 }
 
 // Both codes or neither: a reader must never take half of them as final.
-bool markWithCodes(int fd, const FileCodes &codes)
+Result<> markWithCodes(int fd, const FileCodes &codes)
 {
     if (::fsetxattr(fd, TypeAttribute, codes.type.constData(), size_t(codes.type.size()), 0) != 0)
-        return false;
+        return Result<>::failure(systemReason(errno));
     if (::fsetxattr(fd, CreatorAttribute, codes.creator.constData(), size_t(codes.creator.size()), 0) == 0)
-        return true;
-    ::fremovexattr(fd, TypeAttribute);
-    return false;
+        return Result<>::success();
+    const int creatorError = errno;
+    // A type left alone would be half a pair, which readers take as no
+    // codes at all (see isComplete): taking it away again only tidies.
+    if (::fremovexattr(fd, TypeAttribute) != 0 && errno != ENODATA)
+        return Result<>::failure(systemReason(creatorError), OldState::Changed);
+    return Result<>::failure(systemReason(creatorError));
 }
 
-Result<> writeFully(int fd, QByteArrayView bytes)
+// `done` counts the bytes that reached the file, also on failure: a
+// writer in place tells from it whether the old bytes are still whole.
+Result<> writeFully(int fd, QByteArrayView bytes, qsizetype *done = nullptr)
 {
     // Written here rather than through QIODevice, which turns a short write
     // followed by a full disk into "Unknown error".
-    qsizetype done = 0;
-    while (done < bytes.size()) {
-        const ssize_t written = ::write(fd, bytes.data() + done, size_t(bytes.size() - done));
-        if (written < 0 && errno == EINTR)
+    qsizetype local = 0;
+    qsizetype &written = done ? *done : local;
+    written = 0;
+    while (written < bytes.size()) {
+        const ssize_t now = ::write(fd, bytes.data() + written, size_t(bytes.size() - written));
+        if (now < 0 && errno == EINTR)
             continue;
-        if (written <= 0)
-            return Result<>::failure(systemReason(written < 0 ? errno : ENOSPC));
-        done += written;
+        if (now <= 0)
+            return Result<>::failure(systemReason(now < 0 ? errno : ENOSPC));
+        written += now;
     }
     return Result<>::success();
+}
+
+// A failure after the step that changed what was there: the change stays.
+Result<> leftChanged(const Result<> &result)
+{
+    return result ? result : Result<>::failure(result.error(), OldState::Changed);
+}
+
+// A failure before anything that was there changed, whatever a step that
+// failed says of its own files (a version kept, say).
+Result<> leftIntact(const Result<> &result)
+{
+    return result ? result : Result<>::failure(result.error(), OldState::Intact);
 }
 
 QString randomLetters()
@@ -107,6 +128,10 @@ public:
     Temporary &operator=(const Temporary &) = delete;
     ~Temporary()
     {
+        // Only a save that failed gets here with either: that failure is
+        // what the caller hears, and a close or unlink of our own new file
+        // failing too changes nothing of the old one. A name left behind
+        // is a whole temporary, which the next open takes in.
         if (m_fd >= 0)
             ::close(m_fd);
         if (!m_name.isEmpty())
@@ -250,10 +275,9 @@ Result<> prepareFolder(const QString &folder, MissingFolder missingFolder)
 namespace files {
 
 Result<> saveAtomically(const QString &path, const QByteArray &bytes, const FileCodes &codes,
-                          MissingFolder missingFolder, const ReplaceSteps &steps, bool *replaced)
+                        MissingFolder missingFolder, const ReplaceSteps &steps)
 {
-    if (replaced)
-        *replaced = false;
+    // Every failure up to the rename leaves the old file as it was.
     const QString target = resolved(path);
     const QString folder = QFileInfo(target).absolutePath();
     if (Result<> prepared = prepareFolder(folder, missingFolder); !prepared)
@@ -270,8 +294,12 @@ Result<> saveAtomically(const QString &path, const QByteArray &bytes, const File
         result = takeMode(temporary.fd(), old.st_mode);
     // Marked before the rename, so the file appears with both codes at once.
     // A file system without attributes leaves the content to tell them.
-    if (result && isComplete(codes))
+    if (result && isComplete(codes)) {
+        // Not a failure of the save: a file system that keeps no attributes
+        // refuses them, and the content tells the codes then; half of them
+        // never stays (markWithCodes).
         (void)markWithCodes(temporary.fd(), codes);
+    }
     if (result && existing)
         result = copyForeignAttributes(targetName, temporary.fd());
     if (result && steps.beforeSync)
@@ -281,16 +309,16 @@ Result<> saveAtomically(const QString &path, const QByteArray &bytes, const File
     if (result)
         result = temporary.finish();
     if (!result)
-        return result;
+        return leftIntact(result);
     if (steps.beforeReplacing) {
         if (Result<> ready = steps.beforeReplacing(); !ready)
-            return ready;
+            return leftIntact(ready);
     }
     if (Result<> renamed = temporary.replace(targetName); !renamed)
         return renamed;
-    if (replaced)
-        *replaced = true;
-    return syncFolder(folder);
+    // The new bytes have the name: a failure now leaves them there, not
+    // yet safe from a power cut.
+    return leftChanged(syncFolder(folder));
 }
 
 QString resolved(const QString &path)
@@ -364,15 +392,13 @@ QStringList leftTemporaries(const QString &path)
 FileCodes readCodes(const QString &path, bool *readable)
 {
     const FileCodes codes = attributes(path);
-    QByteArray head;
-    bool whole = false;
-    const bool opened = bool(readHead(path, SniffBytes, &head, &whole));
+    const Result<Head> head = readHead(path, SniffBytes);
     if (readable)
-        *readable = opened;
+        *readable = head.ok();
     // Half a pair of codes is no marking at all: the content decides.
-    if (isComplete(codes) || !opened)
+    if (isComplete(codes) || !head)
         return isComplete(codes) ? codes : FileCodes{};
-    return filecodes::fromContent(head, whole);
+    return filecodes::fromContent(head->bytes, head->whole);
 }
 
 FileCodes readCodes(const QString &path, QByteArrayView content)
@@ -381,12 +407,13 @@ FileCodes readCodes(const QString &path, QByteArrayView content)
     return isComplete(codes) ? codes : filecodes::fromContent(content, true);
 }
 
-bool writeCodes(const QString &path, const FileCodes &codes)
+Result<> writeCodes(const QString &path, const FileCodes &codes)
 {
     const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
     if (fd < 0)
-        return false;
-    const bool marked = markWithCodes(fd, codes);
+        return Result<>::failure(systemReason(errno));
+    Result<> marked = markWithCodes(fd, codes);
+    // Opened for reading only: closing it cannot lose what was set.
     ::close(fd);
     return marked;
 }
@@ -433,19 +460,26 @@ Result<> writeInPlace(const QString &path, QByteArrayView bytes, const DiskStamp
     // Checked on the descriptor written through: no rename can come between.
     struct stat opened {};
     if (expected && (::fstat(fd, &opened) != 0 || stampOf(opened) != *expected)) {
+        // Nothing was written through it: its close has nothing to lose.
         ::close(fd);
         if (changed)
             *changed = true;
         return Result<>::failure(tr("Another program changed the file just before it was to be rewritten."));
     }
-    Result<> result = writeFully(fd, bytes);
+    qsizetype written = 0;
+    Result<> result = writeFully(fd, bytes, &written);
+    // Not a byte reached the file: it holds what it held.
+    if (!result && written == 0) {
+        ::close(fd);
+        return result;
+    }
     if (result && ::ftruncate(fd, off_t(bytes.size())) != 0)
         result = Result<>::failure(systemReason(errno));
     if (result && ::fsync(fd) != 0)
         result = Result<>::failure(systemReason(errno));
     if (::close(fd) != 0 && result)
         result = Result<>::failure(systemReason(errno));
-    return result;
+    return leftChanged(result);
 }
 
 Result<> writeNew(const QString &path, QByteArrayView bytes)
@@ -466,6 +500,9 @@ Result<> writeNew(const QString &path, QByteArrayView bytes)
     // link, not rename: it refuses to replace a file that appeared meanwhile.
     if (result && ::link(partial.constData(), finalName.constData()) != 0)
         result = Result<>::failure(systemReason(errno));
+    // The file has its name, or the failure is reported; a partial name
+    // that stays is a second name of ours, and a versions folder's thinning
+    // clears such names once a day old.
     ::unlink(partial.constData());
     return result;
 }
@@ -481,14 +518,18 @@ Result<> writeNewFile(const QString &path, QByteArrayView bytes)
         result = Result<>::failure(systemReason(errno));
     if (::close(fd) != 0 && result)
         result = Result<>::failure(systemReason(errno));
+    // The file this call made, removed after the failure it reports: left
+    // behind, it names no register and is never taken for one.
     if (!result)
         ::unlink(name.constData());
     return result;
 }
 
-bool hardLink(const QString &existing, const QString &newName)
+Result<> hardLink(const QString &existing, const QString &newName)
 {
-    return ::link(QFile::encodeName(existing).constData(), QFile::encodeName(newName).constData()) == 0;
+    if (::link(QFile::encodeName(existing).constData(), QFile::encodeName(newName).constData()) != 0)
+        return Result<>::failure(systemReason(errno));
+    return Result<>::success();
 }
 
 QByteArray digest(QByteArrayView bytes)
@@ -521,9 +562,10 @@ Result<> saveAtomically(const QString &path, const std::function<Result<>(QIODev
         file.cancelWriting();
         return result;
     }
+    // A failed commit leaves the old file: QSaveFile renames last.
     if (!file.commit())
         return Result<>::failure(file.errorString());
-    return syncFolder(target.absolutePath());
+    return leftChanged(syncFolder(target.absolutePath()));
 }
 
 } // namespace files

@@ -41,8 +41,9 @@ namespace files {
 // after that leaves it beside the file for the next open to find (see
 // leftTemporaries). Nothing else beside the file is touched.
 // `steps` run on the way; a failure either returns stops the save there.
-// `replaced` tells whether the new bytes took the file's name: a failure
-// with `replaced` set is the folder's sync, and the file holds the new bytes.
+// A failure before the rename leaves the old file intact; one with the old
+// state Changed is the folder's sync after it: the file holds the new
+// bytes, but they may not survive a power cut.
 struct ReplaceSteps {
     // Once the new bytes are written, before they are synced: names made
     // here reach the disk's journal with the new file's sync.
@@ -51,8 +52,7 @@ struct ReplaceSteps {
     std::function<Result<>()> beforeReplacing;
 };
 Result<> saveAtomically(const QString &path, const QByteArray &bytes, const FileCodes &codes,
-                          MissingFolder missingFolder = MissingFolder::Fail, const ReplaceSteps &steps = {},
-                          bool *replaced = nullptr);
+                        MissingFolder missingFolder = MissingFolder::Fail, const ReplaceSteps &steps = {});
 
 // The file a path leads to once every symbolic link is followed, absolute;
 // for a link whose target is missing, the path the last link names. Any
@@ -78,19 +78,20 @@ QStringList leftTemporaries(const QString &path);
 bool onlyWritableInPlace(const QString &path);
 // Rewrites the existing file's bytes in place, then syncs them. Not atomic:
 // a failure or a kill part way leaves a mix, which the caller must guard
-// against by keeping the old bytes elsewhere first. With `expected`, the
+// against by keeping the old bytes elsewhere first: a failure is Intact
+// only when not a byte was written, else Changed. With `expected`, the
 // file opened must still be the one stamped so, or nothing is written and
 // `changed` is set: another program changed it since the caller looked.
 Result<> writeInPlace(const QString &path, QByteArrayView bytes, const DiskStamp *expected = nullptr,
-                        bool *changed = nullptr);
+                      bool *changed = nullptr);
 // Writes a new file durably (no replacing): for copies kept aside.
 Result<> writeNew(const QString &path, QByteArrayView bytes);
 // Creates a file that must not exist yet, writes and syncs it; removes it
 // again on failure.
 Result<> writeNewFile(const QString &path, QByteArrayView bytes);
-// A second name for the file's inode; false where the file system refuses
+// A second name for the file's inode; fails where the file system refuses
 // (another device, no hard links).
-bool hardLink(const QString &existing, const QString &newName);
+Result<> hardLink(const QString &existing, const QString &newName);
 // Syncs a folder, so that names made or removed in it survive a power cut.
 Result<> syncFolder(const QString &folder);
 
@@ -106,10 +107,14 @@ inline constexpr qint64 RegisterLimit = qint64(1) << 30;
 // Reads a whole file of at most `limit` bytes into a buffer of its size.
 // Only ordinary files are read: a named pipe, a device, a socket or a
 // folder is refused before any read, as is a file over the limit.
-Result<> readAll(const QString &path, QByteArray *bytes, qint64 limit = RegisterLimit);
+Result<QByteArray> readAll(const QString &path, qint64 limit = RegisterLimit);
+// The first bytes of a file, and whether they are all of it.
+struct Head {
+    QByteArray bytes;
+    bool whole = false;
+};
 // The first `count` bytes of an ordinary file, refused as readAll refuses.
-// `whole` tells whether they are all of it.
-Result<> readHead(const QString &path, qsizetype count, QByteArray *bytes, bool *whole = nullptr);
+Result<Head> readHead(const QString &path, qsizetype count);
 
 // The codes in the file's attributes when both are there, else the codes
 // its content implies; empty when neither. `readable` tells whether the
@@ -117,14 +122,15 @@ Result<> readHead(const QString &path, qsizetype count, QByteArray *bytes, bool 
 FileCodes readCodes(const QString &path, bool *readable = nullptr);
 // The same for a file whose whole content has been read already.
 FileCodes readCodes(const QString &path, QByteArrayView content);
-// Sets both attributes, or neither; false where the file system keeps none.
-bool writeCodes(const QString &path, const FileCodes &codes);
+// Sets both attributes, or neither; fails where the file system keeps none.
+Result<> writeCodes(const QString &path, const FileCodes &codes);
 
 DiskStamp stamp(const QString &path);
 
 // Replaces a file as saveAtomically does, with content too large to hold in
 // memory first: `write` puts it into the new file, and a failure it returns
 // leaves the old file as it was.
+// A failure of the folder's sync after the file is in place is Changed.
 Result<> saveAtomically(const QString &path, const std::function<Result<>(QIODevice *)> &write);
 
 } // namespace files

@@ -38,11 +38,12 @@ RecentRegisters RecentRegisters::inFolder(const QString &folder)
 
 QStringList RecentRegisters::paths() const
 {
-    QByteArray bytes;
-    if (!files::readAll(m_filePath, &bytes, MaxFileSize))
+    // No list, or one that cannot be read: no recent registers to offer.
+    const Result<QByteArray> bytes = files::readAll(m_filePath, MaxFileSize);
+    if (!bytes)
         return {};
     QStringList paths;
-    for (const QByteArray &line : bytes.split('\n')) {
+    for (const QByteArray &line : bytes->split('\n')) {
         if (line.isEmpty())
             continue;
         QString path;

@@ -38,13 +38,14 @@ void Register::startEmpty()
     m_interruptedOf.clear();
 }
 
-int Register::storeCard(const EditorCard &card)
+Result<int> Register::storeCard(const EditorCard &card)
 {
     int slot = card.slot;
     if (slot < 1 || slot > m_cards.Poster) {
-        slot = m_cards.allocate();
-        if (slot < 0)
-            return -1;
+        const Result<int> allocated = m_cards.allocate();
+        if (!allocated)
+            return allocated;
+        slot = *allocated;
     }
     m_cards.Post[slot] = card::compose(card.headline, card.text);
     m_unwritten = true;
@@ -112,29 +113,29 @@ void Register::setPath(const QString &path)
     m_overwriting = false;
 }
 
-Result<> Register::read(const QString &path, RegisterSnapshot *snapshot)
+Result<RegisterSnapshot> Register::read(const QString &path)
 {
     RegisterSnapshot read;
     read.path = QFileInfo(path).absoluteFilePath();
     // Stamped before reading, so a change made while it is read shows later.
     read.stamp = files::stamp(read.path);
-    QByteArray bytes;
-    if (Result<> result = files::readAll(read.path, &bytes); !result)
-        return result;
-    read.digest = files::digest(bytes);
-    read.cards = registerfile::split(std::move(bytes));
+    Result<QByteArray> bytes = files::readAll(read.path);
+    if (!bytes)
+        return bytes.why();
+    read.digest = files::digest(*bytes);
+    read.cards = registerfile::split(std::move(bytes).value());
     if (read.cards.size() > CardStore::Capacity)
-        return Result<>::failure(tr("It holds %1 cards, and a register can hold at most %2.")
-                                       .arg(read.cards.size())
-                                       .arg(CardStore::Capacity));
-    *snapshot = std::move(read);
-    return Result<>::success();
+        return Result<RegisterSnapshot>::failure(tr("It holds %1 cards, and a register can hold at most %2.")
+                                                     .arg(read.cards.size())
+                                                     .arg(CardStore::Capacity));
+    return read;
 }
 
 void Register::adopt(RegisterSnapshot snapshot)
 {
     m_baseBytes = snapshot.cards.bytes;
-    m_cards.fill(std::move(snapshot.cards));
+    // A snapshot holds no more cards than a register: read() refuses more.
+    (void)m_cards.fill(std::move(snapshot.cards));
     m_path = snapshot.path;
     m_stamp = snapshot.stamp;
     m_digest = snapshot.digest;
@@ -149,7 +150,8 @@ void Register::adopt(RegisterSnapshot snapshot)
 
 void Register::adoptUnwritten(RegisterSnapshot snapshot)
 {
-    m_cards.fill(std::move(snapshot.cards));
+    // A snapshot holds no more cards than a register: read() refuses more.
+    (void)m_cards.fill(std::move(snapshot.cards));
     m_unwritten = true;
     m_interruptedOf.clear();
 }
@@ -177,18 +179,23 @@ Register::Disk Register::checkDisk()
 
 void Register::takeDiskAsSeen()
 {
-    QByteArray bytes;
-    if (m_path.isEmpty() || !files::readAll(m_path, &bytes))
+    if (m_path.isEmpty())
+        return;
+    // Unreadable: the file stays unseen, and the next write asks again.
+    const Result<QByteArray> bytes = files::readAll(m_path);
+    if (!bytes)
         return;
     m_stamp = files::stamp(m_path);
-    m_digest = files::digest(bytes);
+    m_digest = files::digest(*bytes);
     m_overwriting = true;
 }
 
 bool Register::fileHolds(const QString &path, const QByteArray &digest) const
 {
-    QByteArray bytes;
-    return !digest.isEmpty() && files::readAll(path, &bytes) && files::digest(bytes) == digest;
+    if (digest.isEmpty())
+        return false;
+    const Result<QByteArray> bytes = files::readAll(path);
+    return bytes && files::digest(*bytes) == digest;
 }
 
 void Register::rememberDisk(const QByteArray &digest, WriteReport *report)
@@ -262,13 +269,15 @@ Result<> Register::writeBytes(const QString &path, const QByteArray &bytes, Writ
     // does not stop the save: the cards in memory matter more than the
     // bytes they replace. The report says so.
     Result<> kept = Result<>::success();
-    bool replaced = false;
     DiskStamp seen;
     files::ReplaceSteps steps;
     steps.beforeSync = [&] {
         const DiskStamp before = files::stamp(path);
-        kept = m_versions.keepFile(path, PreviousVersions::How::LinkOrCopy, &report->keptVersion,
-                                   PreviousVersions::Sync::Later);
+        const Result<QString> version =
+            m_versions.keepFile(path, PreviousVersions::How::LinkOrCopy, PreviousVersions::Sync::Later);
+        kept = version ? Result<>::success() : Result<>(version.why());
+        if (version)
+            report->keptVersion = *version;
         // After the keep: a second name moves the file's change time.
         seen = files::stamp(path);
         noteOtherChange(before, seen, report->keptVersion, report);
@@ -281,10 +290,10 @@ Result<> Register::writeBytes(const QString &path, const QByteArray &bytes, Writ
             return ready;
         return keepLateChanges(path, &seen, PreviousVersions::How::LinkOrCopy, report);
     };
-    Result<> result = files::saveAtomically(path, bytes, RegisterCodes, missingFolder, steps, &replaced);
+    Result<> result = files::saveAtomically(path, bytes, RegisterCodes, missingFolder, steps);
     if (!kept)
         report->versionNotKept = kept.error();
-    if (replaced) {
+    if (result || !result.oldIntact()) {
         // Only the folder's sync may have failed: the old bytes are the
         // version now, and nothing else holds them.
         report->replaced = !result;
@@ -344,11 +353,12 @@ Result<> Register::keepLateChanges(const QString &path, DiskStamp *seen, Previou
         // written into it; a replaced file, or a copy, needs keeping anew.
         const DiskStamp held = holder.isEmpty() ? DiskStamp() : files::stamp(holder);
         if (!held.exists || held.device != now.device || held.inode != now.inode) {
-            holder.clear();
-            if (Result<> kept = m_versions.keepFile(path, how, &holder); !kept)
+            const Result<QString> kept = m_versions.keepFile(path, how);
+            if (!kept)
                 return Result<>::failure(tr("Another program changed the file while it was being saved, and what "
                                               "it wrote could not be kept among the previous versions: %1")
                                                .arg(kept.error()));
+            holder = *kept;
         }
         if (!fileHolds(holder, m_digest))
             report->otherChangeKeptAt = holder;
@@ -368,20 +378,24 @@ Result<> Register::writeInPlace(const QString &path, const QByteArray &bytes, Wr
 {
     // Rewriting the file's own bytes is not atomic, so nothing starts until
     // both the old bytes and the new ones are safe elsewhere.
+    // Every failure before the first write leaves the file as it was.
     const DiskStamp before = files::stamp(path);
-    if (Result<> kept = m_versions.keepFile(path, PreviousVersions::How::Copy, &report->keptVersion); !kept) {
+    const Result<QString> kept = m_versions.keepFile(path, PreviousVersions::How::Copy);
+    if (!kept) {
         report->fileIntact = true;
         return Result<>::failure(
             tr("The register could only be rewritten in place (its folder takes no new files, or another name "
                "shares it), and its present content could not be kept first: %1")
                 .arg(kept.error()));
     }
+    report->keptVersion = *kept;
     noteOtherChange(before, before, report->keptVersion, report);
-    QString pending;
-    if (Result<> kept = m_versions.keepBytes(path, bytes, &pending, true); !kept) {
+    const Result<QString> keptNew = m_versions.keepBytes(path, bytes, true);
+    if (!keptNew) {
         report->fileIntact = true;
-        return kept;
+        return Result<>::failure(keptNew.error());
     }
+    const QString &pending = *keptNew;
     // Looked at again just before the first write, and that write goes
     // only into the file looked at: a change made meanwhile is kept first.
     Result<> result = Result<>::success();
@@ -404,34 +418,47 @@ Result<> Register::writeInPlace(const QString &path, const QByteArray &bytes, Wr
         return result;
     }
     if (result) {
-        // Where the file system keeps no codes, the content tells them.
+        // Where the file system keeps no codes, the content tells them:
+        // the cards are written either way.
         (void)files::writeCodes(path, RegisterCodes);
         tidyVersions(path, bytes, report);
         if (!pendingRemoved)
             report->versionsUntidy = tr("The copy “%1” of the cards written could not be removed.").arg(pending);
         return result;
     }
-    // Put the old bytes back and check that they are.
-    QByteArray old;
-    if (files::readAll(report->keptVersion, &old) && files::writeInPlace(path, old))
-        report->fileIntact = fileHolds(path, files::digest(old));
-    if (!report->fileIntact)
-        report->oldBytesAt = report->keptVersion;
-    return result;
+    return Result<>::failure(result.error(), restoreInPlace(path, report));
 }
 
-Result<> Register::reload(QString *keptAt)
+OldState Register::restoreInPlace(const QString &path, WriteReport *report)
 {
-    RegisterSnapshot snapshot;
-    if (Result<> result = read(m_path, &snapshot); !result)
-        return result;
-    if (m_unwritten) {
-        const QByteArray memory = registerfile::serialize(m_cards);
-        if (Result<> kept = m_versions.keepBytes(m_path, memory, keptAt); !kept)
-            return kept;
+    // Put the old bytes back and check that they are: only bytes read back
+    // say the file is as it was.
+    const Result<QByteArray> old = files::readAll(report->keptVersion);
+    if (old) {
+        // Its own failure shows in what the file holds, read next.
+        (void)files::writeInPlace(path, *old);
+        report->fileIntact = fileHolds(path, files::digest(*old));
     }
-    adopt(std::move(snapshot));
-    return Result<>::success();
+    if (report->fileIntact)
+        return OldState::Intact;
+    report->oldBytesAt = report->keptVersion;
+    return files::readAll(path).ok() ? OldState::Changed : OldState::Unknown;
+}
+
+Result<QString> Register::reload()
+{
+    Result<RegisterSnapshot> snapshot = read(m_path);
+    if (!snapshot)
+        return snapshot.why();
+    QString keptAt;
+    if (m_unwritten) {
+        const Result<QString> kept = m_versions.keepBytes(m_path, registerfile::serialize(m_cards));
+        if (!kept)
+            return kept;
+        keptAt = *kept;
+    }
+    adopt(std::move(snapshot).value());
+    return keptAt;
 }
 
 QString Register::rescueFolder() const
@@ -451,6 +478,8 @@ Result<> Register::writeRescue(const QByteArray *bytes, const QList<QString> &un
     if (!QDir().mkpath(folder))
         return Result<>::failure(tr("The folder “%1” could not be made.").arg(folder));
     const QString name = rescueName();
+    // `rescued` is filled as the files are made, so that after a failure it
+    // still names those that were.
     if (bytes) {
         if (Result<> written = rescue::writeFresh(folder, name, QString(), *bytes, RegisterCodes, &rescued->registerPath);
             !written)
@@ -472,8 +501,8 @@ Result<> Register::writeRescue(const QByteArray *bytes, const QList<QString> &un
 Result<> Register::rescueCards(const QList<QString> &cardStrings, Rescue *rescued) const
 {
     CardStore cards;
-    if (!cards.fill(cardStrings))
-        return Result<>::failure(tr("%1 cards are more than a register holds.").arg(cardStrings.size()));
+    if (Result<> filled = cards.fill(cardStrings); !filled)
+        return filled;
     const QByteArray bytes = registerfile::serialize(cards, &rescued->unmappable);
     QList<QString> unmappableCards;
     for (const registerfile::Unmappable &lost : std::as_const(rescued->unmappable))
@@ -481,15 +510,16 @@ Result<> Register::rescueCards(const QList<QString> &cardStrings, Rescue *rescue
     return writeRescue(&bytes, unmappableCards, rescued);
 }
 
-Result<> Register::writeUnattended(QString *writtenTo, QString *ownFileProblem, WriteReport *report)
+Result<Register::UnattendedWrite> Register::writeUnattended(WriteReport *report)
 {
     WriteReport local;
     WriteReport &out = report ? *report : local;
     Result<> result = Result<>::failure(tr("The register has no file yet."));
+    UnattendedWrite done;
     if (!m_path.isEmpty()) {
         result = write(&out, MissingFolder::Create);
-        if (!result && ownFileProblem)
-            *ownFileProblem = result.error();
+        if (!result)
+            done.ownFileProblem = result.error();
     }
     // Nothing else may be asked: a file of its own in the data folder.
     QByteArray bytes;
@@ -505,15 +535,20 @@ Result<> Register::writeUnattended(QString *writtenTo, QString *ownFileProblem, 
     const Result<> rescuedNow = writeRescue(result ? nullptr : &bytes, unmappableCards, &rescued);
     out.exactTextAt = rescued.exactTextAt;
     if (result) {
-        *writtenTo = m_path;
-        return rescuedNow;
+        if (!rescuedNow)
+            return rescuedNow.why();
+        done.writtenTo = m_path;
+        return done;
     }
     if (rescued.registerPath.isEmpty())
-        return Result<>::failure(tr("%1; nor: %2").arg(result.error(), rescuedNow.error()));
+        return Result<UnattendedWrite>::failure(tr("%1; nor: %2").arg(result.error(), rescuedNow.error()),
+                                                result.oldState());
     // The register lives on in the rescued file.
     setPath(rescued.registerPath);
     rememberDisk(files::digest(bytes), &out);
     m_baseBytes = bytes;
-    *writtenTo = rescued.registerPath;
-    return rescuedNow;
+    if (!rescuedNow)
+        return rescuedNow.why();
+    done.writtenTo = rescued.registerPath;
+    return done;
 }

@@ -41,8 +41,8 @@ public:
     // An empty register without a file.
     void startEmpty();
     // Stores the editor's card; a card without a slot takes a new one.
-    // The slot, or -1 when the register is full.
-    int storeCard(const EditorCard &card);
+    // The slot; refused when the register is full.
+    Result<int> storeCard(const EditorCard &card);
     void removeCard(int slot);
 
     // --- what is unsaved ---------------------------------------------------
@@ -60,7 +60,7 @@ public:
     void setPath(const QString &path);
 
     // Reads a register file without touching the open register.
-    static Result<> read(const QString &path, RegisterSnapshot *snapshot);
+    static Result<RegisterSnapshot> read(const QString &path);
     // The file read becomes the open register, with nothing unwritten. A
     // save of it that a kill left beside it becomes an unfinished version,
     // to be offered as any interrupted save.
@@ -95,19 +95,23 @@ public:
     // the file as a previous version, or does not replace it.
     void takeDiskAsSeen();
 
+    // What a write learned on the way, on success and on failure alike, so
+    // it stays beside the result rather than in it. Whether the file holds
+    // what it held before is the result's old state.
     struct WriteReport {
         // The bytes replaced, kept as a previous version; empty when there
         // were none.
         QString keptVersion;
-        // After a failure: whether the file was checked and holds what it
-        // held before.
+        // After a failure that left the old state intact: whether the file
+        // was read back and holds the bytes this register last read or wrote.
         bool fileIntact = false;
         // After a failed in-place write that could not be undone, or a
         // failed sync after the new bytes took the file's name: where the
         // bytes it held before are.
         QString oldBytesAt;
-        // After a failure: the file holds the new bytes, but the system could
-        // not confirm that they are safe on disk.
+        // After a failure that left the old state Changed: the file holds the
+        // new bytes, but the system could not confirm that they are safe on
+        // disk (rather than a mix an in-place write left).
         bool replaced = false;
         // Another program had changed the file since this register last
         // read or wrote it, perhaps while the save was under way: the
@@ -126,22 +130,29 @@ public:
         QString exactTextAt;
     };
     // Writes every card to the register's file, atomically where the
-    // folder allows, else in place with the old bytes kept first.
+    // folder allows, else in place with the old bytes kept first. A
+    // failure's old state says what the file holds: Intact, what it held;
+    // Changed, the new bytes (replaced) or a mix; Unknown, nobody could look.
     Result<> write(WriteReport *report = nullptr, MissingFolder missingFolder = MissingFolder::Fail);
     // Writes the cards to another file, which becomes the register's.
     Result<> writeTo(const QString &path, WriteReport *report = nullptr);
     // Reads the file again, replacing the cards. Cards only in memory are
-    // kept as a previous version first, named in `keptAt`.
-    Result<> reload(QString *keptAt);
+    // kept as a previous version first, whose path comes back; empty when
+    // there were none.
+    Result<QString> reload();
 
+    struct UnattendedWrite {
+        QString writtenTo; // the register's own file, or the rescue register
+        // Why the register's own file did not take the cards; empty when it did.
+        QString ownFileProblem;
+    };
     // Writes the cards where nobody needs to be asked: the register's own
-    // file, else a new file in the rescue folder. The file written comes
-    // back in `writtenTo`; why the register's own file did not take them,
-    // in `ownFileProblem`. Cards with characters a register cannot hold
+    // file, else a new file in the rescue folder, which then becomes the
+    // register's path. Cards with characters a register cannot hold
     // also go, exactly, to the text file named in the report's
-    // exactTextAt; a failure to write that fails the call, with
-    // `writtenTo` set when the cards themselves are in a file.
-    Result<> writeUnattended(QString *writtenTo, QString *ownFileProblem = nullptr, WriteReport *report = nullptr);
+    // exactTextAt; a failure to write that fails the call, and path()
+    // names the file the cards themselves are in.
+    Result<UnattendedWrite> writeUnattended(WriteReport *report = nullptr);
     // Where cards go when no other file will take them.
     QString rescueFolder() const;
     struct Rescue {
@@ -154,6 +165,8 @@ public:
     // Cards this register has no room for (it is full) go to a register of
     // their own in the rescue folder, named after this one and the moment,
     // under a name no other file holds. The register itself is unchanged.
+    // `rescued` stays an out-struct: after a failure to write the exact
+    // text, it still names the rescue register made.
     Result<> rescueCards(const QList<QString> &cardStrings, Rescue *rescued) const;
 
     struct Merge {
@@ -175,14 +188,17 @@ public:
     // Cards beyond the register's capacity go to a rescue register first;
     // when that or the keeping of the cards in memory fails, nothing
     // changes.
-    Result<> mergeWithDisk(Merge *merged);
+    Result<Merge> mergeWithDisk();
 
     const PreviousVersions &versions() const { return m_versions; }
 
 private:
     Result<> writeBytes(const QString &path, const QByteArray &bytes, WriteReport *report,
-                          MissingFolder missingFolder);
+                        MissingFolder missingFolder);
     Result<> writeInPlace(const QString &path, const QByteArray &bytes, WriteReport *report);
+    // After a failed in-place write: puts the kept bytes back, and says
+    // what the file holds now.
+    OldState restoreInPlace(const QString &path, WriteReport *report);
     Result<> keptOrOverwriting(const Result<> &kept) const;
     QString rescueName() const;
     // A rescue register of these bytes (none when null), and the exact text

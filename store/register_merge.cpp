@@ -15,11 +15,12 @@ QList<QString> decoded(const EncodedCards &cards)
 }
 } // namespace
 
-Result<> Register::mergeWithDisk(Merge *merged)
+Result<Register::Merge> Register::mergeWithDisk()
 {
-    RegisterSnapshot theirs;
-    if (Result<> read = Register::read(m_path, &theirs); !read)
-        return read;
+    Result<RegisterSnapshot> read = Register::read(m_path);
+    if (!read)
+        return read.why();
+    RegisterSnapshot theirs = std::move(read).value();
     const QList<QString> theirCards = decoded(theirs.cards);
     registermerge::Result result =
         registermerge::merge(registerfile::parse(m_baseBytes), registermerge::liveCards(m_cards), theirCards);
@@ -30,23 +31,24 @@ Result<> Register::mergeWithDisk(Merge *merged)
     // pairing, the cards as they were in memory.
     if (!result.fits()) {
         if (Result<> rescued = rescueCards(result.leftOver, &out.leftOverRescue); !rescued)
-            return rescued;
+            return rescued.why();
         out.leftOver = result.leftOver;
     }
     if (m_unwritten) {
-        if (Result<> kept = m_versions.keepBytes(m_path, registerfile::serialize(m_cards), &out.keptAt); !kept)
-            return kept;
+        const Result<QString> kept = m_versions.keepBytes(m_path, registerfile::serialize(m_cards));
+        if (!kept)
+            return kept.why();
+        out.keptAt = *kept;
     }
     out.description = registermerge::describe(out.report, out.leftOverRescue.registerPath);
     const bool unwritten = result.cards != theirCards;
     if (!m_cards.fill(std::move(result.cards)))
-        return Result<>::failure(
+        return Result<Merge>::failure(
             QCoreApplication::translate("Register", "The merged cards are more than a register holds."));
     m_unwritten = unwritten;
     m_stamp = theirs.stamp;
     m_digest = theirs.digest;
     m_baseBytes = theirs.cards.bytes;
     m_overwriting = false;
-    *merged = std::move(out);
-    return Result<>::success();
+    return out;
 }

@@ -42,6 +42,9 @@ public:
     }
     ~Unnamed()
     {
+        // Whether or not it got a name, this descriptor and the hidden
+        // partial name are ours alone; a partial name left by a failing
+        // unlink is hidden and names no register.
         if (m_fd >= 0)
             ::close(m_fd);
         if (!m_partial.isEmpty())
@@ -61,7 +64,8 @@ public:
             done += written;
         }
         // Both codes or neither; where the file system keeps none, the
-        // content tells them. A type left alone reads as no codes anyway.
+        // content tells them. A type left alone reads as no codes anyway,
+        // so its removal failing too loses nothing: ignored.
         if (codes.type.size() == 4 && codes.creator.size() == 4
             && ::fsetxattr(m_fd, TypeAttribute, codes.type.constData(), 4, 0) == 0
             && ::fsetxattr(m_fd, CreatorAttribute, codes.creator.constData(), 4, 0) != 0)
@@ -96,7 +100,7 @@ QString stampedName(const QString &registerName, const QDateTime &when)
 }
 
 Result<> writeFresh(const QString &folder, const QString &name, const QString &extension, QByteArrayView bytes,
-                      const FileCodes &codes, QString *madeAt)
+                    const FileCodes &codes, QString *madeAt)
 {
     Unnamed file(folder);
     if (Result<> filled = file.fill(bytes, codes); !filled)
@@ -111,7 +115,9 @@ Result<> writeFresh(const QString &folder, const QString &name, const QString &e
         if (error != 0)
             return Result<>::failure(systemReason(error));
         *madeAt = candidate;
-        return files::syncFolder(folder);
+        if (Result<> synced = files::syncFolder(folder); !synced)
+            return Result<>::failure(synced.error(), OldState::Changed);
+        return Result<>::success();
     }
     return Result<>::failure(systemReason(EEXIST));
 }

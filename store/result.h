@@ -12,7 +12,8 @@
 enum class OldState {
     Intact,  // nothing that was there has changed: the previous state is whole
     Changed, // the step went part of the way: what was there is gone or replaced
-    Unknown, // nobody can say without looking again (a sync failed after a rename)
+             // (a file renamed into place whose folder's sync then failed)
+    Unknown, // nobody can say without looking again (the file could not be read back)
 };
 
 // Why a step failed, in words a user understands, and what it left behind.

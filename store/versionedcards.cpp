@@ -96,12 +96,12 @@ QList<Card> missingFromVersions(const CardStore &store, const QList<PreviousVers
     Collector collector(store);
     int failed = 0;
     for (const PreviousVersions::Version &version : versions) {
-        QByteArray bytes;
-        if (!files::readAll(version.path, &bytes)) {
+        Result<QByteArray> bytes = files::readAll(version.path);
+        if (!bytes) {
             ++failed;
             continue;
         }
-        collector.add(version.kept, registerfile::split(bytes));
+        collector.add(version.kept, registerfile::split(std::move(bytes).value()));
     }
     if (unreadable)
         *unreadable = failed;

@@ -222,6 +222,8 @@ Result<> VersionIndex::write(const QString &path)
     file.close();
     if (::rename(temporary.constData(), target.constData()) != 0) {
         const int error = errno;
+        // Our own temporary, after the failure reported: a left one is
+        // written over by the next write of this process.
         ::unlink(temporary.constData());
         return Result<>::failure(QString::fromLocal8Bit(std::strerror(error)));
     }

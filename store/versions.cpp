@@ -162,7 +162,8 @@ Listing listFolder(const QString &folder)
 }
 
 // Moves `from` to `to` unless `to` exists: a rename never replaces a
-// version another program named meanwhile.
+// version another program named meanwhile. 0, or why not; on failure the
+// file has its old name only.
 int renameWithoutReplacing(const QByteArray &from, const QByteArray &to)
 {
     if (::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_NOREPLACE) == 0)
@@ -172,7 +173,15 @@ int renameWithoutReplacing(const QByteArray &from, const QByteArray &to)
     // A file system without the flag: link, then drop the old name.
     if (::link(from.constData(), to.constData()) != 0)
         return errno;
-    return ::unlink(from.constData()) == 0 ? 0 : errno;
+    // Gone meanwhile (another program settled it): the new name is its only one.
+    if (::unlink(from.constData()) == 0 || errno == ENOENT)
+        return 0;
+    const int error = errno;
+    // Both names would list the version twice, and the next try would give
+    // it a third: the new name goes again. Should that fail too, the one
+    // version shows twice, which loses nothing.
+    (void)::unlink(to.constData());
+    return error;
 }
 } // namespace
 
@@ -234,25 +243,25 @@ QString PreviousVersions::folderFor(const QString &registerPath) const
     return QDir(root()).filePath(name + QLatin1Char(' ') + QString::fromLatin1(id));
 }
 
-Result<> PreviousVersions::prepareFolder(const QString &registerPath, QString *folder) const
+Result<QString> PreviousVersions::prepareFolder(const QString &registerPath) const
 {
-    *folder = folderFor(registerPath);
-    if (!QFileInfo(*folder).isDir() && !QDir().mkpath(*folder))
-        return Result<>::failure(tr("The folder “%1” for previous versions could not be made.").arg(*folder));
+    const QString folder = folderFor(registerPath);
+    if (!QFileInfo(folder).isDir() && !QDir().mkpath(folder))
+        return Result<QString>::failure(tr("The folder “%1” for previous versions could not be made.").arg(folder));
     // Says which register the versions belong to, for a person looking.
-    const QString origin = QDir(*folder).filePath(OriginFile);
+    const QString origin = QDir(folder).filePath(OriginFile);
     if (QFileInfo::exists(origin))
-        return Result<>::success();
+        return folder;
     Result<> written = files::writeNew(origin, QFileInfo(registerPath).absoluteFilePath().toUtf8() + '\n');
     // Another program may have written it meanwhile.
     if (!written && !QFileInfo::exists(origin))
-        return Result<>::failure(
-            tr("Nothing can be written in the folder “%1” for previous versions: %2").arg(*folder, written.error()));
-    return Result<>::success();
+        return Result<QString>::failure(
+            tr("Nothing can be written in the folder “%1” for previous versions: %2").arg(folder, written.error()));
+    return folder;
 }
 
-Result<> PreviousVersions::linkAsVersion(const QByteArray &source, const QString &folder, Kind kind,
-                                           QString *madeAt, int *linkError) const
+Result<QString> PreviousVersions::linkAsVersion(const QByteArray &source, const QString &folder, Kind kind,
+                                                int *linkError) const
 {
     const QString stamp = m_clock().toUTC().toString(QLatin1String(TimeFormat));
     const QString suffix = suffixOf(kind == Kind::Unfinished);
@@ -265,93 +274,87 @@ Result<> PreviousVersions::linkAsVersion(const QByteArray &source, const QString
         const QString path = QDir(folder).filePath(name);
         const QByteArray encoded = QFile::encodeName(path);
         if (::link(source.constData(), encoded.constData()) == 0) {
-            *madeAt = path;
             struct stat made {};
             if (::stat(encoded.constData(), &made) == 0) {
                 listing.versions.append({name, parseName(name), qint64(made.st_size)});
                 m_memory->listedFolder = folder;
                 m_memory->listing = std::move(listing);
             }
-            return Result<>::success();
+            return path;
         }
         if (errno != EEXIST) {
             if (linkError)
                 *linkError = errno;
-            return Result<>::failure(systemReason(errno));
+            return Result<QString>::failure(systemReason(errno));
         }
     }
-    return Result<>::failure(systemReason(EEXIST));
+    return Result<QString>::failure(systemReason(EEXIST));
 }
 
-Result<> PreviousVersions::writeVersion(const QString &folder, QByteArrayView bytes, Kind kind,
-                                          QString *madeAt) const
+Result<QString> PreviousVersions::writeVersion(const QString &folder, QByteArrayView bytes, Kind kind) const
 {
     const QString partial = QDir(folder).filePath(QStringLiteral("version%1%2-%3")
                                                       .arg(PartialMark)
                                                       .arg(::getpid())
                                                       .arg(QRandomGenerator::global()->generate()));
-    Result<> result = files::writeNewFile(partial, bytes);
-    if (result)
-        result = linkAsVersion(QFile::encodeName(partial), folder, kind, madeAt);
+    Result<> written = files::writeNewFile(partial, bytes);
+    const Result<QString> version = written ? linkAsVersion(QFile::encodeName(partial), folder, kind)
+                                            : Result<QString>(written.why());
+    // The version has a name of its own, or the failure is told; a partial
+    // name left behind is cleared by the thinning once a day old.
     ::unlink(QFile::encodeName(partial).constData());
-    if (!result)
-        return Result<>::failure(tr("A copy could not be kept in “%1”: %2").arg(folder, result.error()));
-    return files::syncFolder(folder);
+    if (!version)
+        return Result<QString>::failure(tr("A copy could not be kept in “%1”: %2").arg(folder, version.error()));
+    // The version is there, but its name may not survive a power cut.
+    if (Result<> synced = files::syncFolder(folder); !synced)
+        return Result<QString>::failure(synced.error(), OldState::Changed);
+    return version;
 }
 
-Result<> PreviousVersions::keepFile(const QString &registerPath, How how, QString *keptAt, Sync sync) const
+Result<QString> PreviousVersions::keepFile(const QString &registerPath, How how, Sync sync) const
 {
     // The bytes the register's name leads to, not a link on the way there.
     const QString target = files::resolved(registerPath);
     struct stat info {};
     if (::stat(QFile::encodeName(target).constData(), &info) != 0 || !S_ISREG(info.st_mode))
-        return Result<>::success();
-    QString folder;
-    if (Result<> prepared = prepareFolder(registerPath, &folder); !prepared)
-        return prepared;
-    QString version;
+        return QString();
+    const Result<QString> folder = prepareFolder(registerPath);
+    if (!folder)
+        return folder;
     if (how == How::LinkOrCopy) {
         int linkError = 0;
-        Result<> linked = linkAsVersion(QFile::encodeName(target), folder, Kind::Finished, &version, &linkError);
+        Result<QString> linked = linkAsVersion(QFile::encodeName(target), *folder, Kind::Finished, &linkError);
         // Another file system, or one without hard links: a copy then.
         if (!linked && linkError == 0)
             return linked;
-        if (linked) {
-            if (keptAt)
-                *keptAt = version;
-            return sync == Sync::Now ? syncKept(version) : linked;
+        if (linked && sync == Sync::Now) {
+            if (Result<> synced = syncKept(*linked); !synced)
+                return synced.why();
         }
+        if (linked)
+            return linked;
     }
-    QByteArray bytes;
-    if (Result<> read = files::readAll(target, &bytes); !read)
-        return Result<>::failure(tr("The file could not be read to keep it: %1").arg(read.error()));
-    if (Result<> written = writeVersion(folder, bytes, Kind::Finished, &version); !written)
-        return written;
-    if (keptAt)
-        *keptAt = version;
-    return Result<>::success();
+    const Result<QByteArray> bytes = files::readAll(target);
+    if (!bytes)
+        return Result<QString>::failure(tr("The file could not be read to keep it: %1").arg(bytes.error()));
+    return writeVersion(*folder, *bytes, Kind::Finished);
 }
 
-Result<> PreviousVersions::keepBytes(const QString &registerPath, QByteArrayView bytes, QString *keptAt,
-                                       bool unfinished) const
+Result<QString> PreviousVersions::keepBytes(const QString &registerPath, QByteArrayView bytes, bool unfinished) const
 {
-    QString folder;
-    if (Result<> prepared = prepareFolder(registerPath, &folder); !prepared)
-        return prepared;
-    QString version;
-    if (Result<> written = writeVersion(folder, bytes, unfinished ? Kind::Unfinished : Kind::Finished, &version);
-        !written)
-        return written;
-    if (keptAt)
-        *keptAt = version;
-    return Result<>::success();
+    const Result<QString> folder = prepareFolder(registerPath);
+    if (!folder)
+        return folder;
+    return writeVersion(*folder, bytes, unfinished ? Kind::Unfinished : Kind::Finished);
 }
 
 Result<> PreviousVersions::syncKept(const QString &versionPath) const
 {
+    // The version is there, but its name may not survive a power cut.
     if (Result<> synced = files::syncFolder(QFileInfo(versionPath).absolutePath()); !synced)
         return Result<>::failure(
-            tr("The previous version “%1” could not be made safe on disk: %2").arg(versionPath, synced.error()));
+            tr("The previous version “%1” could not be made safe on disk: %2").arg(versionPath, synced.error()),
+            OldState::Changed);
     return Result<>::success();
 }
 
@@ -389,6 +392,7 @@ Result<> PreviousVersions::settle(const QString &unfinishedPath) const
     // the same place in the order under a name of its own.
     for (int n = 2; error == EEXIST && n < 1000; ++n)
         error = renameWithoutReplacing(from, QFile::encodeName(QStringLiteral("%1-%2%3").arg(stem).arg(n).arg(VersionSuffix)));
+    // Still under its unfinished name only: offered again, nothing lost.
     if (error != 0)
         return Result<>::failure(tr("The interrupted save kept in “%1” could not be settled: %2")
                                        .arg(unfinishedPath, systemReason(error)));
@@ -412,24 +416,24 @@ Result<> PreviousVersions::takeInTemporaries(const QString &registerPath) const
     const QStringList left = files::leftTemporaries(registerPath);
     if (left.isEmpty())
         return Result<>::success();
-    QString folder;
-    if (Result<> prepared = prepareFolder(registerPath, &folder); !prepared)
-        return prepared;
+    const Result<QString> folder = prepareFolder(registerPath);
+    if (!folder)
+        return folder.why();
     for (const QString &temporary : left) {
-        QString version;
         int linkError = 0;
-        Result<> kept = linkAsVersion(QFile::encodeName(temporary), folder, Kind::Unfinished, &version, &linkError);
+        Result<QString> kept = linkAsVersion(QFile::encodeName(temporary), *folder, Kind::Unfinished, &linkError);
         if (!kept && linkError != 0) {
-            QByteArray bytes;
-            kept = files::readAll(temporary, &bytes);
-            if (kept)
-                kept = writeVersion(folder, bytes, Kind::Unfinished, &version);
+            const Result<QByteArray> bytes = files::readAll(temporary);
+            kept = bytes ? writeVersion(*folder, *bytes, Kind::Unfinished) : Result<QString>(bytes.why());
         }
+        // Kept, but still beside the register too: the next open would
+        // take it in a second time.
         if (kept && ::unlink(QFile::encodeName(temporary).constData()) != 0)
-            kept = Result<>::failure(systemReason(errno));
+            kept = Result<QString>::failure(systemReason(errno), OldState::Changed);
         if (!kept)
             return Result<>::failure(
-                tr("The save left unfinished in “%1” could not be taken in: %2").arg(temporary, kept.error()));
+                tr("The save left unfinished in “%1” could not be taken in: %2").arg(temporary, kept.error()),
+                kept.oldState());
     }
     return Result<>::success();
 }
@@ -453,9 +457,11 @@ Result<> PreviousVersions::thinOut(const QString &registerPath) const
     QByteArray bytes;
     const QString target = files::resolved(registerPath);
     if (QFileInfo::exists(target)) {
-        if (Result<> read = files::readAll(target, &bytes); !read)
+        Result<QByteArray> read = files::readAll(target);
+        if (!read)
             return Result<>::failure(tr("No previous version was removed: the register could not be read: %1")
                                            .arg(read.error()));
+        bytes = std::move(read).value();
     }
     return thinOut(registerPath, bytes);
 }
@@ -492,8 +498,8 @@ Result<> PreviousVersions::thinOut(const QString &registerPath, const QByteArray
     const QList<VersionIndex::Entry> fresh = index.update(entries);
     for (const VersionIndex::Entry &entry : fresh) {
         const QString path = QDir(folder).filePath(entry.name);
-        QByteArray bytes;
-        if (Result<> read = files::readAll(path, &bytes); !read) {
+        const Result<QByteArray> read = files::readAll(path);
+        if (!read) {
             // Removed meanwhile by another program's thinning: nothing to
             // take in. Otherwise it stays, as every version the index has
             // not taken in.
@@ -503,8 +509,8 @@ Result<> PreviousVersions::thinOut(const QString &registerPath, const QByteArray
         }
         // Mostly the bytes the register held at its last save, whose cards
         // are known: read and compared whole, never assumed.
-        index.add(entry, files::digest(bytes) == memory.registerDigest ? memory.registerCards
-                                                                       : VersionIndex::cardDigests(bytes));
+        index.add(entry, files::digest(*read) == memory.registerDigest ? memory.registerCards
+                                                                       : VersionIndex::cardDigests(*read));
     }
     const QByteArray digest = files::digest(registerBytes);
     if (digest != memory.registerDigest) {
@@ -529,8 +535,11 @@ Result<> PreviousVersions::thinOut(const QString &registerPath, const QByteArray
     }
     if (problems.isEmpty())
         return Result<>::success();
+    // Versions removed before the problem stay removed; every card is still
+    // in the register or a version that stays.
     return Result<>::failure(tr("The previous versions in “%1” could not all be tidied. %2")
-                                   .arg(folder, problems.join(QLatin1Char(' '))));
+                                   .arg(folder, problems.join(QLatin1Char(' '))),
+                               removable.isEmpty() ? OldState::Intact : OldState::Changed);
 }
 
 bool PreviousVersions::holds(const QString &path) const
@@ -545,9 +554,10 @@ bool PreviousVersions::holds(const QString &path) const
 QString PreviousVersions::registerOf(const QString &versionPath) const
 {
     const QString folder = QFileInfo(QFileInfo(versionPath).canonicalFilePath()).absolutePath();
-    QByteArray origin;
-    if (!files::readAll(QDir(folder).filePath(OriginFile), &origin))
+    Result<QByteArray> read = files::readAll(QDir(folder).filePath(OriginFile));
+    if (!read)
         return {};
+    QByteArray origin = std::move(read).value();
     if (origin.endsWith('\n'))
         origin.chop(1);
     const QString registerPath = QString::fromUtf8(origin);

@@ -48,20 +48,21 @@ public:
     // Keeps the file the path leads to (following symbolic links) as it is
     // now. A second name for the same bytes costs one call; a copy is made
     // where that is impossible or when `copy` says the file is about to be
-    // rewritten in place. The path of the version comes back in `keptAt`.
-    // A missing file is nothing to keep.
+    // rewritten in place. The path of the version comes back, empty when
+    // there was nothing to keep (a missing file). A failure never touches
+    // the register's file.
     enum class How { LinkOrCopy, Copy };
     // The version's name is synced before keepFile returns, or, with
     // Sync::Later, by syncKept: a save keeps the version before it syncs
     // its new file, so that one sync of the disk's journal carries both.
     enum class Sync { Now, Later };
-    Result<> keepFile(const QString &registerPath, How how, QString *keptAt = nullptr, Sync sync = Sync::Now) const;
+    Result<QString> keepFile(const QString &registerPath, How how, Sync sync = Sync::Now) const;
     // Makes the name of a version kept with Sync::Later durable.
     Result<> syncKept(const QString &versionPath) const;
     // Keeps bytes that were never in the file (cards held only in memory),
-    // or, marked unfinished, the bytes of an in-place write under way.
-    Result<> keepBytes(const QString &registerPath, QByteArrayView bytes, QString *keptAt = nullptr,
-                         bool unfinished = false) const;
+    // or, marked unfinished, the bytes of an in-place write under way. The
+    // path of the version comes back.
+    Result<QString> keepBytes(const QString &registerPath, QByteArrayView bytes, bool unfinished = false) const;
     // Newest first, in the order they were kept.
     QList<Version> list(const QString &registerPath) const;
     // The newest unfinished version an interrupted in-place write left, if
@@ -94,10 +95,13 @@ public:
 private:
     struct Memory;
     enum class Kind { Finished, Unfinished };
-    Result<> prepareFolder(const QString &registerPath, QString *folder) const;
-    Result<> linkAsVersion(const QByteArray &source, const QString &folder, Kind kind, QString *madeAt,
-                             int *linkError = nullptr) const;
-    Result<> writeVersion(const QString &folder, QByteArrayView bytes, Kind kind, QString *madeAt) const;
+    // The register's versions folder, made when missing.
+    Result<QString> prepareFolder(const QString &registerPath) const;
+    // The path of the version made; `linkError`, when the link itself was
+    // refused, says why (another device, no hard links).
+    Result<QString> linkAsVersion(const QByteArray &source, const QString &folder, Kind kind,
+                                  int *linkError = nullptr) const;
+    Result<QString> writeVersion(const QString &folder, QByteArrayView bytes, Kind kind) const;
     Result<> settle(const QString &unfinishedPath) const;
     void removeLeftOverPartials(const QString &folder, const QStringList &partials) const;
     QString m_root; // empty: the user's data folder, as it is at each call

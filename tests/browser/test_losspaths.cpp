@@ -300,7 +300,7 @@ void TestLossPaths::damagedRegisterOffersItsPreviousVersion()
         // As a kill part way through an in-place write leaves things: the
         // bytes it was writing kept aside, the file cut short.
         const PreviousVersions versions;
-        QVERIFY(versions.keepBytes(path, readBytes(path), nullptr, true));
+        QVERIFY(versions.keepBytes(path, readBytes(path), true));
         QFile file(path);
         QVERIFY(file.resize(5));
     }
@@ -347,7 +347,7 @@ void TestLossPaths::declinedInterruptedSaveIsNotOfferedAgain()
     addCard(main, QStringLiteral("Kiwi"), QStringLiteral("green"));
     closeMainWindow();
     const PreviousVersions versions;
-    QVERIFY(versions.keepBytes(path, readBytes(path), nullptr, true));
+    QVERIFY(versions.keepBytes(path, readBytes(path), true));
     {
         QFile file(path);
         QVERIFY(file.resize(5));

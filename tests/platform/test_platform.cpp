@@ -145,14 +145,15 @@ void TestPlatform::aFileIsLoadedFromTheBytesItsCodesCameFrom()
     QVERIFY(readable);
     // Changed after the look at its codes: the load gets what was looked at.
     scenario::writeRegister(path, {QStringLiteral("Other∆x")});
-    QByteArray bytes;
-    QVERIFY(item.readAll(&bytes));
-    QCOMPARE(bytes, QByteArray("Apple\xC6red\r"));
+    const Result<QByteArray> looked = item.readAll();
+    QVERIFY(looked);
+    QCOMPARE(*looked, QByteArray("Apple\xC6red\r"));
     // A file item made afresh reads the file again.
-    QVERIFY(FileItem(path).readAll(&bytes));
-    QCOMPARE(bytes, QByteArray("Other\xC6x\r"));
+    const Result<QByteArray> afresh = FileItem(path).readAll();
+    QVERIFY(afresh);
+    QCOMPARE(*afresh, QByteArray("Other\xC6x\r"));
     // Unreadable content still reports why.
-    const Result<> missing = FileItem(path + QStringLiteral(".missing")).readAll(&bytes);
+    const Result<QByteArray> missing = FileItem(path + QStringLiteral(".missing")).readAll();
     QVERIFY(!missing);
     QVERIFY(!missing.error().isEmpty());
 }

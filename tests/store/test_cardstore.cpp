@@ -56,7 +56,7 @@ void TestCardStore::slotsKeepTheirNumbersAfterRemoval()
     QCOMPARE(store.Poster, 5);
     QCOMPARE(store.PostCnt, 4);
     QCOMPARE(store.Post[3], QStringLiteral("c∆3"));
-    QCOMPARE(store.allocate(), 6);
+    QCOMPARE(store.allocate().value(), 6);
     // A second fill leaves nothing of the first behind.
     QVERIFY(store.fill({QStringLiteral("z∆")}));
     QCOMPARE(store.Poster, 1);
@@ -69,7 +69,10 @@ void TestCardStore::aFullStoreRefusesAnotherCard()
     CardStore store;
     QList<QString> cards(CardStore::Capacity, QStringLiteral("x∆"));
     QVERIFY(store.fill(cards));
-    QCOMPARE(store.allocate(), -1);
+    const Result<int> refused = store.allocate();
+    QVERIFY(!refused);
+    // The words the window shows for a full register.
+    QVERIFY2(refused.error().contains(QStringLiteral("at most 999 cards")), qPrintable(refused.error()));
     QCOMPARE(store.Poster, 999);
     cards.append(QStringLiteral("y∆"));
     QVERIFY(!store.fill(cards));
@@ -97,7 +100,8 @@ CardStore storeOfBytes(qsizetype filler = 0)
     if (filler > 0)
         bytes += "Filler\xC6" + QByteArray(filler, 'z') + '\r';
     CardStore store;
-    store.fill(registerfile::split(bytes));
+    if (!store.fill(registerfile::split(bytes)))
+        qFatal("more cards than a register holds");
     return store;
 }
 

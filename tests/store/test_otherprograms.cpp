@@ -139,14 +139,15 @@ void TestOtherPrograms::changeWhileSaving()
     if (inPlace)
         QVERIFY(::link(QFile::encodeName(m_path).constData(), QFile::encodeName(m_path + QStringLiteral(" shared")).constData()) == 0);
     Register reg{PreviousVersions(m_root)};
-    RegisterSnapshot snapshot;
-    QVERIFY(Register::read(m_path, &snapshot));
+    Result<RegisterSnapshot> snapshotRead = Register::read(m_path);
+    QVERIFY(snapshotRead);
+    RegisterSnapshot snapshot = std::move(snapshotRead).value();
     reg.adopt(std::move(snapshot));
     // A first save makes the versions folder, so the calls counted below
     // are those of every later save.
-    reg.storeCard({1, QStringLiteral("Apple"), QStringLiteral("red"), true});
+    QVERIFY(reg.storeCard({1, QStringLiteral("Apple"), QStringLiteral("red"), true}));
     QVERIFY(reg.write());
-    reg.storeCard({0, QStringLiteral("Kiwi"), QStringLiteral("green"), true});
+    QVERIFY(reg.storeCard({0, QStringLiteral("Kiwi"), QStringLiteral("green"), true}));
     QCOMPARE(reg.checkDisk(), Register::Disk::AsLastSeen);
 
     const QByteArray go = QFile::encodeName(m_dir->filePath(QStringLiteral("go")));
@@ -180,9 +181,10 @@ Register TestOtherPrograms::opened(const QStringList &cards) const
     if (!writeFile(m_path, registerBytes(cards)))
         qFatal("the fixture register cannot be written");
     Register reg{PreviousVersions(m_root)};
-    RegisterSnapshot snapshot;
-    if (!Register::read(m_path, &snapshot))
+    Result<RegisterSnapshot> snapshotRead = Register::read(m_path);
+    if (!snapshotRead)
         qFatal("the fixture register cannot be read");
+    RegisterSnapshot snapshot = std::move(snapshotRead).value();
     reg.adopt(std::move(snapshot));
     return reg;
 }
@@ -198,12 +200,13 @@ void TestOtherPrograms::mergeKeepsBothProgramsWork()
 {
     Register reg = opened({Apple, Pear});
     reg.removeCard(1);
-    reg.storeCard({0, QStringLiteral("Kiwi"), QStringLiteral("green"), true});
+    QVERIFY(reg.storeCard({0, QStringLiteral("Kiwi"), QStringLiteral("green"), true}));
     appendElsewhere(Phone);
     QCOMPARE(reg.checkDisk(), Register::Disk::ChangedElsewhere);
 
-    Register::Merge merged;
-    QVERIFY(reg.mergeWithDisk(&merged));
+    Result<Register::Merge> done = reg.mergeWithDisk();
+    QVERIFY(done);
+    Register::Merge merged = std::move(done).value();
     QCOMPARE(registermerge::liveCards(reg.cards()), (QList<QString>{Pear, Phone, Kiwi}));
     QCOMPARE(merged.report.removed, QStringList{QStringLiteral("Apple")});
     QCOMPARE(merged.report.added, QStringList{QStringLiteral("Kiwi")});
@@ -221,7 +224,9 @@ void TestOtherPrograms::mergeKeepsBothProgramsWork()
     // The next merge starts from what was written.
     reg.removeCard(1);
     appendElsewhere(cardString(QStringLiteral("Plum")));
-    QVERIFY(reg.mergeWithDisk(&merged));
+    done = reg.mergeWithDisk();
+    QVERIFY(done);
+    merged = std::move(done).value();
     QCOMPARE(registermerge::liveCards(reg.cards()), (QList<QString>{Phone, Kiwi, cardString(QStringLiteral("Plum"))}));
     QCOMPARE(merged.report.removed, QStringList{QStringLiteral("Pear")});
 }
@@ -232,11 +237,12 @@ void TestOtherPrograms::mergeBeyondTheCapacityRescuesTheRest()
     for (int i = 0; i < 998; ++i)
         cards.append(cardString(QStringLiteral("Card %1").arg(i)));
     Register reg = opened(cards);
-    QVERIFY(reg.storeCard({0, QStringLiteral("Mine"), QString(), true}) > 0);
+    QVERIFY(reg.storeCard({0, QStringLiteral("Mine"), QString(), true}));
     appendElsewhere(cardString(QStringLiteral("Theirs")));
 
-    Register::Merge merged;
-    QVERIFY(reg.mergeWithDisk(&merged));
+    Result<Register::Merge> done = reg.mergeWithDisk();
+    QVERIFY(done);
+    Register::Merge merged = std::move(done).value();
     QCOMPARE(reg.cards().PostCnt, 999);
     QCOMPARE(merged.leftOver, QList<QString>{cardString(QStringLiteral("Mine"))});
     QCOMPARE(readFile(merged.leftOverRescue.registerPath), registerBytes({cardString(QStringLiteral("Mine"))}));

@@ -114,12 +114,10 @@ void TestReading::onlyOrdinaryFilesAreRead()
         QSKIP("this system cannot make such a file here");
 
     // The ways in: a register opened, and the sniffing of its codes first.
-    RegisterSnapshot snapshot;
-    Result<> read = Result<>::success();
-    QVERIFY(endsUnaided(path, [&] { read = Register::read(path, &snapshot); }));
+    Result<RegisterSnapshot> read = RegisterSnapshot();
+    QVERIFY(endsUnaided(path, [&] { read = Register::read(path); }));
     QVERIFY(!read.ok());
     QVERIFY2(read.error().contains(reason), qPrintable(read.error()));
-    QVERIFY(snapshot.cards.bytes.isEmpty());
 
     bool readable = true;
     FileCodes codes;
@@ -149,8 +147,9 @@ void TestReading::filesAreReadWhole()
         QVERIFY(file.open(QIODevice::WriteOnly));
         QCOMPARE(file.write(startsWith), startsWith.size());
     }
-    QByteArray bytes("left over");
-    QVERIFY(files::readAll(path, &bytes));
+    const Result<QByteArray> read = files::readAll(path);
+    QVERIFY(read);
+    const QByteArray &bytes = *read;
     QVERIFY(bytes.startsWith(startsWith));
     QVERIFY(startsWith.isEmpty() ? bytes.isEmpty() : bytes.size() >= startsWith.size());
     if (path.startsWith(m_folder.path()))
@@ -165,13 +164,12 @@ void TestReading::limitIsTheCallers()
     QVERIFY(file.open(QIODevice::WriteOnly));
     QCOMPARE(file.write("0123456789"), 10);
     file.close();
-    QByteArray bytes;
-    const Result<> tooLarge = files::readAll(path, &bytes, 9);
+    const Result<QByteArray> tooLarge = files::readAll(path, 9);
     QVERIFY(!tooLarge.ok());
     QVERIFY2(tooLarge.error().contains(QStringLiteral("MB")), qPrintable(tooLarge.error()));
-    QVERIFY(bytes.isEmpty());
-    QVERIFY(files::readAll(path, &bytes, 10));
-    QCOMPARE(bytes, QByteArray("0123456789"));
+    const Result<QByteArray> bytes = files::readAll(path, 10);
+    QVERIFY(bytes);
+    QCOMPARE(*bytes, QByteArray("0123456789"));
 }
 
 void TestReading::headIsReadWithoutTheRest()
@@ -181,14 +179,14 @@ void TestReading::headIsReadWithoutTheRest()
     QVERIFY(file.open(QIODevice::WriteOnly));
     QCOMPARE(file.write("Apple\xC6red\r"), 10);
     file.close();
-    QByteArray head;
-    bool whole = true;
-    QVERIFY(files::readHead(path, 4, &head, &whole));
-    QCOMPARE(head, QByteArray("Appl"));
-    QVERIFY(!whole);
-    QVERIFY(files::readHead(path, 64, &head, &whole));
-    QCOMPARE(head, QByteArray("Apple\xC6red\r"));
-    QVERIFY(whole);
+    const Result<files::Head> part = files::readHead(path, 4);
+    QVERIFY(part);
+    QCOMPARE(part->bytes, QByteArray("Appl"));
+    QVERIFY(!part->whole);
+    const Result<files::Head> all = files::readHead(path, 64);
+    QVERIFY(all);
+    QCOMPARE(all->bytes, QByteArray("Apple\xC6red\r"));
+    QVERIFY(all->whole);
 }
 
 QTEST_GUILESS_MAIN(TestReading)

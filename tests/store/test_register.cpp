@@ -107,9 +107,10 @@ Register TestRegister::openedRegister(const QStringList &cards)
 {
     writeFile(m_path, registerBytes(cards));
     Register reg{PreviousVersions(m_versionsRoot)};
-    RegisterSnapshot snapshot;
-    if (!Register::read(m_path, &snapshot))
+    Result<RegisterSnapshot> snapshotRead = Register::read(m_path);
+    if (!snapshotRead)
         qFatal("the fixture register cannot be read");
+    RegisterSnapshot snapshot = std::move(snapshotRead).value();
     reg.adopt(std::move(snapshot));
     return reg;
 }
@@ -119,7 +120,7 @@ void TestRegister::savingKeepsTheReplacedBytes()
     Register reg = openedRegister({QStringLiteral("Apple") + D + QStringLiteral("red")});
     const QByteArray before = readFile(m_path);
     const ino_t oldInode = inodeOf(m_path);
-    QCOMPARE(reg.storeCard({0, QStringLiteral("Kiwi"), QStringLiteral("green"), true}), 2);
+    QCOMPARE(reg.storeCard({0, QStringLiteral("Kiwi"), QStringLiteral("green"), true}).value(), 2);
 
     Register::WriteReport report;
     QVERIFY(reg.write(&report));
@@ -147,7 +148,7 @@ void TestRegister::savingLeavesOtherFilesAlone()
         ::setxattr(QFile::encodeName(path).constData(), "user.pinafile.creator", "PnFl", 4, 0);
         setModified(path, QDateTime::currentDateTime().addDays(-3));
     }
-    reg.storeCard({0, QStringLiteral("Kiwi"), QString(), true});
+    QVERIFY(reg.storeCard({0, QStringLiteral("Kiwi"), QString(), true}));
     QVERIFY(reg.write());
     for (const QString &name : neighbours)
         QVERIFY2(QFile::exists(m_dir->filePath(name)), qPrintable(name));
@@ -203,7 +204,7 @@ void TestRegister::unwrittenChangesFollowTheFile()
     QVERIFY(reg.differsFromStored({1, QStringLiteral("Apple"), QStringLiteral("red!"), true}));
     QVERIFY(reg.differsFromStored({0, QStringLiteral("New"), QString(), true}));
 
-    reg.storeCard({0, QStringLiteral("Kiwi"), QString(), true});
+    QVERIFY(reg.storeCard({0, QStringLiteral("Kiwi"), QString(), true}));
     QVERIFY(reg.hasUnwrittenChanges());
     QVERIFY(reg.write());
     QVERIFY(!reg.hasUnwrittenChanges());
@@ -225,13 +226,14 @@ void TestRegister::reloadKeepsCardsOnlyInMemory()
     Register reg = openedRegister({QStringLiteral("Apple") + D + QStringLiteral("red"),
                                    QStringLiteral("Zz while away") + D + QString()});
     reg.removeCard(1);
-    reg.storeCard({0, QStringLiteral("Typed"), QStringLiteral("here"), true});
+    QVERIFY(reg.storeCard({0, QStringLiteral("Typed"), QStringLiteral("here"), true}));
     const QByteArray outside = registerBytes({QStringLiteral("Apple") + D + QStringLiteral("red"),
                                               QStringLiteral("Phone") + D + QString()});
     writeFile(m_path, outside);
 
-    QString keptAt;
-    QVERIFY(reg.reload(&keptAt));
+    const Result<QString> reloaded = reg.reload();
+    QVERIFY(reloaded);
+    const QString &keptAt = *reloaded;
     QCOMPARE(reg.cards().PostCnt, 2);
     QVERIFY(!reg.hasUnwrittenChanges());
     // What was only in memory is on disk now, as a version.
@@ -247,10 +249,11 @@ void TestRegister::unattendedWriteAlwaysFindsAPlace()
     writeFile(blocked, "not a folder");
     Register reg{PreviousVersions(m_versionsRoot)};
     reg.setPath(QDir(blocked).filePath(QStringLiteral("Recipes")));
-    reg.storeCard({0, QStringLiteral("Typed"), QStringLiteral("card"), true});
+    QVERIFY(reg.storeCard({0, QStringLiteral("Typed"), QStringLiteral("card"), true}));
 
-    QString writtenTo;
-    QVERIFY(reg.writeUnattended(&writtenTo));
+    const Result<Register::UnattendedWrite> written = reg.writeUnattended();
+    QVERIFY(written);
+    const QString &writtenTo = written->writtenTo;
     QVERIFY(writtenTo.startsWith(QFileInfo(m_versionsRoot).absolutePath()));
     QCOMPARE(readFile(writtenTo), registerBytes({QStringLiteral("Typed") + D + QStringLiteral("card")}));
     QCOMPARE(reg.path(), writtenTo);
@@ -292,24 +295,26 @@ void TestRegister::inPlaceWrite()
     QVERIFY(::chmod(QFile::encodeName(folder).constData(), 0555) == 0);
 
     Register reg{PreviousVersions(versions)};
-    RegisterSnapshot snapshot;
-    QVERIFY(Register::read(path, &snapshot));
+    Result<RegisterSnapshot> snapshotRead = Register::read(path);
+    QVERIFY(snapshotRead);
+    RegisterSnapshot snapshot = std::move(snapshotRead).value();
     reg.adopt(std::move(snapshot));
     // A half write must change the file's first bytes to be seen.
-    reg.storeCard({1, QStringLiteral("APPLE"), QStringLiteral("RED"), true});
-    reg.storeCard({0, QStringLiteral("Kiwi"), QStringLiteral("green, and more to write"), true});
+    QVERIFY(reg.storeCard({1, QStringLiteral("APPLE"), QStringLiteral("RED"), true}));
+    QVERIFY(reg.storeCard({0, QStringLiteral("Kiwi"), QStringLiteral("green, and more to write"), true}));
     const QByteArray wanted = registerBytes({QStringLiteral("APPLE") + D + QStringLiteral("RED"),
                                              QStringLiteral("Kiwi") + D + QStringLiteral("green, and more to write")});
     Register::WriteReport report;
-    bool ok = false;
+    Result<> written = Result<>::success();
     {
         AsNobody nobody;
         if (!nobody.works())
             QSKIP("cannot run as another user here");
         qputenv("PINAFILE_FAIL", failure);
-        ok = reg.write(&report).ok();
+        written = reg.write(&report);
         qunsetenv("PINAFILE_FAIL");
     }
+    const bool ok = written.ok();
     if (failure.isEmpty())
         QVERIFY(ok);
     QCOMPARE(QDir(folder).entryList(QDir::Files), QStringList{QStringLiteral("Reg")});
@@ -328,6 +333,7 @@ void TestRegister::inPlaceWrite()
         QCOMPARE(readFile(path), old);
     // Called whole only when it is; otherwise the old bytes are elsewhere.
     QCOMPARE(report.fileIntact, readFile(path) == old);
+    QCOMPARE(written.oldIntact(), readFile(path) == old);
     if (!report.fileIntact)
         QCOMPARE(readFile(report.oldBytesAt), old);
 }
@@ -340,12 +346,13 @@ void TestRegister::interruptedSaveStaysUntilWritten()
     const QString apple = QStringLiteral("Apple") + D + QStringLiteral("red");
     const QString kiwi = QStringLiteral("Kiwi") + D + QStringLiteral("green");
     const QString plum = QStringLiteral("Plum") + D + QStringLiteral("blue");
-    QVERIFY(reg.versions().keepBytes(m_path, registerBytes({apple, kiwi}), nullptr, true));
+    QVERIFY(reg.versions().keepBytes(m_path, registerBytes({apple, kiwi}), true));
     QTest::qWait(2); // a fresh name of its own
-    QVERIFY(reg.versions().keepBytes(m_path, registerBytes({apple, kiwi, plum}), nullptr, true));
+    QVERIFY(reg.versions().keepBytes(m_path, registerBytes({apple, kiwi, plum}), true));
     const QString newest = reg.versions().unfinished(m_path);
-    RegisterSnapshot interrupted;
-    QVERIFY(Register::read(newest, &interrupted));
+    Result<RegisterSnapshot> interruptedRead = Register::read(newest);
+    QVERIFY(interruptedRead);
+    RegisterSnapshot interrupted = std::move(interruptedRead).value();
     QCOMPARE(interrupted.cards.size(), 3);
     reg.adoptInterruptedSave(std::move(interrupted));
     QVERIFY(reg.hasUnwrittenChanges());
@@ -374,13 +381,13 @@ void TestRegister::keptCopiesAreWholeOrAbsent()
     const PreviousVersions versions(m_versionsRoot);
     writeFile(m_path, registerBytes({QStringLiteral("Apple") + D + QStringLiteral("red")}));
     QVERIFY(versions.keepBytes(m_path, registerBytes({QStringLiteral("Apple") + D + QStringLiteral("red")}),
-                               nullptr, true));
+                               true));
     const QString whole = versions.unfinished(m_path);
     QTest::qWait(2);
     const pid_t child = ::fork();
     if (child == 0) {
         qputenv("PINAFILE_FAIL", "write:1:EIO:kill");
-        (void)versions.keepBytes(m_path, QByteArray(64 * 1024, 'x'), nullptr, true);
+        (void)versions.keepBytes(m_path, QByteArray(64 * 1024, 'x'), true);
         ::_exit(0);
     }
     int status = 0;

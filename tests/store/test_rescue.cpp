@@ -46,7 +46,8 @@ Register TestRescue::blockedRegister(const QString &typedHeadline, const QString
 {
     Register reg{PreviousVersions(m_root)};
     reg.setPath(m_dir->filePath(QStringLiteral("gone/Recipes")));
-    reg.storeCard({0, typedHeadline, typedText, true});
+    if (!reg.storeCard({0, typedHeadline, typedText, true}))
+        qFatal("the fixture register is full");
     return reg;
 }
 
@@ -66,9 +67,12 @@ void TestRescue::rescuesNeverReplaceAFile()
         QVERIFY(writeFile(theirs.constLast(), registerBytes({cardString(QStringLiteral("Theirs %1").arg(later))})));
     }
 
-    QString firstAt, secondAt;
-    QVERIFY(first.writeUnattended(&firstAt));
-    QVERIFY(second.writeUnattended(&secondAt));
+    const Result<Register::UnattendedWrite> firstWritten = first.writeUnattended();
+    const Result<Register::UnattendedWrite> secondWritten = second.writeUnattended();
+    QVERIFY(firstWritten);
+    QVERIFY(secondWritten);
+    const QString &firstAt = firstWritten->writtenTo;
+    const QString &secondAt = secondWritten->writtenTo;
     QVERIFY(firstAt != secondAt);
     QCOMPARE(readFile(firstAt), registerBytes({cardString(QStringLiteral("First"))}));
     QCOMPARE(readFile(secondAt), registerBytes({cardString(QStringLiteral("Second"))}));
@@ -86,10 +90,11 @@ void TestRescue::cardsBeyondAFullRegisterGetOneOfTheirOwn()
     const QString path = m_dir->filePath(QStringLiteral("Full"));
     QVERIFY(writeFile(path, registerBytes(cards)));
     Register reg{PreviousVersions(m_root)};
-    RegisterSnapshot snapshot;
-    QVERIFY(Register::read(path, &snapshot));
+    Result<RegisterSnapshot> snapshotRead = Register::read(path);
+    QVERIFY(snapshotRead);
+    RegisterSnapshot snapshot = std::move(snapshotRead).value();
     reg.adopt(std::move(snapshot));
-    QCOMPARE(reg.storeCard({0, QStringLiteral("Typed"), QStringLiteral("at the stop"), true}), -1);
+    QVERIFY(!reg.storeCard({0, QStringLiteral("Typed"), QStringLiteral("at the stop"), true}));
 
     const QString typed = cardString(QStringLiteral("Typed"), QStringLiteral("at the stop"));
     const QString borscht = cardString(QStringLiteral("Борщ 🍲 ★"), QStringLiteral("two\rlines"));
@@ -119,12 +124,13 @@ void TestRescue::charactersARegisterCannotHoldAreKeptExactly()
 {
     QFETCH(bool, ownFileWritable);
     Register reg = blockedRegister(QStringLiteral("Борщ 🍲 ★"), QStringLiteral("суп"));
-    reg.storeCard({0, QStringLiteral("Plain"), QString(), true});
+    QVERIFY(reg.storeCard({0, QStringLiteral("Plain"), QString(), true}));
     if (ownFileWritable)
         reg.setPath(m_dir->filePath(QStringLiteral("Recipes")));
-    QString writtenTo;
     Register::WriteReport report;
-    QVERIFY(reg.writeUnattended(&writtenTo, nullptr, &report));
+    const Result<Register::UnattendedWrite> written = reg.writeUnattended(&report);
+    QVERIFY(written);
+    const QString &writtenTo = written->writtenTo;
     QCOMPARE(writtenTo == m_dir->filePath(QStringLiteral("Recipes")), ownFileWritable);
     QCOMPARE(readFile(writtenTo), QByteArray("???? ? ?\xC6???\rPlain\xC6\r"));
     QCOMPARE(report.unmappable.size(), 1);

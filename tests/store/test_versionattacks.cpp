@@ -65,7 +65,7 @@ void TestVersionAttacks::danglingLinkIsWrittenThrough()
     // Another program removes the file the link leads to.
     QVERIFY(QFile::remove(real));
     QCOMPARE(reg.checkDisk(), Register::Disk::Gone);
-    reg.storeCard({0, QStringLiteral("Kiwi"), QString(), true});
+    QVERIFY(reg.storeCard({0, QStringLiteral("Kiwi"), QString(), true}));
     QVERIFY(reg.write());
     QVERIFY(QFileInfo(m_path).isSymLink());
     QCOMPARE(readFile(real), registerBytes({Apple, cardString(QStringLiteral("Kiwi"))}));
@@ -75,7 +75,7 @@ void TestVersionAttacks::strangeFilesInTheVersionsFolder()
 {
     QVERIFY(writeFile(m_path, registerBytes({Apple})));
     Register reg = open(m_path);
-    reg.storeCard({0, QStringLiteral("Kiwi"), QString(), true});
+    QVERIFY(reg.storeCard({0, QStringLiteral("Kiwi"), QString(), true}));
     QVERIFY(reg.write());
     const QString folder = reg.versions().folderFor(m_path);
     const QString stamp = QStringLiteral("-20250101T000000.000.register");
@@ -91,7 +91,7 @@ void TestVersionAttacks::strangeFilesInTheVersionsFolder()
 
     for (int i = 0; i < 3; ++i) {
         reg.removeCard(1 + i);
-        reg.storeCard({0, QStringLiteral("Card %1").arg(i), QString(), true});
+        QVERIFY(reg.storeCard({0, QStringLiteral("Card %1").arg(i), QString(), true}));
         Register::WriteReport report;
         QVERIFY(reg.write(&report));
         QVERIFY(report.versionNotKept.isEmpty());
@@ -127,11 +127,11 @@ void TestVersionAttacks::failingCallAtEachStep()
     // and the report tells the truth about the file.
     QVERIFY(writeFile(m_path, registerBytes({Apple})));
     Register reg = open(m_path);
-    reg.storeCard({0, QStringLiteral("Kiwi"), QString(), true});
+    QVERIFY(reg.storeCard({0, QStringLiteral("Kiwi"), QString(), true}));
     QVERIFY(reg.write());
     const QByteArray before = readFile(m_path);
     reg.removeCard(2);
-    reg.storeCard({0, QStringLiteral("Plum"), QString(), true});
+    QVERIFY(reg.storeCard({0, QStringLiteral("Plum"), QString(), true}));
     Register::WriteReport report;
     Result<> written = Result<>::success();
     {
@@ -183,11 +183,13 @@ void TestVersionAttacks::killAtEachStep()
     const pid_t child = ::fork();
     if (child == 0) {
         Register reg = open(m_path);
-        reg.storeCard({0, QStringLiteral("Kiwi"), QString(), true});
+        if (!reg.storeCard({0, QStringLiteral("Kiwi"), QString(), true}))
+            ::_exit(1);
         if (!reg.write())
             ::_exit(1);
         reg.removeCard(1);
-        reg.storeCard({0, QStringLiteral("Plum"), QString(), true});
+        if (!reg.storeCard({0, QStringLiteral("Plum"), QString(), true}))
+            ::_exit(1);
         qputenv("PINAFILE_FAIL", kill);
         (void)reg.write();
         ::_exit(0);
@@ -215,11 +217,11 @@ void TestVersionAttacks::fullRegisterKeepsEveryRemovedCard()
     QVERIFY(writeFile(m_path, registerBytes(cards)));
     Register reg = open(m_path);
     QVERIFY(reg.cards().isFull());
-    QCOMPARE(reg.storeCard({0, QStringLiteral("One more"), QString(), true}), -1);
+    QVERIFY(!reg.storeCard({0, QStringLiteral("One more"), QString(), true}));
     for (int round = 0; round < 20; ++round) {
         // One removed, one changed, each save.
         reg.removeCard(1 + round * 2);
-        reg.storeCard({2 + round * 2, QStringLiteral("Changed %1").arg(round), QString(), true});
+        QVERIFY(reg.storeCard({2 + round * 2, QStringLiteral("Changed %1").arg(round), QString(), true}));
         QVERIFY(reg.write());
     }
     for (int round = 0; round < 20; ++round) {
@@ -247,7 +249,7 @@ void TestVersionAttacks::damagedIndexIsRebuilt()
     reg.removeCard(1);
     QVERIFY(reg.write());
     for (int i = 0; i < 3; ++i) {
-        reg.storeCard({0, QStringLiteral("Card %1").arg(i), QString(), true});
+        QVERIFY(reg.storeCard({0, QStringLiteral("Card %1").arg(i), QString(), true}));
         QVERIFY(reg.write());
     }
     const QString indexPath = QDir(reg.versions().folderFor(m_path)).filePath(QStringLiteral("cards.index"));
@@ -264,7 +266,7 @@ void TestVersionAttacks::damagedIndexIsRebuilt()
     if (!index.isEmpty())
         QVERIFY(writeFile(indexPath, bytes));
     for (int i = 3; i < 6; ++i) {
-        reg.storeCard({0, QStringLiteral("Card %1").arg(i), QString(), true});
+        QVERIFY(reg.storeCard({0, QStringLiteral("Card %1").arg(i), QString(), true}));
         Register::WriteReport report;
         QVERIFY(reg.write(&report));
         QVERIFY2(report.versionsUntidy.isEmpty(), qPrintable(report.versionsUntidy));
@@ -284,7 +286,7 @@ void TestVersionAttacks::twoProgramsOnOneFile()
     for (int round = 0; round < 10; ++round) {
         Register &reg = round % 2 == 0 ? first : second;
         const QString headline = QStringLiteral("%1 %2").arg(round % 2 == 0 ? QStringLiteral("First") : QStringLiteral("Second")).arg(round);
-        reg.storeCard({0, headline, QString(), true});
+        QVERIFY(reg.storeCard({0, headline, QString(), true}));
         if (round > 0) {
             QCOMPARE(reg.checkDisk(), Register::Disk::ChangedElsewhere);
             reg.takeDiskAsSeen();

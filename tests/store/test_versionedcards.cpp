@@ -39,14 +39,16 @@ versionedcards::Version version(const QDateTime &kept, const QStringList &cards,
 CardStore readStore(const QStringList &cards)
 {
     CardStore store;
-    store.fill(registerfile::split(fileOf(cards)));
+    if (!store.fill(registerfile::split(fileOf(cards))))
+        qFatal("more cards than a register holds");
     return store;
 }
 
 CardStore typedStore(const QStringList &cards)
 {
     CardStore store;
-    store.fill(QList<QString>(cards));
+    if (!store.fill(QList<QString>(cards)))
+        qFatal("more cards than a register holds");
     return store;
 }
 

@@ -111,7 +111,7 @@ void TestVersions::linkedRegisterKeepsItsTargetsBytes()
 
     Register reg = open(linked);
     reg.removeCard(1);
-    reg.storeCard({0, QStringLiteral("Kiwi"), QString(), true});
+    QVERIFY(reg.storeCard({0, QStringLiteral("Kiwi"), QString(), true}));
     QVERIFY(reg.write());
     QVERIFY(reg.write().ok());
 
@@ -136,7 +136,7 @@ void TestVersions::swappedInLinkKeepsWhatItPointedAt()
     QFETCH(bool, versionsBlocked);
     QVERIFY(writeFile(m_path, registerBytes({Apple})));
     Register reg = open(m_path);
-    reg.storeCard({0, QStringLiteral("Kiwi"), QString(), true});
+    QVERIFY(reg.storeCard({0, QStringLiteral("Kiwi"), QString(), true}));
     // Another program puts a link to the user's notes in the register's place.
     QVERIFY(QDir().mkpath(m_dir->filePath(QStringLiteral("home"))));
     const QString notes = m_dir->filePath(QStringLiteral("home/notes.txt"));
@@ -166,11 +166,11 @@ void TestVersions::folderSyncFailureKeepsTheOldBytes()
     QVERIFY(writeFile(m_path, registerBytes({Apple})));
     Register reg = open(m_path);
     const QString kiwi = cardString(QStringLiteral("Kiwi"));
-    reg.storeCard({0, QStringLiteral("Kiwi"), QString(), true});
+    QVERIFY(reg.storeCard({0, QStringLiteral("Kiwi"), QString(), true}));
     QVERIFY(reg.write());
     // Kiwi is only in the file now.
     reg.removeCard(2);
-    reg.storeCard({0, QStringLiteral("Plum"), QString(), true});
+    QVERIFY(reg.storeCard({0, QStringLiteral("Plum"), QString(), true}));
     Register::WriteReport report;
     Result<> written = Result<>::success();
     {
@@ -212,7 +212,7 @@ void TestVersions::removedCardOutlivesManySaves()
     reg.removeCard(1);
     QVERIFY(reg.write());
     for (int i = 0; i < 30; ++i) {
-        reg.storeCard({0, QStringLiteral("Card %1").arg(i), QString(), true});
+        QVERIFY(reg.storeCard({0, QStringLiteral("Card %1").arg(i), QString(), true}));
         QVERIFY(reg.write());
         QVERIFY2(kept(Apple), qPrintable(QStringLiteral("lost after %1 more saves").arg(i + 1)));
     }
@@ -275,7 +275,7 @@ void TestVersions::otherNamesAndAttributesSurviveASave()
 
     Register reg = open(m_path);
     reg.removeCard(1);
-    reg.storeCard({0, QStringLiteral("Kiwi"), QString(), true});
+    QVERIFY(reg.storeCard({0, QStringLiteral("Kiwi"), QString(), true}));
     QVERIFY(reg.write());
     const QByteArray now = registerBytes({cardString(QStringLiteral("Kiwi"))});
     QCOMPARE(readFile(m_path), now);
@@ -298,7 +298,8 @@ void TestVersions::killedSaveIsOfferedAtTheNextOpen()
     const pid_t child = ::fork();
     if (child == 0) {
         Register reg = open(m_path);
-        reg.storeCard({0, QStringLiteral("Kiwi"), QString(), true});
+        if (!reg.storeCard({0, QStringLiteral("Kiwi"), QString(), true}))
+            ::_exit(1);
         // Killed once the new file is whole beside the register, before it
         // takes the register's name.
         qputenv("PINAFILE_FAIL", "rename:1:EIO:kill");
@@ -329,15 +330,16 @@ void TestVersions::versionsFollowTheOrderTheyWereKept()
     QVERIFY(writeFile(m_path, registerBytes({Apple})));
     Register reg = open(m_path, versions);
     for (int i = 0; i < 10; ++i) {
-        reg.storeCard({0, QStringLiteral("Ahead %1").arg(i), QString(), true});
+        QVERIFY(reg.storeCard({0, QStringLiteral("Ahead %1").arg(i), QString(), true}));
         QVERIFY(reg.write());
     }
     now = now.addYears(-1);
-    const int fig = reg.storeCard({0, QStringLiteral("Fig"), QString(), true});
+    const Result<int> fig = reg.storeCard({0, QStringLiteral("Fig"), QString(), true});
+    QVERIFY(fig);
     QVERIFY(reg.write());
-    reg.removeCard(fig);
+    reg.removeCard(*fig);
     QVERIFY(reg.write());
-    reg.storeCard({0, QStringLiteral("Plum"), QString(), true});
+    QVERIFY(reg.storeCard({0, QStringLiteral("Plum"), QString(), true}));
     Register::WriteReport report;
     QVERIFY(reg.write(&report));
 
@@ -356,7 +358,7 @@ void TestVersions::settlingNeverFailsOnASharedMoment()
     versions.setClock([moment] { return moment; });
     const QByteArray interrupted = registerBytes({Apple, Pear});
     QVERIFY(writeFile(m_path, registerBytes({Apple})));
-    QVERIFY(versions.keepBytes(m_path, interrupted, nullptr, true));
+    QVERIFY(versions.keepBytes(m_path, interrupted, true));
     QVERIFY(versions.keepFile(m_path, PreviousVersions::How::LinkOrCopy));
 
     QVERIFY(versions.settleUnfinished(m_path));
@@ -445,7 +447,7 @@ void TestVersions::keptCopyIsOnDiskBeforeItCounts()
     QVERIFY(writeFile(m_path, registerBytes({Apple})));
     // The folder exists before the shim counts, so only the copy's calls do.
     QVERIFY(versions.keepBytes(m_path, registerBytes({Apple})));
-    Result<> kept = Result<>::success();
+    Result<QString> kept = QString();
     {
         const FailingCall failingCall(failing);
         kept = versions.keepBytes(m_path, registerBytes({Pear}));

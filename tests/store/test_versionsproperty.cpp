@@ -79,10 +79,10 @@ public:
         if (!file.open(QIODevice::WriteOnly))
             return QStringLiteral("cannot make the register");
         file.close();
-        RegisterSnapshot snapshot;
-        if (!Register::read(m_path, &snapshot))
+        Result<RegisterSnapshot> snapshot = Register::read(m_path);
+        if (!snapshot)
             return QStringLiteral("cannot read the register");
-        m_register.adopt(std::move(snapshot));
+        m_register.adopt(std::move(snapshot).value());
         for (int step = 0; step < StepsPerRun; ++step) {
             const QString problem = this->step();
             if (!problem.isEmpty())
@@ -124,9 +124,9 @@ private:
         case 1:
         case 2: {
             const CardBytes card = newCard();
-            const int slot = m_register.storeCard(editorCard(0, card));
-            if (slot > 0)
-                m_cards.insert(slot, card);
+            // A full register refuses the card, as it should.
+            if (const Result<int> slot = m_register.storeCard(editorCard(0, card)))
+                m_cards.insert(*slot, card);
             return {};
         }
         case 3:
@@ -134,7 +134,8 @@ private:
             if (!m_cards.isEmpty()) {
                 const int slot = m_cards.keys().at(int(m_random.bounded(int(m_cards.size()))));
                 const CardBytes card = newCard();
-                m_register.storeCard(editorCard(slot, card));
+                // A card with a slot is stored there, never refused.
+                (void)m_register.storeCard(editorCard(slot, card));
                 m_cards[slot] = card;
             }
             return {};

@@ -32,9 +32,10 @@ protected:
     Register open(const QString &path, PreviousVersions versions) const
     {
         Register reg{std::move(versions)};
-        RegisterSnapshot snapshot;
-        if (!Register::read(path, &snapshot))
+        Result<RegisterSnapshot> snapshotRead = Register::read(path);
+        if (!snapshotRead)
             qFatal("the fixture register cannot be read");
+        RegisterSnapshot snapshot = std::move(snapshotRead).value();
         reg.adopt(std::move(snapshot));
         return reg;
     }
