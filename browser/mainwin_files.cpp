@@ -156,7 +156,8 @@ void MainWin::LoadRegister(const FileItem &item)
     showRegister();
     // The register now shown is the one to come back to, after a crash or
     // a kill too: remembered from now on, not only when the window closes.
-    // The write waits for the paint like the one before it, and replaces it.
+    // The write waits for the paint like the one before it, and replaces it;
+    // a failure is told by the write itself and loses no card.
     (void)writePreferences();
     rememberRegisterFile();
     offerPreviousVersion();
