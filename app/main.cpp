@@ -15,7 +15,10 @@ int main(int argc, char *argv[])
     // Stop signals are caught from before other launches can find this one.
     SessionEnd sessionEnd;
     RunningProgram running;
-    if (running.handOver(paths, tokens))
+    // Where later launches cannot reach this program it has been told on
+    // standard error; the files are opened here all the same.
+    const Result<RunningProgram::Launch> launch = running.handOver(paths, tokens);
+    if (launch && *launch == RunningProgram::Launch::HandedOver)
         return 0;
     return app.run(paths);
 }

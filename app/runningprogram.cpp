@@ -2,6 +2,7 @@
 #include "app/activationtokens.h"
 #include "app/app.h"
 #include "browser/cardwindow.h"
+#include "platform/toolkit.h"
 
 #include <QApplication>
 #include <QDBusConnectionInterface>
@@ -13,7 +14,6 @@
 #include <QMainWindow>
 #include <QTimer>
 #include <QUrl>
-#include <cstdio>
 
 const QString RunningProgram::ServiceName = QStringLiteral("org.pinafile.Pinafile");
 const QString RunningProgram::ObjectPath = QStringLiteral("/org/pinafile/Pinafile");
@@ -30,7 +30,8 @@ constexpr int ClaimAttempts = 3;
 
 void warn(const QString &text)
 {
-    std::fprintf(stderr, "pinafile: %s\n", text.toLocal8Bit().constData());
+    // Told before any window, or to a caller on the bus: standard error only.
+    toolkit::logLine(text);
 }
 
 // A local file's absolute path, or nothing: the program opens files only,
@@ -73,6 +74,8 @@ RunningProgram::RunningProgram(const QDBusConnection &bus, QObject *parent)
 RunningProgram::~RunningProgram()
 {
     if (m_owner) {
+        // Ending anyway: the bus lets the name go with the connection if
+        // this fails.
         (void)m_bus.unregisterService(ServiceName);
         m_bus.unregisterObject(ObjectPath);
     }
@@ -80,44 +83,56 @@ RunningProgram::~RunningProgram()
     // the one place left to say they were not opened.
     for (const Request &request : std::as_const(m_waiting)) {
         for (const QString &path : request.paths)
-            std::fprintf(stderr, "pinafile: %s was handed over but not opened: the program ended first\n",
-                         QFile::encodeName(path).constData());
+            warn(QStringLiteral("%1 was handed over but not opened: the program ended first").arg(path));
     }
 }
 
-bool RunningProgram::handOver(const QStringList &absolutePaths, const QVariantMap &platformData)
+namespace {
+// Told on standard error: nobody else hears of it, and this program runs.
+Result<RunningProgram::Launch> runsUnreachable(const QString &text)
 {
-    if (!m_bus.isConnected() || !m_bus.interface()) {
-        warn(tr("no session bus (%1); later launches will not find this Pinafile.").arg(m_bus.lastError().message()));
-        return false;
-    }
+    warn(text);
+    return Result<RunningProgram::Launch>::failure(text);
+}
+} // namespace
+
+Result<RunningProgram::Launch> RunningProgram::handOver(const QStringList &absolutePaths,
+                                                        const QVariantMap &platformData)
+{
+    if (!m_bus.isConnected() || !m_bus.interface())
+        return runsUnreachable(
+            tr("no session bus (%1); later launches will not find this Pinafile.").arg(m_bus.lastError().message()));
     // The object is there before the name, so a call that the name's owner
     // is sent at once finds it.
-    if (!m_bus.registerObject(ObjectPath, this, QDBusConnection::ExportAllSlots)) {
-        warn(tr("later launches cannot reach this Pinafile (%1 is taken on this connection).").arg(ObjectPath));
-        return false;
-    }
-    Sent sent = Sent::OwnerGone;
-    for (int attempt = 0; attempt < ClaimAttempts && sent == Sent::OwnerGone; ++attempt) {
+    if (!m_bus.registerObject(ObjectPath, this, QDBusConnection::ExportAllSlots))
+        return runsUnreachable(
+            tr("later launches cannot reach this Pinafile (%1 is taken on this connection).").arg(ObjectPath));
+    Result<Sent> sent = Sent::OwnerGone;
+    for (int attempt = 0; attempt < ClaimAttempts && sent && *sent == Sent::OwnerGone; ++attempt) {
         // The bus gives the name to one caller only: of launches at once,
         // one owns it and the others reach that one.
         const QDBusReply<QDBusConnectionInterface::RegisterServiceReply> claim = m_bus.interface()->registerService(
             ServiceName, QDBusConnectionInterface::DontQueueService, QDBusConnectionInterface::DontAllowReplacement);
         if (!claim.isValid()) {
-            warn(tr("later launches cannot reach this Pinafile (%1).").arg(claim.error().message()));
-            break;
+            m_bus.unregisterObject(ObjectPath);
+            return runsUnreachable(tr("later launches cannot reach this Pinafile (%1).").arg(claim.error().message()));
         }
         if (claim.value() == QDBusConnectionInterface::ServiceRegistered) {
             m_owner = true;
-            return false;
+            return Launch::RunsHere;
         }
         sent = sendTo(absolutePaths, platformData);
     }
     m_bus.unregisterObject(ObjectPath);
-    return sent == Sent::Taken;
+    if (!sent)
+        return sent.why();
+    if (*sent == Sent::Taken)
+        return Launch::HandedOver;
+    // Each owner ended before it answered; nothing was told of it.
+    return Result<Launch>::failure(tr("the running Pinafile ended before it answered."));
 }
 
-RunningProgram::Sent RunningProgram::sendTo(const QStringList &paths, const QVariantMap &platformData)
+Result<RunningProgram::Sent> RunningProgram::sendTo(const QStringList &paths, const QVariantMap &platformData)
 {
     QDBusMessage call;
     if (paths.isEmpty()) {
@@ -140,8 +155,9 @@ RunningProgram::Sent RunningProgram::sendTo(const QStringList &paths, const QVar
     if (error.type() == QDBusError::ServiceUnknown
         || error.name() == QLatin1String("org.freedesktop.DBus.Error.NameHasNoOwner"))
         return Sent::OwnerGone;
-    warn(tr("the running Pinafile does not answer (%1); starting another one.").arg(error.message()));
-    return Sent::Failed;
+    const QString text = tr("the running Pinafile does not answer (%1); starting another one.").arg(error.message());
+    warn(text);
+    return Result<Sent>::failure(text);
 }
 
 void RunningProgram::Activate(const QVariantMap &platformData)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "store/result.h"
+
 #include <QDBusConnection>
 #include <QDBusContext>
 #include <QObject>
@@ -41,11 +43,15 @@ public:
     explicit RunningProgram(const QDBusConnection &bus = QDBusConnection::sessionBus(), QObject *parent = nullptr);
     ~RunningProgram() override;
 
-    // True when a running program took the files: this launch then ends.
-    // The platform data carry this launch's startup tokens to it.
-    // Otherwise this program now owns the name, or runs alone where there
-    // is no session bus.
-    bool handOver(const QStringList &absolutePaths, const QVariantMap &platformData = {});
+    // Where the files are opened: by a running program that took them (this
+    // launch then ends), or here, by the program that now owns the name.
+    // The platform data carry this launch's startup tokens to the running
+    // one. Fails when this program runs where later launches cannot reach
+    // it (no session bus, the name cannot be had, its owner does not
+    // answer); the reason has been told on standard error, but for an owner
+    // that kept ending while it was called. The files are then opened here.
+    enum class Launch { HandedOver, RunsHere };
+    Result<Launch> handOver(const QStringList &absolutePaths, const QVariantMap &platformData = {});
 
     // org.freedesktop.Application, called over the bus.
 public slots:
@@ -58,8 +64,10 @@ private:
         QStringList paths;
         QVariantMap platformData;
     };
-    enum class Sent { Taken, OwnerGone, Failed };
-    Sent sendTo(const QStringList &paths, const QVariantMap &platformData);
+    // Fails when the name's owner is there and does not answer (told on
+    // standard error).
+    enum class Sent { Taken, OwnerGone };
+    Result<Sent> sendTo(const QStringList &paths, const QVariantMap &platformData);
     void refuse(const QString &text);
     void take(const Request &request);
     void openWhenFree();

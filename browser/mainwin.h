@@ -143,8 +143,9 @@ private:
     // A new card the full register has no room for goes to a register of
     // its own in the rescue folder; what it could not keep exactly is added.
     void rescueEditorCard(QStringList *notKeptExactly);
-    // The register written where nobody is asked; false when nowhere took it.
-    bool writeUnattended(QStringList *notKeptExactly);
+    // The register written where nobody is asked; fails when nowhere took
+    // it, told on standard error already.
+    Result<> writeUnattended(QStringList *notKeptExactly);
     // What a stop could not keep exactly, told when the window next starts.
     QString nextStartNotePath() const;
     void leaveNoteForNextStart(const QStringList &lines);
@@ -155,9 +156,10 @@ private:
 
     // --- files (mainwin_files.cpp) ---------------------------------------
     // Writes the preferences, then the register when it has a name and was
-    // changed. False when the register could not be written (the user has
-    // been told, and its cards stay open) or the user cancelled.
-    [[nodiscard]] bool SaveSettings();
+    // changed. Fails when the register was not written: the write failed
+    // (the user has been told, and its cards stay open) or the user
+    // cancelled at the question before it.
+    Result<> SaveSettings();
     void LoadSettings();
     // Sets the window's place, brought fully onto a screen.
     void placeOnScreen(const QRect &wanted);
@@ -186,8 +188,9 @@ private:
     void FunctionSave();
     // After a save: the lists rebuilt, the editor empty and nothing chosen.
     void showNoCardAfterSave();
-    // False when the card could not be stored (the register is full).
-    bool FunctionQuickSave();
+    // Fails when the card could not be stored because the register is full;
+    // the user has been told, and the card stays on screen.
+    Result<> FunctionQuickSave();
     void FunctionRemove();
     // Asks (SaveWin) what to do with an unsaved card before a command
     // leaves it. False when the card could not be saved: the command stops.
@@ -245,8 +248,9 @@ private:
     // What went wrong with the previous versions in a write, once a run for
     // each register and kind of problem.
     void reportVersionProblems(const Register::WriteReport &report);
-    // Reads and checks a register, telling the user what is wrong.
-    bool readRegister(const FileItem &item, RegisterSnapshot *snapshot);
+    // Reads and checks a register. A failure has been shown to the user
+    // (with a previous version offered where there is one).
+    Result<RegisterSnapshot> readRegister(const FileItem &item);
     // The open register's cards on screen, the remembered card chosen.
     void showRegister();
     // What a failed write left on disk, in words, as far as it was checked.
@@ -265,7 +269,10 @@ private:
     void putBackCards(const QList<versionedcards::Card> &cards, const QList<int> &chosen);
     void offerInterruptedSave(const QString &interrupted);
     bool registerNeedsWriting() const;
-    bool writeRegister();
+    // Writes the register where it belongs, after asking about changes made
+    // by others. A failed write has been shown to the user; a cancelled
+    // question fails too, with nothing touched.
+    Result<> writeRegister();
     // A copy becomes the register.
     Result<> writeRegisterTo(const QString &copyPath = QString());
     // The register's path follows FilePath.
@@ -274,8 +281,9 @@ private:
     // or an in-place save of it was interrupted.
     void offerPreviousVersion();
     void offerPreviousVersionNow();
-    // A failure is shown where it happens (once a run) and leaves the
-    // previous file whole.
+    // A failure is told where it happens, once a run in a window and once
+    // on standard error while nobody is there, and leaves the previous file
+    // whole: callers need not tell it again.
     Result<> writePreferences();
     // Changes made to the register file by others (mainwin_files.cpp).
     enum class DiskChoice { Unchanged, Merge, Overwrite, Cancel };
@@ -283,8 +291,12 @@ private:
     // A register moved away while open is saved where it is now or at its
     // old name, as the user says; never made again at the old name unasked.
     DiskChoice askWhereMovedRegisterGoes();
-    bool mayWriteRegister();
-    void mergeKeepingEditor();
+    // Whether a save may write the register now. It fails, with the card
+    // still in the editor, when the user cancelled or chose to merge with
+    // the other program's changes instead; a failed merge has been shown.
+    Result<> mayWriteRegister();
+    // A failure has been shown to the user; the cards are as they were.
+    Result<> mergeKeepingEditor();
     void reportUnmappablePreferences(const QString &characters);
     void nameUnnamedRegister();
     Result<> storePreferences(const QByteArray &bytes);
@@ -312,6 +324,7 @@ private:
     bool m_replacingRegister = false;
     bool m_placed = false;
     bool m_preferencesProblemShown = false;
+    bool m_preferencesProblemLogged = false;
     QSet<QString> m_reportedUnmappable;
     QSet<QString> m_reportedVersionProblems;
     QSet<QString> m_reportedPreferenceTexts;

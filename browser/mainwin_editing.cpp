@@ -63,6 +63,8 @@ void MainWin::showCapacityMessage()
 
 void MainWin::FunctionSave()
 {
+    // Cancelled, merged instead, or a merge that failed and was shown: the
+    // card stays in the editor either way.
     if (!mayWriteRegister())
         return;
     if (!showsStoredCard() && Store.isFull()) {
@@ -91,21 +93,21 @@ void MainWin::showNoCardAfterSave()
     m_editor.showNothingToSave();
 }
 
-bool MainWin::FunctionQuickSave()
+Result<> MainWin::FunctionQuickSave()
 {
     m_editor.disableSave();
     if (!showsStoredCard()) {
         if (Store.isFull()) {
             showCapacityMessage();
             m_editor.showUnsaved();
-            return false;
+            return Result<>::failure(tr("The register is full: this card was not saved."));
         }
     }
     storeEditorCard();
     BuildTabPop();
     m_editor.clear();
     m_editor.setShownSlot(0);
-    return true;
+    return Result<>::success();
 }
 
 bool MainWin::askToSaveChanges()
@@ -121,7 +123,8 @@ bool MainWin::askToSaveChanges()
     if (SaveWin::ask(this) == SaveWin::Answer::Save) {
         const int tab = TabPop->listIndex();
         const int row = RubPop->listIndex();
-        saved = FunctionQuickSave();
+        // A full register has been shown; the card stays on screen.
+        saved = FunctionQuickSave().ok();
         if (saved && m_mode != Mode::Searching) {
             TabPop->setListIndex(tab);
             RubPop->setListIndex(row);

@@ -17,7 +17,6 @@
 #include <QTimer>
 #include <QWindow>
 
-#include <cstdio>
 #include <functional>
 #include <utility>
 
@@ -93,7 +92,7 @@ QString MainWin::preferencesPath() const
     return QDir(toolkit::preferencesFolder()).filePath(QString::fromLatin1(preferences::FileName));
 }
 
-bool MainWin::readRegister(const FileItem &item, RegisterSnapshot *snapshot)
+Result<RegisterSnapshot> MainWin::readRegister(const FileItem &item)
 {
     Result<RegisterSnapshot> read = Register::read(item.absolutePath());
     if (!read) {
@@ -102,10 +101,9 @@ bool MainWin::readRegister(const FileItem &item, RegisterSnapshot *snapshot)
         // An unreadable file may have a readable past.
         if (!m_register.versions().list(item.absolutePath()).isEmpty())
             offerVersionInstead(item.absolutePath(), tr("It could not be read."));
-        return false;
+        return read.why();
     }
-    *snapshot = std::move(read).value();
-    return true;
+    return read;
 }
 
 void MainWin::askForFileName()
@@ -137,26 +135,29 @@ void MainWin::LoadRegister(const FileItem &item)
     // Check first: a file that cannot be loaded must leave the open
     // register exactly as it was.
     const QScopedValueRollback preferencesAfterPaint(m_preferencesAfterPaint, true);
-    RegisterSnapshot snapshot;
-    if (!readRegister(item, &snapshot))
+    // A file that cannot be read has been shown to the user.
+    Result<RegisterSnapshot> snapshot = readRegister(item);
+    if (!snapshot)
         return;
 
     if (!maybeSave(SavePolicy::Interactive))
         return;
     // Read again when the file is the open register, written just now.
     if (QFileInfo(item.absolutePath()) == QFileInfo(registerPath())) {
-        if (!readRegister(FileItem(item.absolutePath()), &snapshot))
+        snapshot = readRegister(FileItem(item.absolutePath()));
+        if (!snapshot)
             return;
     }
 
     FilePath = item.absolutePath();
     RegName = item.name();
     m_copyFolder.clear();
-    m_register.adopt(std::move(snapshot));
+    m_register.adopt(std::move(snapshot).value());
     showRegister();
     // The register now shown is the one to come back to, after a crash or
     // a kill too: remembered from now on, not only when the window closes.
-    // The write waits for the paint like the one before it, and replaces it.
+    // The write waits for the paint like the one before it, and replaces it;
+    // a failure is told by the write itself and loses no card.
     (void)writePreferences();
     rememberRegisterFile();
     offerPreviousVersion();
@@ -194,17 +195,17 @@ bool MainWin::registerNeedsWriting() const
     return !m_register.path().isEmpty() && m_register.hasUnwrittenChanges();
 }
 
-bool MainWin::SaveSettings()
+Result<> MainWin::SaveSettings()
 {
     // A copy asks for its name at its first save, so that what is saved in
     // it is on disk at once rather than when the window closes.
     if (!m_copyFolder.isEmpty() && FilePath.isEmpty() && m_register.hasUnwrittenChanges())
         askForFileName();
-    // A failure has been shown; it loses no card, and the register is
-    // written all the same.
+    // A failure has been told by the write itself; it loses no card, and
+    // the register is written all the same.
     (void)writePreferences();
     if (!registerNeedsWriting())
-        return true;
+        return Result<>::success();
     return writeRegister();
 }
 
@@ -227,18 +228,17 @@ QString MainWin::diskStateAfterFailure(const Failure &why) const
     return tr("Pinafile could not check the file on disk.");
 }
 
-bool MainWin::writeRegister()
+Result<> MainWin::writeRegister()
 {
     if (askIfChangedOnDisk(false) == DiskChoice::Cancel)
-        return false;
+        return Result<>::failure(tr("The save was cancelled."));
     const FileItem file(registerPath());
-    if (const Result<> written = writeRegisterTo(); !written) {
+    const Result<> written = writeRegisterTo();
+    if (!written)
         toolkit::showProblem(this, tr("The register “%1” could not be saved.").arg(file.name()),
                              tr("%1\n\nReason: %2\n\nYour cards are still open in Pinafile. %3")
                                  .arg(file.absolutePath(), written.error(), diskStateAfterFailure(written.why())));
-        return false;
-    }
-    return true;
+    return written;
 }
 
 Result<> MainWin::writeRegisterTo(const QString &copyPath)
@@ -279,11 +279,7 @@ MainWin::DiskChoice MainWin::askWhereMovedRegisterGoes()
     if (toolkit::Unattended::active()) {
         // Nobody to ask: a file made again at the old name would be a
         // second register nobody asked for.
-        std::fprintf(stderr, "pinafile: %s\n",
-                     tr("The register %1 was moved to %2 while it was open; it is saved there.")
-                         .arg(old, now)
-                         .toLocal8Bit()
-                         .constData());
+        toolkit::logLine(tr("The register %1 was moved to %2 while it was open; it is saved there.").arg(old, now));
     } else {
         QMessageBox ask(QMessageBox::Question, tr("Pinafile"),
                         tr("The register “%1” was moved while it was open.").arg(QFileInfo(old).fileName()),
@@ -358,24 +354,28 @@ MainWin::DiskChoice MainWin::askIfChangedOnDisk(bool mayMerge)
     return DiskChoice::Overwrite;
 }
 
-bool MainWin::mayWriteRegister()
+Result<> MainWin::mayWriteRegister()
 {
     switch (askIfChangedOnDisk(!m_closing && !m_replacingRegister)) {
-    case DiskChoice::Merge:
-        mergeKeepingEditor();
-        return false;
+    case DiskChoice::Merge: {
+        const Result<> merged = mergeKeepingEditor();
+        if (!merged)
+            return merged;
+        return Result<>::failure(tr("The register was merged with the other program's changes; the result is "
+                                    "still to be saved."));
+    }
     case DiskChoice::Cancel:
         // The card stays in the editor, still to be saved.
         m_editor.showUnsaved();
-        return false;
+        return Result<>::failure(tr("The save was cancelled."));
     case DiskChoice::Unchanged:
     case DiskChoice::Overwrite:
         break;
     }
-    return true;
+    return Result<>::success();
 }
 
-void MainWin::mergeKeepingEditor()
+Result<> MainWin::mergeKeepingEditor()
 {
     const EditorCard editing = m_editor.card();
     const FileItem file(registerPath());
@@ -387,7 +387,7 @@ void MainWin::mergeKeepingEditor()
                              tr("%1\n\nReason: %2\n\nThe cards in Pinafile are as they were.")
                                  .arg(file.absolutePath(), done.error()));
         m_editor.showUnsaved();
-        return;
+        return done;
     }
     BuildTabPop();
     FunctionNew();
@@ -407,6 +407,7 @@ void MainWin::mergeKeepingEditor()
                                "the result.")
                           .arg(file.name()),
                       detail);
+    return Result<>::success();
 }
 
 void MainWin::reportUnmappable(const QList<registerfile::Unmappable> &cards)
@@ -473,6 +474,7 @@ Result<> MainWin::writePreferences()
             new AfterPaint(this, [this] { (void)storePreferences(std::exchange(m_deferredPreferences, {})); });
         }
         m_deferredPreferences = bytes;
+        // Not written yet, but the previous file is whole until it is.
         return Result<>::success();
     }
     m_deferredPreferences = QByteArray();
@@ -488,13 +490,16 @@ Result<> MainWin::storePreferences(const QByteArray &bytes)
         file.writeAll(bytes, {filecodes::PreferencesType, filecodes::Creator}, MissingFolder::Create);
     if (written)
         return written;
-    // Every save writes the preferences; one message a run is enough, but a
-    // failure while the program ends is always logged.
-    if (!m_preferencesProblemShown || toolkit::Unattended::active()) {
-        m_preferencesProblemShown = true;
+    // Every save writes the preferences; one message a run is enough. A
+    // failure while the program ends is logged even when a window told it,
+    // but once: an unattended end writes the preferences more than once.
+    const bool unattended = toolkit::Unattended::active();
+    const bool told = unattended ? m_preferencesProblemLogged : m_preferencesProblemShown;
+    m_preferencesProblemShown = true;
+    m_preferencesProblemLogged = m_preferencesProblemLogged || unattended;
+    if (!told)
         toolkit::showProblem(this, tr("Pinafile could not save its preferences."),
                              tr("%1\n\nReason: %2").arg(file.absolutePath(), written.error()));
-    }
     return written;
 }
 

@@ -175,6 +175,8 @@ void MainWin::wireHandlers()
     connect(Hiddenfield, &TextField::gotFocus, this, &MainWin::Hiddenfield_GotFocus);
     connect(Hiddenfield, &TextField::lostFocus, this, &MainWin::Hiddenfield_LostFocus);
 
+    // The label's signal takes no answer: whether the handler took the
+    // click changes nothing here.
     connect(StaticText1, &Label::mouseDown, this, [this](int x, int y) { (void)StaticText1_MouseDown(x, y); });
 
     connect(TabPop, &Popup::changed, this, &MainWin::TabPop_Change);

@@ -13,7 +13,6 @@
 #include <QPushButton>
 #include <QScopedValueRollback>
 #include <QTimer>
-#include <cstdio>
 #include <functional>
 #include <utility>
 
@@ -47,10 +46,12 @@ bool MainWin::putAwayAsking(SavePolicy policy)
     }
     if (m_closing)
         return writeBeforeClosing();
-    // The register on screen must be safe on disk before it is replaced.
-    const bool written = SaveSettings();
+    // The register on screen must be safe on disk before it is replaced. A
+    // failed write has been shown, a cancel was the user's: either way the
+    // register stays.
+    const Result<> written = SaveSettings();
     if (!mayStop || !written)
-        return written;
+        return written.ok();
     // A removal confirmed later would hit the next register's card.
     if (m_removeWin)
         m_removeWin->reject();
@@ -59,7 +60,8 @@ bool MainWin::putAwayAsking(SavePolicy policy)
 
 bool MainWin::writeBeforeClosing()
 {
-    // A failure has been shown; it loses no card, and closing goes on.
+    // A failure has been told by the write itself; it loses no card, and
+    // closing goes on.
     (void)writePreferences();
     if (!registerNeedsWriting())
         return true;
@@ -79,8 +81,8 @@ bool MainWin::writeBeforeClosing()
             written = writeRegisterTo(copy);
             if (written) {
                 // The copy is the register from now on; the next start
-                // opens it, unless the preferences failed, which has been
-                // shown.
+                // opens it, unless the preferences failed, which the write
+                // has told already.
                 FilePath = copy;
                 (void)writePreferences();
             }
@@ -139,13 +141,14 @@ bool MainWin::putAwayUnattended()
         else
             rescueEditorCard(&notKeptExactly);
     }
-    const bool written = writeUnattended(&notKeptExactly);
+    // Where nothing took the cards has been logged.
+    const Result<> written = writeUnattended(&notKeptExactly);
     for (const QString &line : std::as_const(notKeptExactly))
-        std::fprintf(stderr, "pinafile: %s\n", line.toLocal8Bit().constData());
+        toolkit::logLine(line);
     leaveNoteForNextStart(notKeptExactly);
     // The exit status is the only word a script gets: success only when
     // every card is in a file Pinafile opens, exactly as it was typed.
-    return written && notKeptExactly.isEmpty();
+    return written.ok() && notKeptExactly.isEmpty();
 }
 
 void MainWin::rescueEditorCard(QStringList *notKeptExactly)
@@ -159,14 +162,13 @@ void MainWin::rescueEditorCard(QStringList *notKeptExactly)
         return;
     }
     // In a file as typed: nothing is lost, so the status may stay clean.
-    std::fprintf(stderr, "pinafile: %s\n",
-                 tr("The register is full; the card “%1” is in %2").arg(name, rescued.registerPath).toLocal8Bit().constData());
+    toolkit::logLine(tr("The register is full; the card “%1” is in %2").arg(name, rescued.registerPath));
     if (!rescued.unmappable.isEmpty())
         notKeptExactly->append(tr("The card “%1” in %2 could not keep every character; its exact text is in %3")
                                    .arg(name, rescued.registerPath, rescued.exactTextAt));
 }
 
-bool MainWin::writeUnattended(QStringList *notKeptExactly)
+Result<> MainWin::writeUnattended(QStringList *notKeptExactly)
 {
     if (FilePath.isEmpty() && Store.PostCnt > 0)
         nameUnnamedRegister();
@@ -175,9 +177,11 @@ bool MainWin::writeUnattended(QStringList *notKeptExactly)
     // Cards stored and removed again leave changes, but a register with
     // neither a file nor a card has nothing to keep.
     if (!m_register.hasUnwrittenChanges() || (m_register.path().isEmpty() && Store.PostCnt == 0))
-        return true;
+        return Result<>::success();
     // Written where it belongs, or beside it when changed meanwhile; else
-    // in the data folder, which takes it when nothing else will.
+    // in the data folder, which takes it when nothing else will. With
+    // nobody to ask, the answer is never Cancel: a moved register is
+    // followed and a changed one kept beside.
     (void)askIfChangedOnDisk(false);
     const QString ownFile = m_register.path();
     Register::WriteReport report;
@@ -193,22 +197,20 @@ bool MainWin::writeUnattended(QStringList *notKeptExactly)
                                          .arg(where, report.exactTextAt));
     }
     if (!written) {
-        std::fprintf(stderr, "pinafile: the cards could not be written anywhere: %s\n",
-                     written.error().toLocal8Bit().constData());
-        return false;
+        toolkit::logLine(QStringLiteral("the cards could not be written anywhere: %1").arg(written.error()));
+        return written;
     }
     const QString &writtenTo = written->writtenTo;
     if (writtenTo != ownFile) {
         const QString where = ownFile.isEmpty() ? tr("The register has no file.")
                                                 : tr("The register %1 could not be written. Reason: %2.")
                                                       .arg(ownFile, written->ownFileProblem);
-        std::fprintf(stderr, "pinafile: %s Its cards are in %s\n", where.toLocal8Bit().constData(),
-                     writtenTo.toLocal8Bit().constData());
+        toolkit::logLine(QStringLiteral("%1 Its cards are in %2").arg(where, writtenTo));
         FilePath = writtenTo;
         // A failure goes to standard error there; the cards are written.
         (void)writePreferences();
     }
-    return true;
+    return Result<>::success();
 }
 
 namespace {
@@ -229,8 +231,7 @@ void MainWin::nameUnnamedRegister()
     RegName = FilePath;
     followFilePath();
     setTitleFromStore();
-    std::fprintf(stderr, "pinafile: the unnamed register is written as %s\n",
-                 registerPath().toLocal8Bit().constData());
+    toolkit::logLine(QStringLiteral("the unnamed register is written as %1").arg(registerPath()));
 }
 
 void MainWin::keepBothVersions()
@@ -242,8 +243,8 @@ void MainWin::keepBothVersions()
     RegName = QFileInfo(FilePath).fileName();
     followFilePath();
     setTitleFromStore();
-    std::fprintf(stderr, "pinafile: the register %s was changed by another program; these cards are written to %s\n",
-                 changed.toLocal8Bit().constData(), FilePath.toLocal8Bit().constData());
+    toolkit::logLine(QStringLiteral("the register %1 was changed by another program; these cards are written to %2")
+                         .arg(changed, FilePath));
 }
 
 QString MainWin::nextStartNotePath() const
@@ -267,11 +268,8 @@ void MainWin::leaveNoteForNextStart(const QStringList &lines)
     }
     bytes += lines.join(QLatin1Char('\n')).toUtf8() + '\n';
     if (const Result<> written = note.writeAll(bytes, {}, MissingFolder::Create); !written)
-        std::fprintf(stderr, "pinafile: %s\n",
-                     tr("This will not be told at the next start: %1 could not be written. Reason: %2")
-                         .arg(note.absolutePath(), written.error())
-                         .toLocal8Bit()
-                         .constData());
+        toolkit::logLine(tr("This will not be told at the next start: %1 could not be written. Reason: %2")
+                             .arg(note.absolutePath(), written.error()));
 }
 
 void MainWin::tellNoteFromLastStop()

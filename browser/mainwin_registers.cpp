@@ -7,7 +7,6 @@
 #include <QFileDialog>
 #include <QFileInfo>
 
-#include <cstdio>
 #include <utility>
 
 namespace {
@@ -16,8 +15,7 @@ void logOnce(bool *logged, const QString &what, const QString &path, const QStri
 {
     if (std::exchange(*logged, true))
         return;
-    std::fprintf(stderr, "pinafile: %s was not put on %s: %s\n", path.toLocal8Bit().constData(),
-                 what.toLocal8Bit().constData(), reason.toLocal8Bit().constData());
+    toolkit::logLine(QStringLiteral("%1 was not put on %2: %3").arg(path, what, reason));
 }
 } // namespace
 

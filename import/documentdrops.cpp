@@ -45,15 +45,18 @@ wordfilter::DropKind kindOf(const FileItem &item)
     return wordfilter::dropKind(codes);
 }
 
-bool readDocument(const QString &path, QByteArray *bytes, QString *error)
+Result<QByteArray> readDocument(const QString &path)
 {
-    Result<QByteArray> read = files::readAll(path, DocumentLimit);
-    if (!read) {
-        *error = read.error();
-        return false;
-    }
-    *bytes = std::move(read).value();
-    return true;
+    return files::readAll(path, DocumentLimit);
+}
+
+// The document's text, or why it cannot be had.
+Result<wordtext::Extract> extractDocument(const QString &path)
+{
+    const Result<QByteArray> bytes = readDocument(path);
+    if (!bytes)
+        return bytes.why();
+    return wordloader::extract(*bytes);
 }
 
 // Names the first characters only: a document in another script may
@@ -192,16 +195,15 @@ void DocumentDrops::Timer1_Action()
 void DocumentDrops::WordImportFilter(const QString &path)
 {
     const FileItem document(path);
-    QByteArray bytes;
-    wordtext::Extract extract;
-    QString error;
-    if (!readDocument(path, &bytes, &error) || !wordloader::extract(bytes, &extract, &error)) {
+    const Result<wordtext::Extract> extracted = extractDocument(path);
+    if (!extracted) {
         if (m_importWin)
             m_importWin->close();
         toolkit::showProblem(m_main->widget(), tr("The Word document “%1” could not be imported.").arg(document.name()),
-                             tr("%1\n\nReason: %2").arg(document.absolutePath(), error));
+                             tr("%1\n\nReason: %2").arg(document.absolutePath(), extracted.error()));
         return;
     }
+    const wordtext::Extract &extract = *extracted;
     const wordfilter::Card card = wordfilter::toCard(extract.text);
     // A new card, unsaved: the document's text in the editor, to be saved.
     CardEditor &editor = m_main->editor();

@@ -31,7 +31,10 @@ Module &module()
     return m;
 }
 
-const wordtext::Readers *load(QString *problem)
+using Loaded = Result<const wordtext::Readers *>;
+
+// The readers, loaded the first time they are needed.
+Loaded load()
 {
     if (module().readers)
         return module().readers;
@@ -48,27 +51,25 @@ const wordtext::Readers *load(QString *problem)
         QStringList shown;
         for (const QString &folder : where)
             shown.append(QDir::toNativeSeparators(folder));
-        *problem = tr("Pinafile's Word readers (%1) are missing: they are in none of the folders %2.")
-                       .arg(name, shown.join(QStringLiteral(", ")));
-        return nullptr;
+        return Loaded::failure(tr("Pinafile's Word readers (%1) are missing: they are in none of the folders %2.")
+                                   .arg(name, shown.join(QStringLiteral(", "))));
     }
     QPluginLoader loader(path);
     // Read from the file without loading it, so that a module of another
     // build runs none of its code here.
     const QString iid = loader.metaData().value(QStringLiteral("IID")).toString();
     if (!iid.isEmpty() && iid != QLatin1StringView(PINAFILE_WORDREADERS_IID)) {
-        *problem = tr("The Word readers in “%1” belong to another version of Pinafile: they offer %2, and this "
-                      "program needs %3.")
-                       .arg(QDir::toNativeSeparators(path), iid, QLatin1StringView(PINAFILE_WORDREADERS_IID));
-        return nullptr;
+        return Loaded::failure(tr("The Word readers in “%1” belong to another version of Pinafile: they offer %2, "
+                                  "and this program needs %3.")
+                                   .arg(QDir::toNativeSeparators(path), iid,
+                                        QLatin1StringView(PINAFILE_WORDREADERS_IID)));
     }
     QObject *instance = loader.instance();
     const auto *readers = qobject_cast<wordtext::Readers *>(instance);
     if (!readers) {
-        *problem = tr("Pinafile's Word readers in “%1” could not be loaded: %2")
-                       .arg(QDir::toNativeSeparators(path),
-                            instance ? tr("the module holds no Word readers.") : loader.errorString());
-        return nullptr;
+        return Loaded::failure(tr("Pinafile's Word readers in “%1” could not be loaded: %2")
+                                   .arg(QDir::toNativeSeparators(path),
+                                        instance ? tr("the module holds no Word readers.") : loader.errorString()));
     }
     // The loader goes, the module stays loaded until the program ends.
     module().readers = readers;
@@ -76,17 +77,14 @@ const wordtext::Readers *load(QString *problem)
 }
 } // namespace
 
-bool extract(const QByteArray &file, wordtext::Extract *extract, QString *problem)
+Result<wordtext::Extract> extract(const QByteArray &file)
 {
-    if (wordfilter::containerOf(file) == wordfilter::Container::None) {
-        *extract = {wordtext::Extract::Source::ByteFilter, wordfilter::byteFilter(file), QString()};
-        return true;
-    }
-    const wordtext::Readers *readers = load(problem);
+    if (wordfilter::containerOf(file) == wordfilter::Container::None)
+        return wordtext::Extract{wordtext::Extract::Source::ByteFilter, wordfilter::byteFilter(file), QString()};
+    const Loaded readers = load();
     if (!readers)
-        return false;
-    *extract = readers->extract(file);
-    return true;
+        return readers.why();
+    return (*readers)->extract(file);
 }
 
 bool mayBeWordXmlFile(const QString &path)
@@ -94,9 +92,9 @@ bool mayBeWordXmlFile(const QString &path)
     const Result<files::Head> head = files::readHead(path, 4);
     if (!head || wordfilter::containerOf(head->bytes) != wordfilter::Container::Zip)
         return false;
-    QString problem;
-    const wordtext::Readers *readers = load(&problem);
-    return !readers || readers->isWordXmlFile(path);
+    // Without the readers the import tells why it cannot read the file.
+    const Loaded readers = load();
+    return !readers || (*readers)->isWordXmlFile(path);
 }
 
 QStringList folders()

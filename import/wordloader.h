@@ -1,6 +1,7 @@
 #pragma once
 
 #include "import/wordtext.h"
+#include "store/result.h"
 
 #include <QStringList>
 
@@ -9,9 +10,9 @@
 namespace wordloader {
 
 // The text of a Word document: a compound file or a ZIP archive is read by
-// the readers, anything else by the byte filter alone. False, with the
-// reason in `problem`, when the readers are needed and cannot be loaded.
-[[nodiscard]] bool extract(const QByteArray &file, wordtext::Extract *extract, QString *problem);
+// the readers, anything else by the byte filter alone. Fails, with the
+// reason, when the readers are needed and cannot be loaded.
+Result<wordtext::Extract> extract(const QByteArray &file);
 
 // A ZIP archive holding word/document.xml. Without the readers any ZIP
 // archive may be one, and its import says why it cannot be read.

@@ -1,10 +1,10 @@
 #include "platform/stopsignals.h"
+#include "platform/toolkit.h"
 
 #include <QSocketNotifier>
 
 #include <cerrno>
 #include <csignal>
-#include <cstdio>
 #include <cstring>
 #include <fcntl.h>
 #include <unistd.h>
@@ -38,7 +38,9 @@ StopSignals::StopSignals(QObject *parent)
     : QObject(parent)
 {
     if (::pipe2(s_pipe, O_CLOEXEC | O_NONBLOCK) != 0) {
-        std::fprintf(stderr, "pinafile: cannot watch for stop signals: %s\n", std::strerror(errno));
+        // Before the event loop, with no window yet: for whoever started it.
+        toolkit::logLine(
+            QStringLiteral("cannot watch for stop signals: %1").arg(QString::fromLocal8Bit(std::strerror(errno))));
         s_pipe[0] = s_pipe[1] = -1;
         return;
     }

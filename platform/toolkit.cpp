@@ -159,9 +159,8 @@ void showMessage(QMessageBox::Icon icon, const char *objectName, QWidget *parent
                  const QString &detail)
 {
     if (s_unattended) {
-        QString line = QStringLiteral("pinafile: %1 %2").arg(text, detail).simplified();
-        std::fprintf(stderr, "%s\n", line.toLocal8Bit().constData());
-        std::fflush(stderr);
+        // One line, however the window would have broken it.
+        logLine(QStringLiteral("%1 %2").arg(text, detail).simplified());
         return;
     }
     QMessageBox box(icon, QObject::tr("Pinafile"), text, QMessageBox::Ok, parent);
@@ -174,6 +173,12 @@ void showMessage(QMessageBox::Icon icon, const char *objectName, QWidget *parent
         parent->window()->activateWindow();
 }
 } // namespace
+
+void logLine(const QString &text)
+{
+    std::fprintf(stderr, "pinafile: %s\n", text.toLocal8Bit().constData());
+    std::fflush(stderr);
+}
 
 void showProblem(QWidget *parent, const QString &text, const QString &detail)
 {

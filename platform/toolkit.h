@@ -86,6 +86,11 @@ void showProblem(QWidget *parent, const QString &text, const QString &detail = Q
 // A message that something was done the user should know of (where cards
 // were kept); the same ways as a problem.
 void showNote(QWidget *parent, const QString &text, const QString &detail = QString());
+// A line that only ever goes to standard error, whatever the mode: what is
+// told where no window can be (at a stop, before the event loop) or is not
+// worth one. Written as "pinafile: " and the text exactly as given, since
+// scripts read these lines.
+void logLine(const QString &text);
 
 // While the session ends or the program is told to stop, nobody is there to
 // answer a window.

@@ -218,26 +218,38 @@ void CardPrinting::tellNothingToPrint()
 }
 
 namespace {
-// Draws the printout page after page; false when the device cannot be
+// The pages after the first card's: a card starts a page of its own.
+Result<> drawCards(CardPrinting &printing, QPagedPaintDevice &device, const pagelayout::Surface &surface,
+                   const QList<int> &cardSlots, int W, int H)
+{
+    for (qsizetype i = 0; i < cardSlots.size(); ++i) {
+        if (i > 0 && !device.newPage())
+            return Result<>::failure(CardPrinting::tr("A new page could not be started."), OldState::Changed);
+        // Decoded for its page only: a printout of every card would
+        // otherwise leave the whole register decoded in the store.
+        const QString cardString = printing.window()->reg().cards().cardString(cardSlots[i]);
+        if (Result<> printed = printing.PrintPost(card::headline(cardString), card::text(cardString), surface, W, H);
+            !printed)
+            return printed;
+    }
+    return Result<>::success();
+}
+
+// Draws the printout page after page; fails when the device cannot be
 // painted on or refuses a new page, where drawing stops.
-bool drawPrintout(CardPrinting &printing, QPagedPaintDevice &device, const Printout &printout, int W, int H)
+Result<> drawPrintout(CardPrinting &printing, QPagedPaintDevice &device, const Printout &printout, int W, int H)
 {
     QPainter painter;
     if (!painter.begin(&device))
-        return false;
+        return Result<>::failure(CardPrinting::tr("Nothing could be drawn on the pages."));
     const pagelayout::Surface surface{&painter, [&device] { return device.newPage(); }};
-    bool drawn = true;
-    for (qsizetype i = 0; drawn && i < printout.cardSlots.size(); ++i) {
-        // Decoded for its page only: a printout of every card would
-        // otherwise leave the whole register decoded in the store.
-        const QString cardString = printing.window()->reg().cards().cardString(printout.cardSlots[i]);
-        drawn = (i == 0 || device.newPage())
-            && printing.PrintPost(card::headline(cardString), card::text(cardString), surface, W, H);
-    }
+    Result<> drawn = drawCards(printing, device, surface, printout.cardSlots, W, H);
     if (drawn && !printout.headlines.isEmpty())
         drawn = printing.PrintList(printout.headlines, surface, W, H);
     // Ended either way, so that the device lets go of the job.
-    return painter.end() && drawn;
+    if (!painter.end() && drawn)
+        return Result<>::failure(CardPrinting::tr("The last page could not be finished."), OldState::Changed);
+    return drawn;
 }
 
 void printToQueue(CardPrinting &printing, QPrinter &printer, const Printout &printout, int W, int H)
@@ -252,6 +264,7 @@ void printToQueue(CardPrinting &printing, QPrinter &printer, const Printout &pri
     }
     printer.setFullPage(true);
     printer.setResolution(SurfaceResolution);
+    // What failed is not for the user: the queue's state says all they can do.
     if (!drawPrintout(printing, printer, printout, W, H) || printer.printerState() == QPrinter::Error) {
         toolkit::showProblem(printing.window()->widget(), CardPrinting::tr("The cards could not be printed on “%1”.").arg(queue));
         return;
@@ -293,6 +306,7 @@ void CardPrinting::printOn(QPrinter &printer, int what)
         writer.setResolution(SurfaceResolution);
         writer.setCreator(QStringLiteral("Pinafile"));
         writer.setTitle(m_main->registerName());
+        // The file is not put in place: what was there stays as it was.
         if (!drawPrintout(*this, writer, printout, W, H))
             return Result<>::failure(CardPrinting::tr("the pages could not be drawn."));
         return Result<>::success();
@@ -302,13 +316,13 @@ void CardPrinting::printOn(QPrinter &printer, int what)
                              CardPrinting::tr("%1\n\nReason: %2").arg(path, written.error()));
 }
 
-bool CardPrinting::PrintPost(const QString &headline, const QString &text, const pagelayout::Surface &surface, int W, int H)
+Result<> CardPrinting::PrintPost(const QString &headline, const QString &text, const pagelayout::Surface &surface, int W, int H)
 {
     return pagelayout::printCard(surface, {m_main->prefs().TxtStil, m_main->prefs().TxtSize, m_main->prefs().LeftMarg, m_main->prefs().UpperMarg}, headline,
                                  text, W, H);
 }
 
-bool CardPrinting::PrintList(const QStringList &headlines, const pagelayout::Surface &surface, int W, int H)
+Result<> CardPrinting::PrintList(const QStringList &headlines, const pagelayout::Surface &surface, int W, int H)
 {
     return pagelayout::printList(surface, {m_main->prefs().TxtStil, m_main->prefs().TxtSize, m_main->prefs().LeftMarg, m_main->prefs().UpperMarg}, m_main->registerName(),
                                  headlines, W, H);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "store/result.h"
+
 #include <QObject>
 #include <QPointer>
 #include <QStringList>
@@ -48,9 +50,11 @@ public:
     void printChosen(QPrinter &printer);
     // The same for a choice of the print options window's numbering.
     void printOn(QPrinter &printer, int what);
-    [[nodiscard]] bool PrintPost(const QString &headline, const QString &text, const pagelayout::Surface &surface,
-                                 int W, int H);
-    [[nodiscard]] bool PrintList(const QStringList &headlines, const pagelayout::Surface &surface, int W, int H);
+    // One card, or the list of headlines, on the pages of the surface.
+    // Fails when a new page could not be started: nothing more is drawn,
+    // and nothing is told; the job says what failed.
+    Result<> PrintPost(const QString &headline, const QString &text, const pagelayout::Surface &surface, int W, int H);
+    Result<> PrintList(const QStringList &headlines, const pagelayout::Surface &surface, int W, int H);
 
 private:
     void PrintWin_Answer(const PrintWin &window, int answer);

@@ -2,6 +2,7 @@
 #include "print/listpages.h"
 
 #include <QAbstractTextDocumentLayout>
+#include <QCoreApplication>
 #include <QFontMetricsF>
 #include <QPainter>
 #include <QTextBlock>
@@ -78,13 +79,15 @@ public:
     {
     }
 
-    // False when the device could not move on to a new page.
-    [[nodiscard]] bool startPage()
+    // Fails when the device could not move on to a new page; the pages
+    // before it are drawn, so the printout is part done.
+    Result<> startPage()
     {
         if (m_started && !m_surface.newPage())
-            return false;
+            return Result<>::failure(QCoreApplication::translate("pagelayout", "A new page could not be started."),
+                                     OldState::Changed);
         m_started = true;
-        return true;
+        return Result<>::success();
     }
 
 private:
@@ -127,20 +130,20 @@ struct HeaderPlace {
     int baseline;
 };
 
-// False when a page could not be started; the pages before it are drawn.
-bool printPages(const Surface &surface, PageRun &pages, QTextDocument &document, const Style &style,
-                const std::function<QString(int)> &header, HeaderPlace place, int *pageNumber, int width,
-                int height)
+// Fails when a page could not be started; the pages before it are drawn.
+Result<> printPages(const Surface &surface, PageRun &pages, QTextDocument &document, const Style &style,
+                    const std::function<QString(int)> &header, HeaderPlace place, int *pageNumber, int width,
+                    int height)
 {
     BlockPrinter printer(document, width);
     QPainter &painter = *surface.painter;
     while (!printer.done()) {
-        if (!pages.startPage())
-            return false;
+        if (Result<> started = pages.startPage(); !started)
+            return started;
         drawHeader(painter, style.fontName, place.italic, header((*pageNumber)++), width, place.baseline);
         printer.drawNext(painter, QPointF(style.leftMarg, style.upperMarg), height);
     }
-    return true;
+    return Result<>::success();
 }
 
 // A text's height measured as the list does it: its lines (after each line
@@ -170,11 +173,11 @@ QString rule()
     return QString(28, EmDash) + QLatin1Char(' ');
 }
 
-bool printCard(const Surface &surface, const Style &style, const QString &headline, const QString &text, int width,
-               int height)
+Result<> printCard(const Surface &surface, const Style &style, const QString &headline, const QString &text,
+                   int width, int height)
 {
     if (!surface.painter)
-        return true;
+        return Result<>::success();
     QTextDocument document;
     prepare(document, *surface.painter);
     QTextCursor cursor(&document);
@@ -187,11 +190,11 @@ bool printCard(const Surface &surface, const Style &style, const QString &headli
                       {true, HeaderBaseline}, &pageNumber, width, height);
 }
 
-bool printList(const Surface &surface, const Style &style, const QString &regName, const QStringList &headlines,
-               int width, int height)
+Result<> printList(const Surface &surface, const Style &style, const QString &regName, const QStringList &headlines,
+                   int width, int height)
 {
     if (!surface.painter || headlines.isEmpty())
-        return true;
+        return Result<>::success();
     QFont measureFont(style.fontName);
     measureFont.setPointSize(style.textSize + 4);
     const QFontMetricsF metrics(measureFont, surface.painter->device());
@@ -214,8 +217,8 @@ bool printList(const Surface &surface, const Style &style, const QString &regNam
     for (const QString &headline : headlines) {
         entries += rule() + LineBreak + Bullet + QLatin1Char(' ') + headline + LineBreak;
         if (pageRule.addEntry(textHeight(metrics, headline))) {
-            if (!printListPage({true, HeaderBaseline}))
-                return false;
+            if (Result<> printed = printListPage({true, HeaderBaseline}); !printed)
+                return printed;
             anyFullPage = true;
         }
     }
@@ -223,7 +226,7 @@ bool printList(const Surface &surface, const Style &style, const QString &regNam
     // of the page before it.
     if (!entries.isEmpty())
         return printListPage({anyFullPage, LastListHeaderBaseline});
-    return true;
+    return Result<>::success();
 }
 
 } // namespace pagelayout

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "store/preferences.h"
+#include "store/result.h"
 
 #include <QString>
 #include <QStringList>
@@ -38,15 +39,15 @@ QString listHeader(const QString &regName, int page);
 QString rule();
 
 // One card on as many pages as it needs, with no page advance after its
-// last page. The text block is width wide and height high. False when a
+// last page. The text block is width wide and height high. Fails when a
 // new page could not be started: nothing more is drawn.
-[[nodiscard]] bool printCard(const Surface &surface, const Style &style, const QString &headline, const QString &text, int width,
-               int height);
+Result<> printCard(const Surface &surface, const Style &style, const QString &headline, const QString &text, int width,
+                   int height);
 
 // The headlines, in this order, as a ruled list whose page numbers run on
-// across its pages. An empty list draws nothing. False when a new page
+// across its pages. An empty list draws nothing. Fails when a new page
 // could not be started: nothing more is drawn.
-[[nodiscard]] bool printList(const Surface &surface, const Style &style, const QString &regName, const QStringList &headlines,
-               int width, int height);
+Result<> printList(const Surface &surface, const Style &style, const QString &regName, const QStringList &headlines,
+                   int width, int height);
 
 } // namespace pagelayout

@@ -23,6 +23,12 @@
 using namespace scenario;
 
 namespace {
+// Whether a launch's files went to the running program, ending the launch.
+bool handedOver(const Result<RunningProgram::Launch> &launch)
+{
+    return launch && *launch == RunningProgram::Launch::HandedOver;
+}
+
 QString writeBytes(const QString &path, const QByteArray &bytes)
 {
     QFile file(path);
@@ -385,7 +391,7 @@ void TestDocuments::fileHandedOverUnderAQuestionWaitsForTheAnswer()
     QVERIFY2(bus.start(busFolder, QProcessEnvironment::systemEnvironment()), qPrintable(bus.error()));
     MainWin *main = start({first});
     RunningProgram running(QDBusConnection::connectToBus(bus.address(), QStringLiteral("running")));
-    QVERIFY2(!running.handOver({}), "no other program runs: later launches reach this one");
+    QVERIFY2(!handedOver(running.handOver({})), "no other program runs: later launches reach this one");
 
     // A later launch hands its file over while the remove question is up,
     // and the question is answered only after the launch has ended.
@@ -397,8 +403,8 @@ void TestDocuments::fileHandedOverUnderAQuestionWaitsForTheAnswer()
         const std::unique_ptr<QThread> launch(
             QThread::create([&handedOver, &bus, second] {
                 // A launch of its own: another connection to the bus.
-                handedOver = RunningProgram(QDBusConnection::connectToBus(bus.address(), QStringLiteral("launch")))
-                                 .handOver({second});
+                handedOver = ::handedOver(
+                    RunningProgram(QDBusConnection::connectToBus(bus.address(), QStringLiteral("launch"))).handOver({second}));
             }));
         launch->start();
         for (int waited = 0; !launch->isFinished() && waited < 20000; waited += 20)
@@ -444,7 +450,7 @@ void TestDocuments::namedPipeIsRefusedWithoutWaiting()
     // row's connection to a bus that has gone.
     const QString tag = QString::fromLatin1(QTest::currentDataTag());
     RunningProgram running(QDBusConnection::connectToBus(bus.address(), tag + QStringLiteral(" running")));
-    QVERIFY(!running.handOver({}));
+    QVERIFY(!handedOver(running.handOver({})));
     editShownCard(main, QStringLiteral(" typed, not saved"));
 
     const PipeWriter writer(evil);
@@ -454,8 +460,8 @@ void TestDocuments::namedPipeIsRefusedWithoutWaiting()
     } else if (way == QLatin1String("bus")) {
         std::atomic<bool> handedOver = false;
         const std::unique_ptr<QThread> launch(QThread::create([&handedOver, &bus, evil, tag] {
-            handedOver = RunningProgram(QDBusConnection::connectToBus(bus.address(), tag + QStringLiteral(" launch")))
-                             .handOver({evil});
+            handedOver = ::handedOver(
+                RunningProgram(QDBusConnection::connectToBus(bus.address(), tag + QStringLiteral(" launch"))).handOver({evil}));
         }));
         launch->start();
         QTRY_VERIFY(launch->isFinished());

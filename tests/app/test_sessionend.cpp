@@ -4,6 +4,7 @@
 #include "support/scenario.h"
 #include "app/sessionend.h"
 #include "dialogs/namewin.h"
+#include "platform/stopsignals.h"
 
 #include <QtGui/private/qguiapplication_p.h>
 
@@ -19,6 +20,9 @@
 #include <QTimer>
 
 #include <csignal>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 using namespace scenario;
@@ -123,6 +127,8 @@ private slots:
     void cardsAStopCannotKeepExactlyAreNamed_data();
     void cardsAStopCannotKeepExactlyAreNamed();
     void movedRegisterIsSavedWhereItIsNow();
+    void preferencesProblemLoggedOnceAtStop();
+    void unwatchedStopSignalsAreLogged();
 
 private:
     int m_quitStatus = -1;
@@ -444,6 +450,73 @@ void TestSessionEnd::registerChangedByAnotherProgramKeepsBoth()
     QVERIFY2(log.contains(path) && log.contains(beside), qPrintable(log));
     QVERIFY(shownMessages().isEmpty());
     QVERIFY(unexpectedMessages().isEmpty());
+}
+
+// An unattended end writes the preferences again after the cards went
+// elsewhere: a folder that takes none is logged once, not at each write.
+void TestSessionEnd::preferencesProblemLoggedOnceAtStop()
+{
+    // A plain file where the configuration folder should be, and later one
+    // where the register's folder was.
+    const QString config = QFileInfo(preferencesPath()).absolutePath();
+    const QString folder = QDir(freshFolder()).filePath(QStringLiteral("cards"));
+    QVERIFY(QDir().mkpath(folder));
+    const QString path = writeRegister(QDir(folder).filePath(QStringLiteral("Recipes")), {QStringLiteral("Apple∆red")});
+    QVERIFY(QDir(config).removeRecursively());
+    QVERIFY(QFile(config).open(QIODevice::WriteOnly));
+    const auto restore = qScopeGuard([&] {
+        QFile::remove(config);
+        QDir().mkpath(config);
+        QFile::remove(folder);
+    });
+    MainWin *main = start({path});
+    // Told in a window once the register's card is painted.
+    QTRY_COMPARE(unexpectedMessages().size(), 1);
+    // The message box just closed may have left no window active.
+    main->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(main));
+    typeUnsavedCard(main, QStringLiteral("Pear"), QStringLiteral("green"));
+    QVERIFY(QDir(folder).removeRecursively());
+    QVERIFY(QFile(folder).open(QIODevice::WriteOnly));
+
+    CaughtStderr caught;
+    QCOMPARE(::kill(::getpid(), SIGTERM), 0);
+    QTRY_VERIFY(m_quitStatus != -1);
+
+    const QString log = caught.text();
+    QCOMPARE(m_quitStatus, 0);
+    QVERIFY2(main->reg().path() != path, qPrintable(log));
+    QCOMPARE(readCards(main->reg().path()), QStringList({QStringLiteral("Apple∆red"), QStringLiteral("Pear∆green")}));
+    QVERIFY2(log.contains(main->reg().path()), qPrintable(log));
+    QCOMPARE(log.count(QStringLiteral("pinafile: Pinafile could not save its preferences.")), 1);
+    QCOMPARE(unexpectedMessages().size(), 1);
+}
+
+// Without its pipe the program cannot hear a stop; whoever started it is
+// told so on standard error.
+void TestSessionEnd::unwatchedStopSignalsAreLogged()
+{
+    // One watcher at a time: the test's own goes first.
+    m_sessionEnd.reset();
+    CaughtStderr caught;
+    rlimit files{};
+    QCOMPARE(::getrlimit(RLIMIT_NOFILE, &files), 0);
+    // Every descriptor below the lowest free one is taken: with the limit
+    // there, no pipe can be made.
+    const int lowestFree = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+    QVERIFY(lowestFree >= 0);
+    ::close(lowestFree);
+    const rlimit lowered{rlim_t(lowestFree), files.rlim_max};
+    QCOMPARE(::setrlimit(RLIMIT_NOFILE, &lowered), 0);
+    {
+        const StopSignals watcher;
+        QCOMPARE(::setrlimit(RLIMIT_NOFILE, &files), 0);
+    }
+    QCOMPARE(::setrlimit(RLIMIT_NOFILE, &files), 0);
+    const QString log = caught.text();
+    QVERIFY2(log.contains(QStringLiteral("pinafile: cannot watch for stop signals: %1\n")
+                              .arg(QString::fromLocal8Bit(std::strerror(EMFILE)))),
+             qPrintable(log));
 }
 
 PINAFILE_SCENARIO_MAIN(TestSessionEnd)

@@ -144,6 +144,7 @@ private slots:
     void longHeadlineOpensAndSavesWhole();
     void noBreakSpacesSurviveAnEdit();
     void preferencesProblemShownOnce();
+    void preferencesProblemAtCloseToldOnce();
     void removalAskedBeforeALoadIsDropped();
     void dontSaveBringsBackTheShownCard();
 };
@@ -596,6 +597,51 @@ void TestKeepingCards::preferencesProblemShownOnce()
     QCOMPARE(unexpectedMessages().size(), 1);
     QVERIFY(unexpectedMessages().first().contains(QStringLiteral("preferences")));
     QCOMPARE(readCards(path), QStringList{QStringLiteral("Apple") + D + QStringLiteral("a!?")});
+}
+
+// Closing writes the preferences before the register, and again once a copy
+// of a register that could not be written is saved: a configuration folder
+// that takes neither is told once, in a window.
+void TestKeepingCards::preferencesProblemAtCloseToldOnce()
+{
+    const QString outer = freshFolder();
+    const QString folder = QDir(outer).filePath(QStringLiteral("cards"));
+    QVERIFY(QDir().mkpath(folder));
+    const QString path = registerIn(folder, QStringLiteral("Reg"), {QStringLiteral("Apple") + D + QStringLiteral("a")});
+    MainWin *main = start({path});
+    // The preferences of the opening register are written once its card is
+    // painted; the folder goes after that.
+    QTRY_VERIFY(QFile::exists(preferencesPath()));
+    const QString config = QFileInfo(preferencesPath()).absolutePath();
+    QVERIFY(QDir(config).removeRecursively());
+    QVERIFY(QFile(config).open(QIODevice::WriteOnly));
+    const auto restore = qScopeGuard([&] {
+        QFile::remove(config);
+        QDir().mkpath(config);
+        QFile::remove(folder);
+    });
+    editShownCard(main, QStringLiteral("!"));
+    QVERIFY(QDir(folder).removeRecursively());
+    QVERIFY(QFile(folder).open(QIODevice::WriteOnly));
+
+    const QString copy = QDir(outer).filePath(QStringLiteral("Copy"));
+    whenModalClick(QStringLiteral("SaveWin"), QStringLiteral("Save"));
+    whenModalClick(QStringLiteral("SaveFailed"), QStringLiteral("Save a copy…"));
+    whenModal(QStringLiteral("SaveCopy"), [copy](QDialog *dialog) {
+        auto *chooser = qobject_cast<QFileDialog *>(dialog);
+        QVERIFY(chooser);
+        chooser->selectFile(copy);
+        QMetaObject::invokeMethod(chooser, &QDialog::accept);
+    });
+    QPointer<MainWin> window = main;
+    main->close();
+    QTRY_COMPARE(pendingAnswers(), 0);
+    QTRY_VERIFY(window.isNull());
+
+    QCOMPARE(readCards(copy), QStringList{QStringLiteral("Apple") + D + QStringLiteral("a!")});
+    const QStringList told = unexpectedMessages().filter(QStringLiteral("could not save its preferences"));
+    QCOMPARE(told.size(), 1);
+    QVERIFY2(told.constFirst().contains(preferencesPath()), qPrintable(told.constFirst()));
 }
 
 // Two headlines equal but for case make one row of the headline list, so

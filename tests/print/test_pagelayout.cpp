@@ -29,7 +29,8 @@ Printed printCard(const QString &headline, const QString &text, const pagelayout
     device.setPageLimit(pageLimit);
     QPainter painter(&device);
     const bool complete =
-        pagelayout::printCard({&painter, [&device] { return device.newPage(); }}, style, headline, text, W, height);
+        pagelayout::printCard({&painter, [&device] { return device.newPage(); }}, style, headline, text, W, height)
+            .ok();
     painter.end();
     return {device.pages(), device.texts(), complete};
 }
@@ -40,7 +41,8 @@ Printed printList(const QStringList &headlines, int pageLimit = 0)
     device.setPageLimit(pageLimit);
     QPainter painter(&device);
     const bool complete = pagelayout::printList({&painter, [&device] { return device.newPage(); }}, Style,
-                                                QStringLiteral("Work"), headlines, W, H);
+                                                QStringLiteral("Work"), headlines, W, H)
+                              .ok();
     painter.end();
     return {device.pages(), device.texts(), complete};
 }
