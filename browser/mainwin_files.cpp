@@ -387,7 +387,7 @@ Result<> MainWin::mergeKeepingEditor()
                              tr("%1\n\nReason: %2\n\nThe cards in Pinafile are as they were.")
                                  .arg(file.absolutePath(), done.error()));
         m_editor.showUnsaved();
-        return done;
+        return done.why();
     }
     BuildTabPop();
     FunctionNew();

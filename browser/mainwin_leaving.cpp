@@ -198,7 +198,7 @@ Result<> MainWin::writeUnattended(QStringList *notKeptExactly)
     }
     if (!written) {
         toolkit::logLine(QStringLiteral("the cards could not be written anywhere: %1").arg(written.error()));
-        return written;
+        return written.why();
     }
     const QString &writtenTo = written->writtenTo;
     if (writtenTo != ownFile) {
