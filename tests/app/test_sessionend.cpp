@@ -328,9 +328,7 @@ void TestSessionEnd::versionNotKeptIsLoggedAtStop()
     const QString data = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
     QVERIFY(QDir().mkpath(data));
     const QString versions = QDir(data).filePath(QStringLiteral("Previous versions"));
-    QVERIFY(QDir(versions).removeRecursively());
-    QVERIFY(QFile(versions).open(QIODevice::WriteOnly));
-    const auto unblock = qScopeGuard([&] { QFile::remove(versions); });
+    const auto versionsBlocked = blockFolder(versions);
     const QString path = writeRegister(QDir(freshFolder()).filePath(QStringLiteral("Tools")), {QStringLiteral("Saw∆sharp")});
     MainWin *main = start({path});
     typeUnsavedCard(main, QStringLiteral("Drill"), QStringLiteral("cordless"));
@@ -462,13 +460,7 @@ void TestSessionEnd::preferencesProblemLoggedOnceAtStop()
     const QString folder = QDir(freshFolder()).filePath(QStringLiteral("cards"));
     QVERIFY(QDir().mkpath(folder));
     const QString path = writeRegister(QDir(folder).filePath(QStringLiteral("Recipes")), {QStringLiteral("Apple∆red")});
-    QVERIFY(QDir(config).removeRecursively());
-    QVERIFY(QFile(config).open(QIODevice::WriteOnly));
-    const auto restore = qScopeGuard([&] {
-        QFile::remove(config);
-        QDir().mkpath(config);
-        QFile::remove(folder);
-    });
+    const auto configBlocked = blockFolder(config);
     MainWin *main = start({path});
     // Told in a window once the register's card is painted.
     QTRY_COMPARE(unexpectedMessages().size(), 1);
@@ -476,8 +468,7 @@ void TestSessionEnd::preferencesProblemLoggedOnceAtStop()
     main->activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(main));
     typeUnsavedCard(main, QStringLiteral("Pear"), QStringLiteral("green"));
-    QVERIFY(QDir(folder).removeRecursively());
-    QVERIFY(QFile(folder).open(QIODevice::WriteOnly));
+    const auto folderBlocked = blockFolder(folder);
 
     CaughtStderr caught;
     QCOMPARE(::kill(::getpid(), SIGTERM), 0);

@@ -302,9 +302,7 @@ void TestFileFaults::versionNotKeptToldOnce()
     const QString data = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
     QVERIFY(QDir().mkpath(data));
     const QString versions = QDir(data).filePath(QStringLiteral("Previous versions"));
-    QVERIFY(QDir(versions).removeRecursively());
-    QVERIFY(QFile(versions).open(QIODevice::WriteOnly));
-    const auto unblock = qScopeGuard([&] { QFile::remove(versions); });
+    const auto versionsBlocked = blockFolder(versions);
     const QString path = writeRegister(QDir(freshFolder()).filePath(QStringLiteral("Reg")), {QStringLiteral("Apple∆a")});
     MainWin *main = start({path});
     editShownCard(main, QStringLiteral("!"));

@@ -612,17 +612,9 @@ void TestKeepingCards::preferencesProblemAtCloseToldOnce()
     // The preferences of the opening register are written once its card is
     // painted; the folder goes after that.
     QTRY_VERIFY(QFile::exists(preferencesPath()));
-    const QString config = QFileInfo(preferencesPath()).absolutePath();
-    QVERIFY(QDir(config).removeRecursively());
-    QVERIFY(QFile(config).open(QIODevice::WriteOnly));
-    const auto restore = qScopeGuard([&] {
-        QFile::remove(config);
-        QDir().mkpath(config);
-        QFile::remove(folder);
-    });
+    const auto configBlocked = blockFolder(QFileInfo(preferencesPath()).absolutePath());
     editShownCard(main, QStringLiteral("!"));
-    QVERIFY(QDir(folder).removeRecursively());
-    QVERIFY(QFile(folder).open(QIODevice::WriteOnly));
+    const auto folderBlocked = blockFolder(folder);
 
     const QString copy = QDir(outer).filePath(QStringLiteral("Copy"));
     whenModalClick(QStringLiteral("SaveWin"), QStringLiteral("Save"));

@@ -13,6 +13,7 @@
 #include <QTimer>
 #include <QUuid>
 
+#include <cstdio>
 #include <unistd.h>
 
 namespace scenario {
@@ -87,6 +88,33 @@ QString freshFolder()
     const QString path = QDir::home().filePath(QStringLiteral("t-") + QUuid::createUuid().toString(QUuid::Id128));
     QDir().mkpath(path);
     return path;
+}
+
+std::shared_ptr<void> blockFolder(const QString &path)
+{
+    // A slip here would empty a real folder of the user's.
+    if (!QDir::cleanPath(path).startsWith(QDir(QDir::tempPath()).canonicalPath() + QLatin1Char('/')) || !homeIsPrivate())
+        qFatal("refusing to block %s outside the test's own home", qPrintable(path));
+    if (!QDir(path).removeRecursively() || !QFile(path).open(QIODevice::WriteOnly))
+        qFatal("could not put a file in place of %s", qPrintable(path));
+    return std::shared_ptr<void>(nullptr, [path](void *) {
+        QFile::remove(path);
+        QDir().mkpath(path);
+    });
+}
+
+bool homeIsPrivate()
+{
+    const QString temporary = QDir(QDir::tempPath()).canonicalPath() + QLatin1Char('/');
+    for (const char *variable : {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME"}) {
+        const QString folder = QDir(qEnvironmentVariable(variable)).canonicalPath();
+        if (folder.isEmpty() || !folder.startsWith(temporary)) {
+            std::fprintf(stderr, "%s is not a private temporary folder: run this test through tests/run_isolated.sh\n",
+                         variable);
+            return false;
+        }
+    }
+    return true;
 }
 
 QString writeRegister(const QString &path, const QStringList &cardStrings)

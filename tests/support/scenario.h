@@ -14,6 +14,7 @@
 #include <QStringList>
 #include <QTest>
 #include <functional>
+#include <memory>
 
 namespace scenario {
 
@@ -21,6 +22,13 @@ namespace scenario {
 bool runningAsRoot();
 // A fresh folder under the test's private HOME.
 QString freshFolder();
+// Puts a plain file where the folder `path` was, so that nothing can be
+// written into it; the folder comes back, empty, when the guard goes.
+// Only ever a folder of the test's own private folders.
+[[nodiscard]] std::shared_ptr<void> blockFolder(const QString &path);
+// False, after saying why on standard error, when the home or the XDG
+// folders are the user's own: the tests remove and block folders there.
+bool homeIsPrivate();
 // Writes cards ("headline∆text", text lines joined by "\r") as a register
 // file: Mac OS Roman, each card ended by CR.
 QString writeRegister(const QString &path, const QStringList &cardStrings);
@@ -132,6 +140,8 @@ bool anyMessageMentions(const QString &text);
 #define PINAFILE_SCENARIO_MAIN(TestClass)                                                                  \
     int main(int argc, char *argv[])                                                                       \
     {                                                                                                      \
+        if (!scenario::homeIsPrivate())                                                                    \
+            return 2;                                                                                      \
         App app(argc, argv);                                                                               \
         scenario::useBuiltWordReaders();                                                                   \
         TestClass test;                                                                                    \
