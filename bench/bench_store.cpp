@@ -31,6 +31,7 @@
 #include <cstdio>
 #include <fcntl.h>
 #include <malloc.h>
+#include <sys/stat.h>
 #include <map>
 #include <string>
 #include <vector>
@@ -188,6 +189,48 @@ void WriteFloorSyncedFolder(benchmark::State &state)
         ::fsync(dir);
         ::close(dir);
     }
+    state.SetBytesProcessed(state.iterations() * bytes.size());
+}
+
+bool syncFolder(const QByteArray &folder)
+{
+    const int dir = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir < 0)
+        return false;
+    const bool synced = ::fsync(dir) == 0;
+    return ::close(dir) == 0 && synced;
+}
+
+// The least a durable save that keeps the file it replaces must do: the
+// synced floor, plus a second name for the old file in another folder and
+// a sync of that folder. The oldest second names are removed untimed, as
+// many as are made, so the folder stays the same size.
+void WriteFloorKeepingOld(benchmark::State &state)
+{
+    const QByteArray bytes = benchdata::registerBytes();
+    const QByteArray folder = QFile::encodeName(scratch().path());
+    const QByteArray keptFolder = QFile::encodeName(scratch().filePath(QStringLiteral("kept")));
+    const QByteArray target = QFile::encodeName(scratch().filePath(QStringLiteral("PlainKept")));
+    const QByteArray temporary = target + ".new";
+    ::mkdir(keptFolder.constData(), 0755);
+    if (!plainWrite(bytes, temporary, target))
+        state.SkipWithError("plain write failed");
+    constexpr int Kept = 64;
+    const auto keptName = [&](long long round) { return keptFolder + '/' + QByteArray::number(round % Kept); };
+    long long round = 0;
+    for (auto _ : state) {
+        const QByteArray kept = keptName(++round);
+        if (round > Kept) {
+            state.PauseTiming();
+            ::unlink(kept.constData());
+            state.ResumeTiming();
+        }
+        if (::link(target.constData(), kept.constData()) != 0 || !syncFolder(keptFolder)
+            || !plainWrite(bytes, temporary, target) || !syncFolder(folder))
+            state.SkipWithError("write keeping the old file failed");
+    }
+    for (long long left = std::max(1LL, round - Kept + 1); left <= round; ++left)
+        ::unlink(keptName(left).constData());
     state.SetBytesProcessed(state.iterations() * bytes.size());
 }
 
@@ -370,6 +413,7 @@ BENCHMARK(Write)->Apply(repeatedOnDisk);
 BENCHMARK(SaveRegister)->Apply(repeatedOnDisk);
 BENCHMARK(WriteFloor)->Apply(repeatedOnDisk);
 BENCHMARK(WriteFloorSyncedFolder)->Apply(repeatedOnDisk);
+BENCHMARK(WriteFloorKeepingOld)->Apply(repeatedOnDisk);
 BENCHMARK(MergeRegister)->Apply(repeated)->MinTime(0.2);
 BENCHMARK(SearchLarge)->Apply(repeated)->Unit(benchmark::kMillisecond);
 BENCHMARK(ScanLarge)->Apply(repeated)->Unit(benchmark::kMillisecond);
@@ -409,6 +453,8 @@ int main(int argc, char **argv)
     ratios::print(reporter, "save with versions", "floor", "SaveRegister", "WriteFloor", 1.5);
     ratios::print(reporter, "save with versions", "floor with folder sync", "SaveRegister", "WriteFloorSyncedFolder",
                1.5);
+    ratios::print(reporter, "save with versions", "floor keeping the old file", "SaveRegister",
+                  "WriteFloorKeepingOld", 0);
     if (const auto median = reporter.realTimes.find("median"); median != reporter.realTimes.end()) {
         if (const auto merge = median->second.find("MergeRegister"); merge != median->second.end())
             std::printf("merge of 999 cards with 100 changes a side: %.2f ms (goal < 50 ms)%s\n",

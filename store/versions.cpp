@@ -24,6 +24,9 @@ const QString UnfinishedSuffix = QStringLiteral(".unfinished");
 const QString VersionSuffix = QStringLiteral(".register");
 const QString OriginFile = QStringLiteral("origin.txt");
 const QString IndexFile = QStringLiteral("cards.index");
+// The index's file is rewritten once the versions it lacks reach one in
+// this many of those there.
+constexpr int IndexLackingShare = 8;
 // Copies are written under this mark and linked to their name when whole.
 const QString PartialMark = QStringLiteral(".partial-");
 
@@ -123,7 +126,16 @@ struct Listed {
     QString name;
     VersionName parsed;
     qint64 size = 0;
+    ino_t inode = 0;
 };
+
+// What an earlier listing learnt of a version by looking at it: a file a
+// listing finds again under the same name and inode is the file it was.
+struct Seen {
+    ino_t inode = 0;
+    qint64 size = 0;
+};
+using SeenVersions = QHash<QString, Seen>;
 
 // What a versions folder holds, in one pass over it: its versions (plain
 // files only: a link or a pipe named like a version is none), the copies
@@ -134,7 +146,10 @@ struct Listing {
     qint64 highest = 0;
 };
 
-Listing listFolder(const QString &folder)
+// A version a listing has seen before, found again as a plain file with
+// the same inode, is not looked at again: a save lists the folder each
+// time, and looking at every version grew with their number.
+Listing listFolder(const QString &folder, const SeenVersions &seen = {})
 {
     Listing listing;
     DIR *dir = ::opendir(QFile::encodeName(folder).constData());
@@ -149,16 +164,30 @@ Listing listFolder(const QString &folder)
         const bool partial = name.contains(PartialMark);
         if (!parsed.valid && !partial)
             continue;
+        if (const auto known = seen.constFind(name);
+            !partial && entry->d_type == DT_REG && known != seen.cend() && known->inode == entry->d_ino) {
+            listing.versions.append({name, parsed, known->size, known->inode});
+            continue;
+        }
         struct stat info {};
         if (::fstatat(::dirfd(dir), entry->d_name, &info, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(info.st_mode))
             continue;
         if (partial)
             listing.partials.append(name);
         else
-            listing.versions.append({name, parsed, qint64(info.st_size)});
+            listing.versions.append({name, parsed, qint64(info.st_size), info.st_ino});
     }
     ::closedir(dir);
     return listing;
+}
+
+SeenVersions seenIn(const Listing &listing)
+{
+    SeenVersions seen;
+    seen.reserve(listing.versions.size());
+    for (const Listed &version : listing.versions)
+        seen.insert(version.name, {version.inode, version.size});
+    return seen;
 }
 
 // Moves `from` to `to` unless `to` exists: a rename never replaces a
@@ -190,14 +219,20 @@ struct PreviousVersions::Memory {
     // the thinning that follows in the same save takes it, once.
     QString listedFolder;
     Listing listing;
-    // The cards of the register bytes last thinned against, by their
-    // digest: the next save keeps those bytes as its version.
-    QByteArray registerDigest;
+    // The versions of `seenFolder` the last listing of it looked at.
+    QString seenFolder;
+    SeenVersions seen;
+    // The register bytes last thinned against, and their cards: the next
+    // save keeps those bytes as its version. Shared with the register's
+    // own copy of what it wrote.
+    QByteArray registerBytes;
     QSet<VersionIndex::Digest> registerCards;
-    // The index as last written, while its file is the one written.
+    // The index as last read or written, while its file is the one read or
+    // written; it may know versions taken in since the file was written.
     QString indexPath;
     DiskStamp indexStamp;
     VersionIndex index;
+    int takenInUnwritten = 0;
 };
 
 QString PreviousVersions::keepingRule()
@@ -267,7 +302,8 @@ Result<QString> PreviousVersions::linkAsVersion(const QByteArray &source, const 
     const QString suffix = suffixOf(kind == Kind::Unfinished);
     // The next number, whatever the kind: a name is never taken twice, and
     // a number only when two programs keep a version at the same moment.
-    Listing listing = listFolder(folder);
+    Memory &memory = *m_memory;
+    Listing listing = listFolder(folder, memory.seenFolder == folder ? memory.seen : SeenVersions());
     qint64 sequence = listing.highest + 1;
     for (int attempt = 0; attempt < 1000; ++attempt, ++sequence) {
         const QString name = QStringLiteral("%1-%2%3").arg(sequence, 8, 10, QLatin1Char('0')).arg(stamp, suffix);
@@ -276,9 +312,11 @@ Result<QString> PreviousVersions::linkAsVersion(const QByteArray &source, const 
         if (::link(source.constData(), encoded.constData()) == 0) {
             struct stat made {};
             if (::stat(encoded.constData(), &made) == 0) {
-                listing.versions.append({name, parseName(name), qint64(made.st_size)});
-                m_memory->listedFolder = folder;
-                m_memory->listing = std::move(listing);
+                listing.versions.append({name, parseName(name), qint64(made.st_size), made.st_ino});
+                memory.seenFolder = folder;
+                memory.seen = seenIn(listing);
+                memory.listedFolder = folder;
+                memory.listing = std::move(listing);
             }
             return path;
         }
@@ -475,7 +513,9 @@ Result<> PreviousVersions::thinOut(const QString &registerPath, const QByteArray
         listing = std::move(memory.listing);
         memory.listedFolder.clear();
     } else if (QFileInfo(folder).isDir()) {
-        listing = listFolder(folder);
+        listing = listFolder(folder, memory.seenFolder == folder ? memory.seen : SeenVersions());
+        memory.seenFolder = folder;
+        memory.seen = seenIn(listing);
     } else {
         return Result<>::success();
     }
@@ -489,7 +529,9 @@ Result<> PreviousVersions::thinOut(const QString &registerPath, const QByteArray
 
     const QString indexPath = QDir(folder).filePath(IndexFile);
     VersionIndex index;
-    if (memory.indexPath == indexPath && memory.indexStamp.exists && files::stamp(indexPath) == memory.indexStamp)
+    const bool indexRemembered =
+        memory.indexPath == indexPath && memory.indexStamp.exists && files::stamp(indexPath) == memory.indexStamp;
+    if (indexRemembered)
         index = std::move(memory.index);
     else
         index.read(indexPath);
@@ -509,29 +551,38 @@ Result<> PreviousVersions::thinOut(const QString &registerPath, const QByteArray
         }
         // Mostly the bytes the register held at its last save, whose cards
         // are known: read and compared whole, never assumed.
-        index.add(entry, files::digest(*read) == memory.registerDigest ? memory.registerCards
-                                                                       : VersionIndex::cardDigests(*read));
+        const bool lastSaved = !memory.registerBytes.isNull() && *read == memory.registerBytes;
+        index.add(entry, lastSaved ? memory.registerCards : VersionIndex::cardDigests(*read));
     }
-    const QByteArray digest = files::digest(registerBytes);
-    if (digest != memory.registerDigest) {
+    // Unequal bytes mostly differ early on: comparing costs less than a
+    // digest of them.
+    if (memory.registerBytes.isNull() || registerBytes != memory.registerBytes) {
         memory.registerCards = VersionIndex::cardDigests(registerBytes);
-        memory.registerDigest = digest;
+        memory.registerBytes = registerBytes;
     }
     const qint64 cap = std::max(m_sizeCap, SizeCapRegisters * qint64(registerBytes.size()));
     const QStringList removable = index.removable(memory.registerCards, cap, NewestKept);
     for (const QString &name : removable) {
-        const QString path = QDir(folder).filePath(name);
-        if (QFile::remove(path) || !QFileInfo::exists(path))
+        const QByteArray path = QFile::encodeName(QDir(folder).filePath(name));
+        if (::unlink(path.constData()) == 0 || errno == ENOENT)
             index.forget(name);
         else
             problems.append(tr("“%1” could not be removed.").arg(name));
     }
-    if (Result<> written = index.write(indexPath); !written) {
+    // The file is a cache, rewritten whole at a cost that grows with the
+    // versions it lists: it is rewritten once those it lacks reach a share
+    // of them, which another program (or the next start) reads again.
+    memory.takenInUnwritten = indexRemembered ? memory.takenInUnwritten + int(fresh.size()) : int(fresh.size());
+    if (indexRemembered && qsizetype(memory.takenInUnwritten) * IndexLackingShare < listing.versions.size()) {
+        memory.indexPath = indexPath;
+        memory.index = std::move(index);
+    } else if (Result<> written = index.write(indexPath); !written) {
         problems.append(tr("The list of the cards they hold could not be written: %1").arg(written.error()));
     } else {
         memory.indexPath = indexPath;
         memory.indexStamp = files::stamp(indexPath);
         memory.index = std::move(index);
+        memory.takenInUnwritten = 0;
     }
     if (problems.isEmpty())
         return Result<>::success();

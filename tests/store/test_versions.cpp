@@ -73,6 +73,7 @@ private slots:
     void folderSyncFailureKeepsTheOldBytes();
     void longNameKeepsVersions();
     void removedCardOutlivesManySaves();
+    void versionReplacedBetweenSavesIsReadAgain();
     void capCountsOnlyWhatStays();
     void otherNamesAndAttributesSurviveASave_data();
     void otherNamesAndAttributesSurviveASave();
@@ -218,6 +219,32 @@ void TestVersions::removedCardOutlivesManySaves()
     }
     // A card the register holds needs no version: most of them went.
     QVERIFY(reg.versions().list(m_path).size() <= 4);
+}
+
+void TestVersions::versionReplacedBetweenSavesIsReadAgain()
+{
+    // Another program puts other cards under a version's name between two
+    // saves of one window: the next save must not take it for the file it
+    // knew, whose cards were all in the register.
+    QVERIFY(writeFile(m_path, registerBytes({Apple})));
+    Register reg = open(m_path);
+    for (int i = 0; i < 12; ++i) {
+        reg.storeCard({0, QStringLiteral("Card %1").arg(i), QString(), true});
+        QVERIFY(reg.write());
+    }
+    const QList<PreviousVersions::Version> before = reg.versions().list(m_path);
+    QCOMPARE(before.size(), qsizetype(PreviousVersions::NewestKept));
+    const QString replaced = before.constLast().path;
+    const QString quince = cardString(QStringLiteral("Quince"));
+    QVERIFY(writeFile(replaced + QStringLiteral(".new"), registerBytes({quince})));
+    QCOMPARE(::rename(QFile::encodeName(replaced + QStringLiteral(".new")).constData(),
+                      QFile::encodeName(replaced).constData()),
+             0);
+    for (int i = 12; i < 16; ++i) {
+        reg.storeCard({0, QStringLiteral("Card %1").arg(i), QString(), true});
+        QVERIFY(reg.write());
+        QVERIFY2(kept(quince), qPrintable(QStringLiteral("lost after %1 more saves").arg(i - 11)));
+    }
 }
 
 void TestVersions::capCountsOnlyWhatStays()
