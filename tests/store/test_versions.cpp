@@ -229,7 +229,7 @@ void TestVersions::versionReplacedBetweenSavesIsReadAgain()
     QVERIFY(writeFile(m_path, registerBytes({Apple})));
     Register reg = open(m_path);
     for (int i = 0; i < 12; ++i) {
-        reg.storeCard({0, QStringLiteral("Card %1").arg(i), QString(), true});
+        QVERIFY(reg.storeCard({0, QStringLiteral("Card %1").arg(i), QString(), true}));
         QVERIFY(reg.write());
     }
     const QList<PreviousVersions::Version> before = reg.versions().list(m_path);
@@ -241,7 +241,7 @@ void TestVersions::versionReplacedBetweenSavesIsReadAgain()
                       QFile::encodeName(replaced).constData()),
              0);
     for (int i = 12; i < 16; ++i) {
-        reg.storeCard({0, QStringLiteral("Card %1").arg(i), QString(), true});
+        QVERIFY(reg.storeCard({0, QStringLiteral("Card %1").arg(i), QString(), true}));
         QVERIFY(reg.write());
         QVERIFY2(kept(quince), qPrintable(QStringLiteral("lost after %1 more saves").arg(i - 11)));
     }
