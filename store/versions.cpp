@@ -562,12 +562,17 @@ Result<> PreviousVersions::thinOut(const QString &registerPath, const QByteArray
     }
     const qint64 cap = std::max(m_sizeCap, SizeCapRegisters * qint64(registerBytes.size()));
     const QStringList removable = index.removable(memory.registerCards, cap, NewestKept);
+    bool removedAny = false;
     for (const QString &name : removable) {
         const QByteArray path = QFile::encodeName(QDir(folder).filePath(name));
-        if (::unlink(path.constData()) == 0 || errno == ENOENT)
+        if (::unlink(path.constData()) == 0) {
+            removedAny = true;
             index.forget(name);
-        else
+        } else if (errno == ENOENT) {
+            index.forget(name);
+        } else {
             problems.append(tr("“%1” could not be removed.").arg(name));
+        }
     }
     // The file is a cache, rewritten whole at a cost that grows with the
     // versions it lists: it is rewritten once those it lacks reach a share
@@ -590,7 +595,7 @@ Result<> PreviousVersions::thinOut(const QString &registerPath, const QByteArray
     // in the register or a version that stays.
     return Result<>::failure(tr("The previous versions in “%1” could not all be tidied. %2")
                                    .arg(folder, problems.join(QLatin1Char(' '))),
-                               removable.isEmpty() ? OldState::Intact : OldState::Changed);
+                               removedAny ? OldState::Changed : OldState::Intact);
 }
 
 bool PreviousVersions::holds(const QString &path) const
