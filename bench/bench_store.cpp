@@ -95,7 +95,9 @@ void SaveRegister(benchmark::State &state)
     Register reg{PreviousVersions(scratch().filePath(QStringLiteral("versions")))};
     reg.setPath(path);
     reg.adoptUnwritten({path, registerfile::split(benchdata::registerBytes()), {}, {}});
-    int round = 0;
+    // Counted across repetitions: a headline used again would make the
+    // versions that held it removable, and they would never reach the cap.
+    static int round = 0;
     for (auto _ : state) {
         // Card 1 exists: storing it again is never refused.
         (void)reg.storeCard({1, QStringLiteral("Changed %1").arg(++round), QStringLiteral("text"), true});
