@@ -113,6 +113,17 @@ void sendWheel(QWidget *widget, int delta)
                       Qt::NoScrollPhase, false);
     QApplication::sendEvent(widget, &wheel);
 }
+// Answers the next "save a copy" chooser with `copy`.
+void chooseCopyAt(const QString &copy)
+{
+    whenModal(QStringLiteral("SaveCopy"), [copy](QDialog *dialog) {
+        auto *chooser = qobject_cast<QFileDialog *>(dialog);
+        QVERIFY(chooser);
+        chooser->selectFile(copy);
+        QMetaObject::invokeMethod(chooser, &QDialog::accept);
+    });
+}
+
 } // namespace
 
 class TestKeepingCards : public QObject
@@ -277,12 +288,7 @@ void TestKeepingCards::closingAfterFailedWrite()
         QFAIL(qPrintable(QStringLiteral("no button %1").arg(answer)));
     });
     if (answer == QStringLiteral("Save a copy…")) {
-        whenModal(QStringLiteral("SaveCopy"), [copy](QDialog *dialog) {
-            auto *chooser = qobject_cast<QFileDialog *>(dialog);
-            QVERIFY(chooser);
-            chooser->selectFile(copy);
-            QMetaObject::invokeMethod(chooser, &QDialog::accept);
-        });
+        chooseCopyAt(copy);
     }
     QPointer<MainWin> window = main;
     main->close();
@@ -619,12 +625,7 @@ void TestKeepingCards::preferencesProblemAtCloseToldOnce()
     const QString copy = QDir(outer).filePath(QStringLiteral("Copy"));
     whenModalClick(QStringLiteral("SaveWin"), QStringLiteral("Save"));
     whenModalClick(QStringLiteral("SaveFailed"), QStringLiteral("Save a copy…"));
-    whenModal(QStringLiteral("SaveCopy"), [copy](QDialog *dialog) {
-        auto *chooser = qobject_cast<QFileDialog *>(dialog);
-        QVERIFY(chooser);
-        chooser->selectFile(copy);
-        QMetaObject::invokeMethod(chooser, &QDialog::accept);
-    });
+    chooseCopyAt(copy);
     QPointer<MainWin> window = main;
     main->close();
     QTRY_COMPARE(pendingAnswers(), 0);
