@@ -278,15 +278,25 @@ void TestVersionAttacks::damagedIndexIsRebuilt()
 void TestVersionAttacks::twoProgramsOnOneFile()
 {
     // Two programs, each with its own cards, each told the other changed
-    // the file and choosing to overwrite it.
+    // the file and choosing to overwrite it, and now and then removing the
+    // card it stored before: enough rounds that both thin, and that the
+    // index each keeps in memory falls behind the other's versions.
     QVERIFY(writeFile(m_path, registerBytes({Apple})));
     Register first = open(m_path);
     Register second = open(m_path);
     QStringList written;
-    for (int round = 0; round < 10; ++round) {
-        Register &reg = round % 2 == 0 ? first : second;
-        const QString headline = QStringLiteral("%1 %2").arg(round % 2 == 0 ? QStringLiteral("First") : QStringLiteral("Second")).arg(round);
-        QVERIFY(reg.storeCard({0, headline, QString(), true}));
+    int storedBy[2] = {0, 0};
+    for (int round = 0; round < 120; ++round) {
+        const int program = round % 2;
+        Register &reg = program == 0 ? first : second;
+        // Every third card of each goes again; the others stay, so that
+        // versions holding only kept cards can go.
+        if (storedBy[program] > 0 && round % 6 < 2)
+            reg.removeCard(storedBy[program]);
+        const QString headline = QStringLiteral("%1 %2").arg(program == 0 ? QStringLiteral("First") : QStringLiteral("Second")).arg(round);
+        const Result<int> stored = reg.storeCard({0, headline, QString(), true});
+        QVERIFY(stored);
+        storedBy[program] = *stored;
         if (round > 0) {
             QCOMPARE(reg.checkDisk(), Register::Disk::ChangedElsewhere);
             reg.takeDiskAsSeen();
@@ -295,6 +305,7 @@ void TestVersionAttacks::twoProgramsOnOneFile()
         written.append(cardString(headline));
     }
     const QList<QByteArray> files = fixture::filesUnder(m_root) << readFile(m_path);
+    QVERIFY2(files.size() < written.size(), "no version was thinned: the rounds test nothing of thinning");
     for (const QString &card : std::as_const(written))
         QVERIFY2(std::any_of(files.cbegin(), files.cend(), [&](const QByteArray &file) { return holds(file, card); }),
                  qPrintable(card));
