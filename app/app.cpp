@@ -8,6 +8,7 @@
 #include "platform/appstyle.h"
 #include "platform/fonts.h"
 #include "store/filecodes.h"
+#include "store/versions.h"
 
 #include <QFileOpenEvent>
 #include <QMainWindow>
@@ -103,7 +104,11 @@ int App::run(const QStringList &documents)
     // The program ends with its window: nothing else is left to use.
     connect(mainWindow()->widget(), &QObject::destroyed, this, &QCoreApplication::quit, Qt::QueuedConnection);
     deliverDocuments(documents);
-    return exec();
+    const int status = exec();
+    // The thinning that follows the last save ends before the application
+    // object it translates its messages with goes.
+    PreviousVersions::finishTidying();
+    return status;
 }
 
 bool App::event(QEvent *event)

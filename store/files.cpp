@@ -535,11 +535,10 @@ Result<> hardLink(const QString &existing, const QString &newName)
 QByteArray digest(QByteArrayView bytes)
 {
     // Tells this program's own writes from other programs' changes within
-    // one run, never stored: two fast 64-bit hashes and the length are
-    // enough, and cost a fraction of a cryptographic hash on every save.
-    const qint64 length = bytes.size();
-    const std::array<quint64, 3> parts{quint64(length), quint64(qHashBits(bytes.data(), bytes.size(), 0x5eed1)),
-                                       quint64(qHashBits(bytes.data(), bytes.size(), 0xc0ffee2))};
+    // one run, never stored: a fast 128-bit hash and the length are enough,
+    // and cost a fraction of a cryptographic hash on every save.
+    const XXH128_hash_t hash = XXH3_128bits(bytes.data(), size_t(bytes.size()));
+    const std::array<quint64, 3> parts{quint64(bytes.size()), quint64(hash.low64), quint64(hash.high64)};
     return QByteArray(reinterpret_cast<const char *>(parts.data()), sizeof parts);
 }
 

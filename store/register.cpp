@@ -10,6 +10,7 @@
 #include <QStandardPaths>
 
 #include <fcntl.h>
+#include <future>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -270,22 +271,30 @@ Result<> Register::writeBytes(const QString &path, const QByteArray &bytes, Writ
     // bytes they replace. The report says so.
     Result<> kept = Result<>::success();
     DiskStamp seen;
+    // The version's folder is synced on another thread while the new file
+    // is, and both are done before the rename.
+    std::future<Result<>> versionSynced;
     files::ReplaceSteps steps;
     steps.beforeSync = [&] {
         const DiskStamp before = files::stamp(path);
         const Result<QString> version =
             m_versions.keepFile(path, PreviousVersions::How::LinkOrCopy, PreviousVersions::Sync::Later);
         kept = version ? Result<>::success() : Result<>(version.why());
-        if (version)
+        if (version && !version->isEmpty()) {
             report->keptVersion = *version;
+            versionSynced = m_versions.syncKeptBeside(*version);
+        }
         // After the keep: a second name moves the file's change time.
         seen = files::stamp(path);
         noteOtherChange(before, seen, report->keptVersion, report);
         return keptOrOverwriting(kept);
     };
     steps.beforeReplacing = [&] {
-        if (kept && !report->keptVersion.isEmpty())
-            kept = m_versions.syncKept(report->keptVersion);
+        if (versionSynced.valid()) {
+            const Result<> synced = versionSynced.get();
+            if (kept)
+                kept = synced;
+        }
         if (Result<> ready = keptOrOverwriting(kept); !ready)
             return ready;
         return keepLateChanges(path, &seen, PreviousVersions::How::LinkOrCopy, report);
@@ -370,7 +379,7 @@ Result<> Register::keepLateChanges(const QString &path, DiskStamp *seen, Previou
 
 void Register::tidyVersions(const QString &path, const QByteArray &bytes, WriteReport *report) const
 {
-    if (const Result<> thinned = m_versions.thinOut(path, bytes); !thinned)
+    if (const Result<> thinned = m_versions.thinOutBeside(path, bytes); !thinned)
         report->versionsUntidy = thinned.error();
 }
 

@@ -1,5 +1,6 @@
 #include "store/versions.h"
 #include "store/versionindex.h"
+#include "store/background.h"
 
 #include <QCoreApplication>
 #include <QCryptographicHash>
@@ -10,10 +11,14 @@
 #include <QStandardPaths>
 
 #include <algorithm>
+#include <mutex>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <dirent.h>
+#include <string>
+#include <string_view>
+#include <unordered_map>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -129,65 +134,100 @@ struct Listed {
     ino_t inode = 0;
 };
 
-// What an earlier listing learnt of a version by looking at it: a file a
-// listing finds again under the same name and inode is the file it was.
-struct Seen {
-    ino_t inode = 0;
-    qint64 size = 0;
+// What listings learnt of a folder's entries, by the bytes of their names:
+// a version found again under the same name and inode is the file it was.
+// Kept from one save to the next, so that a listing neither decodes, parses
+// nor looks at again a name it has met: looking at every version grew with
+// their number.
+class SeenVersions
+{
+public:
+    struct Entry {
+        QString name;
+        VersionName parsed;
+        bool partial = false;
+        ino_t inode = 0; // 0: not looked at yet
+        qint64 size = 0;
+        quint64 round = 0;
+    };
+    // The entry for a name, made when new; `round` marks it met.
+    Entry &meet(std::string_view bytes)
+    {
+        auto known = m_entries.find(bytes);
+        if (known == m_entries.end()) {
+            Entry entry;
+            entry.name = QFile::decodeName(QByteArray(bytes.data(), qsizetype(bytes.size())));
+            entry.parsed = parseName(entry.name);
+            entry.partial = entry.name.contains(PartialMark);
+            known = m_entries.emplace(std::string(bytes), std::move(entry)).first;
+        }
+        known->second.round = m_round;
+        return known->second;
+    }
+    void startRound() { ++m_round; }
+    // Forgets the names the round did not meet.
+    void endRound()
+    {
+        std::erase_if(m_entries, [this](const auto &entry) { return entry.second.round != m_round; });
+    }
+
+private:
+    struct Hash {
+        using is_transparent = void;
+        size_t operator()(std::string_view bytes) const { return std::hash<std::string_view>()(bytes); }
+    };
+    std::unordered_map<std::string, Entry, Hash, std::equal_to<>> m_entries;
+    quint64 m_round = 0;
 };
-using SeenVersions = QHash<QString, Seen>;
 
 // What a versions folder holds, in one pass over it: its versions (plain
 // files only: a link or a pipe named like a version is none), the copies
 // that may have been cut short, and the highest number any name carries.
-struct Listing {
+struct FolderListing {
     QList<Listed> versions;
     QStringList partials;
     qint64 highest = 0;
 };
 
-// A version a listing has seen before, found again as a plain file with
-// the same inode, is not looked at again: a save lists the folder each
-// time, and looking at every version grew with their number.
-Listing listFolder(const QString &folder, const SeenVersions &seen = {})
+FolderListing listFolder(const QString &folder, SeenVersions &seen)
 {
-    Listing listing;
+    FolderListing listing;
     DIR *dir = ::opendir(QFile::encodeName(folder).constData());
     if (!dir)
         return listing;
+    seen.startRound();
     while (const dirent *entry = ::readdir(dir)) {
         if (std::strcmp(entry->d_name, ".") == 0 || std::strcmp(entry->d_name, "..") == 0)
             continue;
-        const QString name = QFile::decodeName(entry->d_name);
-        const VersionName parsed = parseName(name);
-        listing.highest = std::max(listing.highest, parsed.sequence);
-        const bool partial = name.contains(PartialMark);
-        if (!parsed.valid && !partial)
+        SeenVersions::Entry &met = seen.meet(entry->d_name);
+        listing.highest = std::max(listing.highest, met.parsed.sequence);
+        if (!met.parsed.valid && !met.partial)
             continue;
-        if (const auto known = seen.constFind(name);
-            !partial && entry->d_type == DT_REG && known != seen.cend() && known->inode == entry->d_ino) {
-            listing.versions.append({name, parsed, known->size, known->inode});
+        if (!met.partial && entry->d_type == DT_REG && met.inode != 0 && met.inode == entry->d_ino) {
+            listing.versions.append({met.name, met.parsed, met.size, met.inode});
             continue;
         }
         struct stat info {};
+        met.inode = 0;
         if (::fstatat(::dirfd(dir), entry->d_name, &info, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(info.st_mode))
             continue;
-        if (partial)
-            listing.partials.append(name);
-        else
-            listing.versions.append({name, parsed, qint64(info.st_size), info.st_ino});
+        if (met.partial) {
+            listing.partials.append(met.name);
+            continue;
+        }
+        met.inode = info.st_ino;
+        met.size = info.st_size;
+        listing.versions.append({met.name, met.parsed, met.size, met.inode});
     }
     ::closedir(dir);
+    seen.endRound();
     return listing;
 }
 
-SeenVersions seenIn(const Listing &listing)
+FolderListing listFolder(const QString &folder)
 {
-    SeenVersions seen;
-    seen.reserve(listing.versions.size());
-    for (const Listed &version : listing.versions)
-        seen.insert(version.name, {version.inode, version.size});
-    return seen;
+    SeenVersions none;
+    return listFolder(folder, none);
 }
 
 // Moves `from` to `to` unless `to` exists: a rename never replaces a
@@ -214,14 +254,48 @@ int renameWithoutReplacing(const QByteArray &from, const QByteArray &to)
 }
 } // namespace
 
+struct PreviousVersions::Listing {
+    FolderListing found;
+};
+
+namespace {
+// Thinning after a save, beside the next steps: it reads new versions and
+// frees old ones, and nobody waits for either.
+BackgroundWork &tidying()
+{
+    static BackgroundWork work;
+    return work;
+}
+
+// A version's folder synced while the save syncs its new file.
+BackgroundWork &syncing()
+{
+    static BackgroundWork work;
+    return work;
+}
+} // namespace
+
 struct PreviousVersions::Memory {
+    // Held for what follows up to `thinning`: a save lists and keeps on
+    // one thread while the last save's thinning goes on on another.
+    std::mutex listingLock;
     // The folder as the last version kept found it, that version included:
     // the thinning that follows in the same save takes it, once.
     QString listedFolder;
-    Listing listing;
+    FolderListing listing;
     // The versions of `seenFolder` the last listing of it looked at.
     QString seenFolder;
     SeenVersions seen;
+    // Versions this program removed from `removedFolder`: a listing taken
+    // before they went still shows them.
+    QString removedFolder;
+    QSet<QString> removed;
+    // What went wrong in the thinning on the other thread, until told.
+    QString untoldProblem;
+    OldState untoldState = OldState::Intact;
+
+    // Held for the rest, by one thinning at a time.
+    std::mutex thinning;
     // The register bytes last thinned against, and their cards: the next
     // save keeps those bytes as its version. Shared with the register's
     // own copy of what it wrote.
@@ -303,7 +377,13 @@ Result<QString> PreviousVersions::linkAsVersion(const QByteArray &source, const 
     // The next number, whatever the kind: a name is never taken twice, and
     // a number only when two programs keep a version at the same moment.
     Memory &memory = *m_memory;
-    Listing listing = listFolder(folder, memory.seenFolder == folder ? memory.seen : SeenVersions());
+    std::unique_lock lock(memory.listingLock);
+    if (memory.seenFolder != folder) {
+        memory.seen = SeenVersions();
+        memory.seenFolder = folder;
+    }
+    FolderListing listing = listFolder(folder, memory.seen);
+    lock.unlock();
     qint64 sequence = listing.highest + 1;
     for (int attempt = 0; attempt < 1000; ++attempt, ++sequence) {
         const QString name = QStringLiteral("%1-%2%3").arg(sequence, 8, 10, QLatin1Char('0')).arg(stamp, suffix);
@@ -313,8 +393,7 @@ Result<QString> PreviousVersions::linkAsVersion(const QByteArray &source, const 
             struct stat made {};
             if (::stat(encoded.constData(), &made) == 0) {
                 listing.versions.append({name, parseName(name), qint64(made.st_size), made.st_ino});
-                memory.seenFolder = folder;
-                memory.seen = seenIn(listing);
+                lock.lock();
                 memory.listedFolder = folder;
                 memory.listing = std::move(listing);
             }
@@ -396,8 +475,19 @@ Result<> PreviousVersions::syncKept(const QString &versionPath) const
     return Result<>::success();
 }
 
+std::future<Result<>> PreviousVersions::syncKeptBeside(const QString &versionPath) const
+{
+    auto sync = std::make_shared<std::packaged_task<Result<>()>>(
+        [self = *this, versionPath] { return self.syncKept(versionPath); });
+    std::future<Result<>> synced = sync->get_future();
+    syncing().post([sync] { (*sync)(); });
+    return synced;
+}
+
 QList<PreviousVersions::Version> PreviousVersions::list(const QString &registerPath) const
 {
+    // Versions being thinned out on the other thread are not offered.
+    tidying().finish();
     const QDir folder(folderFor(registerPath));
     QList<Version> versions;
     for (const Listed &entry : listFolder(folder.path()).versions) {
@@ -506,18 +596,79 @@ Result<> PreviousVersions::thinOut(const QString &registerPath) const
 
 Result<> PreviousVersions::thinOut(const QString &registerPath, const QByteArray &registerBytes) const
 {
+    // Whatever was handed to the other thread first: its listing is older.
+    tidying().finish();
+    return thinFolder(registerPath, registerBytes, nullptr);
+}
+
+Result<> PreviousVersions::thinOutBeside(const QString &registerPath, const QByteArray &registerBytes) const
+{
     const QString folder = folderFor(registerPath);
     Memory &memory = *m_memory;
-    Listing listing;
-    if (memory.listedFolder == folder) {
-        listing = std::move(memory.listing);
-        memory.listedFolder.clear();
-    } else if (QFileInfo(folder).isDir()) {
-        listing = listFolder(folder, memory.seenFolder == folder ? memory.seen : SeenVersions());
-        memory.seenFolder = folder;
-        memory.seen = seenIn(listing);
-    } else {
-        return Result<>::success();
+    auto listed = std::make_shared<Listing>();
+    Result<> told = Result<>::success();
+    {
+        const std::lock_guard lock(memory.listingLock);
+        if (!memory.untoldProblem.isEmpty())
+            told = Result<>::failure(std::exchange(memory.untoldProblem, QString()), memory.untoldState);
+        if (memory.listedFolder != folder) {
+            // Nothing kept by this save, so no listing from before its
+            // bytes: one taken now may hold a version made after them.
+            memory.listedFolder.clear();
+            listed.reset();
+        } else {
+            listed->found = std::move(memory.listing);
+            memory.listedFolder.clear();
+        }
+    }
+    if (!listed) {
+        const Result<> thinned = thinOut(registerPath, registerBytes);
+        return thinned ? told : thinned;
+    }
+    const PreviousVersions self = *this;
+    tidying().post([self, registerPath, registerBytes, listed] {
+        const Result<> thinned = self.thinFolder(registerPath, registerBytes, listed.get());
+        if (thinned)
+            return;
+        Memory &remembered = *self.m_memory;
+        const std::lock_guard lock(remembered.listingLock);
+        remembered.untoldProblem = thinned.error();
+        remembered.untoldState = thinned.oldState();
+    });
+    return told;
+}
+
+void PreviousVersions::finishTidying()
+{
+    tidying().finish();
+}
+
+Result<> PreviousVersions::thinFolder(const QString &registerPath, const QByteArray &registerBytes,
+                                      Listing *listed) const
+{
+    const QString folder = folderFor(registerPath);
+    Memory &memory = *m_memory;
+    const std::lock_guard thinning(memory.thinning);
+    FolderListing listing;
+    {
+        std::unique_lock lock(memory.listingLock);
+        if (listed) {
+            listing = std::move(listed->found);
+        } else if (memory.listedFolder == folder) {
+            listing = std::move(memory.listing);
+            memory.listedFolder.clear();
+        } else {
+            if (!QFileInfo(folder).isDir())
+                return Result<>::success();
+            if (memory.seenFolder != folder) {
+                memory.seen = SeenVersions();
+                memory.seenFolder = folder;
+            }
+            listing = listFolder(folder, memory.seen);
+        }
+        // Taken before this program's last thinning removed some.
+        if (memory.removedFolder == folder && !memory.removed.isEmpty())
+            listing.versions.removeIf([&](const Listed &version) { return memory.removed.contains(version.name); });
     }
     removeLeftOverPartials(folder, listing.partials);
     std::sort(listing.versions.begin(), listing.versions.end(), [](const Listed &a, const Listed &b) {
@@ -563,16 +714,29 @@ Result<> PreviousVersions::thinOut(const QString &registerPath, const QByteArray
     const qint64 cap = std::max(m_sizeCap, SizeCapRegisters * qint64(registerBytes.size()));
     const QStringList removable = index.removable(memory.registerCards, cap, NewestKept);
     bool removedAny = false;
+    QStringList gone;
     for (const QString &name : removable) {
         const QByteArray path = QFile::encodeName(QDir(folder).filePath(name));
         if (::unlink(path.constData()) == 0) {
             removedAny = true;
             index.forget(name);
+            gone.append(name);
         } else if (errno == ENOENT) {
             index.forget(name);
         } else {
             problems.append(tr("“%1” could not be removed.").arg(name));
         }
+    }
+    if (!gone.isEmpty()) {
+        const std::lock_guard lock(memory.listingLock);
+        // Names are never given twice; the set only needs to outlive the
+        // listings taken before the removal, one or two saves.
+        if (memory.removedFolder != folder || memory.removed.size() > 4096) {
+            memory.removedFolder = folder;
+            memory.removed.clear();
+        }
+        for (const QString &name : std::as_const(gone))
+            memory.removed.insert(name);
     }
     // The file is a cache, rewritten whole at a cost that grows with the
     // versions it lists: it is rewritten once those it lacks reach a share

@@ -7,6 +7,7 @@
 #include <QList>
 #include <QString>
 #include <functional>
+#include <future>
 #include <memory>
 
 // Earlier contents of registers, kept in the user's data folder before
@@ -59,6 +60,8 @@ public:
     Result<QString> keepFile(const QString &registerPath, How how, Sync sync = Sync::Now) const;
     // Makes the name of a version kept with Sync::Later durable.
     Result<> syncKept(const QString &versionPath) const;
+    // The same on another thread, while the caller syncs its own file.
+    std::future<Result<>> syncKeptBeside(const QString &versionPath) const;
     // Keeps bytes that were never in the file (cards held only in memory),
     // or, marked unfinished, the bytes of an in-place write under way. The
     // path of the version comes back.
@@ -82,6 +85,12 @@ public:
     Result<> thinOut(const QString &registerPath, const QByteArray &registerBytes) const;
     // The same, reading the register's file.
     Result<> thinOut(const QString &registerPath) const;
+    // Thins out on another thread after a save that has just kept a
+    // version, with what the folder held then. Its problems are told by
+    // the next call, as this one tells those of the one before.
+    Result<> thinOutBeside(const QString &registerPath, const QByteArray &registerBytes) const;
+    // Returns once the thinning handed to another thread is done.
+    static void finishTidying();
 
     // The folder that holds this register's versions.
     QString folderFor(const QString &registerPath) const;
@@ -104,6 +113,10 @@ private:
     Result<QString> writeVersion(const QString &folder, QByteArrayView bytes, Kind kind) const;
     Result<> settle(const QString &unfinishedPath) const;
     void removeLeftOverPartials(const QString &folder, const QStringList &partials) const;
+    // What a listing of the folder found, taken before the register's
+    // file held `registerBytes`, or null to list it now.
+    struct Listing;
+    Result<> thinFolder(const QString &registerPath, const QByteArray &registerBytes, Listing *listed) const;
     QString m_root; // empty: the user's data folder, as it is at each call
     std::function<QDateTime()> m_clock;
     qint64 m_sizeCap = SizeCap;

@@ -4,6 +4,7 @@
 // folder permissions bind a test run as root.
 #include "store/cardstring.h"
 #include "store/macroman.h"
+#include "store/versions.h"
 
 #include <QByteArray>
 #include <QDir>
@@ -62,6 +63,8 @@ inline bool shimLoaded()
 // Every regular file under `folder`, read whole: where a kept card must be.
 inline QList<QByteArray> filesUnder(const QString &folder)
 {
+    // Versions on their way out count for nothing.
+    PreviousVersions::finishTidying();
     QList<QByteArray> contents;
     const QFileInfoList entries =
         QDir(folder).entryInfoList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden | QDir::NoSymLinks);

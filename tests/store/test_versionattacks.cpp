@@ -77,6 +77,8 @@ void TestVersionAttacks::strangeFilesInTheVersionsFolder()
     Register reg = open(m_path);
     QVERIFY(reg.storeCard({0, QStringLiteral("Kiwi"), QString(), true}));
     QVERIFY(reg.write());
+    // The index is written by the thinning that follows the save.
+    PreviousVersions::finishTidying();
     const QString folder = reg.versions().folderFor(m_path);
     const QString stamp = QStringLiteral("-20250101T000000.000.register");
     // A pipe, a folder and a link named like versions, and a folder where
@@ -95,8 +97,11 @@ void TestVersionAttacks::strangeFilesInTheVersionsFolder()
         Register::WriteReport report;
         QVERIFY(reg.write(&report));
         QVERIFY(report.versionNotKept.isEmpty());
-        // The index cannot be written where a folder is: said, not fatal.
-        QVERIFY(!report.versionsUntidy.isEmpty());
+        // The index cannot be written where a folder is: said by the save
+        // after the thinning that met it, and not fatal.
+        if (i > 0)
+            QVERIFY(!report.versionsUntidy.isEmpty());
+        PreviousVersions::finishTidying();
     }
     QVERIFY(kept(Apple));
     QVERIFY(kept(cardString(QStringLiteral("Kiwi"))));
@@ -162,9 +167,11 @@ void TestVersionAttacks::killAtEachStep_data()
     QTest::addColumn<bool>("newCardsWhole");
     QTest::newRow("writing the new file") << QByteArray("write:1:EIO:kill") << false;
     QTest::newRow("keeping the old file") << QByteArray("link:1:EIO:kill") << false;
-    QTest::newRow("syncing the new file") << QByteArray("fsync:1:EIO:kill") << false;
+    // The new file and the kept version's name are synced at once, both
+    // before the rename: either may be the first sync.
+    QTest::newRow("syncing the new file or the kept version's name") << QByteArray("fsync:1:EIO:kill") << false;
+    QTest::newRow("syncing the other of the two") << QByteArray("fsync:2:EIO:kill") << false;
     QTest::newRow("naming the new file") << QByteArray("linkat:1:EIO:kill") << false;
-    QTest::newRow("syncing the kept version's name") << QByteArray("fsync:2:EIO:kill") << true;
     QTest::newRow("renaming") << QByteArray("rename:1:EIO:kill") << true;
     QTest::newRow("syncing the folder") << QByteArray("fsync:3:EIO:kill") << true;
     QTest::newRow("writing the index") << QByteArray("write:2:EIO:kill") << true;
@@ -252,6 +259,7 @@ void TestVersionAttacks::damagedIndexIsRebuilt()
         QVERIFY(reg.storeCard({0, QStringLiteral("Card %1").arg(i), QString(), true}));
         QVERIFY(reg.write());
     }
+    PreviousVersions::finishTidying();
     const QString indexPath = QDir(reg.versions().folderFor(m_path)).filePath(QStringLiteral("cards.index"));
     QByteArray bytes = readFile(indexPath);
     QVERIFY(bytes.size() > 64);

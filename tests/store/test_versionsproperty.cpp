@@ -219,6 +219,8 @@ private:
 
     QString check()
     {
+        // Versions on their way out count for nothing.
+        PreviousVersions::finishTidying();
         const QByteArray file = readAll(m_path);
         const QSet<CardBytes> found = cardsIn(file) + inVersions();
         qint64 size = 0;

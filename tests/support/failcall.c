@@ -19,6 +19,7 @@
 #include <dlfcn.h>
 #include <errno.h>
 #include <fcntl.h>
+#include <pthread.h>
 #include <stdio.h>
 #include <time.h>
 #include <signal.h>
@@ -33,6 +34,8 @@ enum outcome { PASS, FAIL, SHORT, KILL };
 
 static char armed[128];
 static long calls;
+/* The program syncs on two threads at once: each call is counted once. */
+static pthread_mutex_t counting = PTHREAD_MUTEX_INITIALIZER;
 
 static int errno_named(const char *name)
 {
@@ -65,7 +68,24 @@ static void pause_for(const char *go, const char *call)
         nanosleep(&step, NULL);
 }
 
+static enum outcome decide_counted(const char *call, const char **pause_file);
+
 static enum outcome decide(const char *call)
+{
+    const char *pause_file = NULL;
+    pthread_mutex_lock(&counting);
+    const enum outcome outcome = decide_counted(call, &pause_file);
+    pthread_mutex_unlock(&counting);
+    /* Waited for outside the count: other calls go on meanwhile. */
+    if (pause_file)
+        pause_for(pause_file, call);
+    return outcome;
+}
+
+/* The file a paused call waits for, copied out of the setting's words. */
+static char pause_word[128];
+
+static enum outcome decide_counted(const char *call, const char **pause_file)
 {
     const char *setting = getenv("PINAFILE_FAIL");
     if (!setting || !*setting) {
@@ -90,8 +110,10 @@ static enum outcome decide(const char *call)
     if (++calls < n)
         return PASS;
     if (strcmp(error, "pause") == 0) {
-        if (calls == n && mode)
-            pause_for(mode, call);
+        if (calls == n && mode) {
+            strncpy(pause_word, mode, sizeof pause_word - 1);
+            *pause_file = pause_word;
+        }
         return PASS;
     }
     const int once = mode && strcmp(mode, "full-once") == 0;
