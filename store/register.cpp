@@ -263,43 +263,39 @@ Result<> Register::writeBytes(const QString &path, const QByteArray &bytes, Writ
     if (files::onlyWritableInPlace(path) || files::hasOtherNames(path))
         return writeInPlace(path, bytes, report);
     // Whatever the file held goes aside before it is replaced: a second
-    // name for the old inode, which the rename then frees. It is made
-    // before the new file's sync, which commits it with the new file, and
-    // its folder is synced before the rename: no crash leaves the register
+    // name for the old inode, which the rename then frees. It is made on
+    // another thread while the new file is written and synced, and its
+    // folder synced there too, both before the rename: no crash leaves the register
     // replaced and the version's name lost. A version that cannot be kept
     // does not stop the save: the cards in memory matter more than the
     // bytes they replace. The report says so.
     Result<> kept = Result<>::success();
     DiskStamp seen;
-    // The version's folder is synced on another thread while the new file
-    // is, and both are done before the rename.
-    std::future<Result<>> versionSynced;
+    std::future<PreviousVersions::Kept> keeping;
+    const auto takeKept = [&] {
+        PreviousVersions::Kept done = keeping.get();
+        kept = done.version ? Result<>::success() : Result<>(done.version.why());
+        if (done.version)
+            report->keptVersion = *done.version;
+        seen = done.after;
+        noteOtherChange(done.before, done.after, report->keptVersion, report);
+    };
     files::ReplaceSteps steps;
-    steps.beforeSync = [&] {
-        const DiskStamp before = files::stamp(path);
-        const Result<QString> version =
-            m_versions.keepFile(path, PreviousVersions::How::LinkOrCopy, PreviousVersions::Sync::Later);
-        kept = version ? Result<>::success() : Result<>(version.why());
-        if (version && !version->isEmpty()) {
-            report->keptVersion = *version;
-            versionSynced = m_versions.syncKeptBeside(*version);
-        }
-        // After the keep: a second name moves the file's change time.
-        seen = files::stamp(path);
-        noteOtherChange(before, seen, report->keptVersion, report);
-        return keptOrOverwriting(kept);
+    steps.beforeWriting = [&] {
+        keeping = m_versions.keepFileBeside(path);
+        return Result<>::success();
     };
     steps.beforeReplacing = [&] {
-        if (versionSynced.valid()) {
-            const Result<> synced = versionSynced.get();
-            if (kept)
-                kept = synced;
-        }
+        takeKept();
         if (Result<> ready = keptOrOverwriting(kept); !ready)
             return ready;
         return keepLateChanges(path, &seen, PreviousVersions::How::LinkOrCopy, report);
     };
     Result<> result = files::saveAtomically(path, bytes, RegisterCodes, missingFolder, steps);
+    // The new file's sync failed before the keep was looked at: what it
+    // kept is removed again below.
+    if (keeping.valid())
+        takeKept();
     if (!kept)
         report->versionNotKept = kept.error();
     if (result || !result.oldIntact()) {

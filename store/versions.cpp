@@ -267,8 +267,8 @@ BackgroundWork &tidying()
     return work;
 }
 
-// A version's folder synced while the save syncs its new file.
-BackgroundWork &syncing()
+// The file a save replaces, kept while the save writes and syncs the new one.
+BackgroundWork &keeping()
 {
     static BackgroundWork work;
     return work;
@@ -428,7 +428,7 @@ Result<QString> PreviousVersions::writeVersion(const QString &folder, QByteArray
     return version;
 }
 
-Result<QString> PreviousVersions::keepFile(const QString &registerPath, How how, Sync sync) const
+Result<QString> PreviousVersions::keepFile(const QString &registerPath, How how) const
 {
     // The bytes the register's name leads to, not a link on the way there.
     const QString target = files::resolved(registerPath);
@@ -444,7 +444,7 @@ Result<QString> PreviousVersions::keepFile(const QString &registerPath, How how,
         // Another file system, or one without hard links: a copy then.
         if (!linked && linkError == 0)
             return linked;
-        if (linked && sync == Sync::Now) {
+        if (linked) {
             if (Result<> synced = syncKept(*linked); !synced)
                 return synced.why();
         }
@@ -475,13 +475,31 @@ Result<> PreviousVersions::syncKept(const QString &versionPath) const
     return Result<>::success();
 }
 
-std::future<Result<>> PreviousVersions::syncKeptBeside(const QString &versionPath) const
+std::future<PreviousVersions::Kept> PreviousVersions::keepFileBeside(const QString &registerPath) const
 {
-    auto sync = std::make_shared<std::packaged_task<Result<>()>>(
-        [self = *this, versionPath] { return self.syncKept(versionPath); });
-    std::future<Result<>> synced = sync->get_future();
-    syncing().post([sync] { (*sync)(); });
-    return synced;
+    // The folder is made here, once, in the caller's order of steps; the
+    // other thread only links and syncs. Its failure is the keep's, below.
+    if (QFileInfo::exists(registerPath))
+        (void)prepareFolder(registerPath);
+    auto keep = std::make_shared<std::packaged_task<Kept()>>([self = *this, registerPath] {
+        Kept kept;
+        kept.before = files::stamp(registerPath);
+        kept.version = self.keepFile(registerPath, How::LinkOrCopy);
+        // After the keep: a second name moves the file's change time.
+        kept.after = files::stamp(registerPath);
+        // Replaced or written meanwhile: whether before or after the keep
+        // is unknown, so the file counts as unseen and is looked at again
+        // before the rename. A second name moves only the change time.
+        const DiskStamp &before = kept.before;
+        const DiskStamp &after = kept.after;
+        if (before.exists != after.exists || before.device != after.device || before.inode != after.inode
+            || before.size != after.size || before.modifiedNs != after.modifiedNs)
+            kept.after = DiskStamp();
+        return kept;
+    });
+    std::future<Kept> kept = keep->get_future();
+    keeping().post([keep] { (*keep)(); });
+    return kept;
 }
 
 QList<PreviousVersions::Version> PreviousVersions::list(const QString &registerPath) const
@@ -603,6 +621,10 @@ Result<> PreviousVersions::thinOut(const QString &registerPath, const QByteArray
 
 Result<> PreviousVersions::thinOutBeside(const QString &registerPath, const QByteArray &registerBytes) const
 {
+    // The thinning of the save before has had this whole save to run: it
+    // is waited for, so that thinning never falls behind the saves, and
+    // what went wrong in it is told now.
+    tidying().finish();
     const QString folder = folderFor(registerPath);
     Memory &memory = *m_memory;
     auto listed = std::make_shared<Listing>();

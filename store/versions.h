@@ -53,15 +53,19 @@ public:
     // there was nothing to keep (a missing file). A failure never touches
     // the register's file.
     enum class How { LinkOrCopy, Copy };
-    // The version's name is synced before keepFile returns, or, with
-    // Sync::Later, by syncKept: a save keeps the version before it syncs
-    // its new file, so that one sync of the disk's journal carries both.
-    enum class Sync { Now, Later };
-    Result<QString> keepFile(const QString &registerPath, How how, Sync sync = Sync::Now) const;
-    // Makes the name of a version kept with Sync::Later durable.
-    Result<> syncKept(const QString &versionPath) const;
-    // The same on another thread, while the caller syncs its own file.
-    std::future<Result<>> syncKeptBeside(const QString &versionPath) const;
+    // The version's name is synced before keepFile returns.
+    Result<QString> keepFile(const QString &registerPath, How how) const;
+    // What keepFileBeside did, with the register's file as it was just
+    // before and just after: a keep that met another program's change
+    // shows it there.
+    struct Kept {
+        Result<QString> version = QString();
+        DiskStamp before;
+        DiskStamp after;
+    };
+    // Keeps the file on another thread, while the caller writes and syncs
+    // the bytes that will replace it.
+    std::future<Kept> keepFileBeside(const QString &registerPath) const;
     // Keeps bytes that were never in the file (cards held only in memory),
     // or, marked unfinished, the bytes of an in-place write under way. The
     // path of the version comes back.
@@ -86,8 +90,8 @@ public:
     // The same, reading the register's file.
     Result<> thinOut(const QString &registerPath) const;
     // Thins out on another thread after a save that has just kept a
-    // version, with what the folder held then. Its problems are told by
-    // the next call, as this one tells those of the one before.
+    // version, with what the folder held then. Waits for the thinning the
+    // call before handed over, and tells its problems.
     Result<> thinOutBeside(const QString &registerPath, const QByteArray &registerBytes) const;
     // Returns once the thinning handed to another thread is done.
     static void finishTidying();
@@ -111,6 +115,7 @@ private:
     Result<QString> linkAsVersion(const QByteArray &source, const QString &folder, Kind kind,
                                   int *linkError = nullptr) const;
     Result<QString> writeVersion(const QString &folder, QByteArrayView bytes, Kind kind) const;
+    Result<> syncKept(const QString &versionPath) const;
     Result<> settle(const QString &unfinishedPath) const;
     void removeLeftOverPartials(const QString &folder, const QStringList &partials) const;
     // What a listing of the folder found, taken before the register's

@@ -2,6 +2,7 @@
 // the preloaded failing-call shim), folders that vanish, files changed by
 // another program, preferences that cannot be applied or held, and card
 // texts that are hard to lay out.
+#include "store/versions.h"
 #include "support/scenario.h"
 #include "dialogs/namewin.h"
 
@@ -22,9 +23,19 @@ using namespace scenario;
 namespace {
 const QString Delta(QChar(0x2206));
 
+// The thinning a save hands to another thread is done before it is armed,
+// and while it is, as if it were part of the save.
 struct FailingCall {
-    explicit FailingCall(const QByteArray &setting) { qputenv("PINAFILE_FAIL", setting); }
-    ~FailingCall() { qunsetenv("PINAFILE_FAIL"); }
+    explicit FailingCall(const QByteArray &setting)
+    {
+        PreviousVersions::finishTidying();
+        qputenv("PINAFILE_FAIL", setting);
+    }
+    ~FailingCall()
+    {
+        PreviousVersions::finishTidying();
+        qunsetenv("PINAFILE_FAIL");
+    }
     Q_DISABLE_COPY_MOVE(FailingCall)
 };
 
@@ -98,14 +109,15 @@ void TestFileFaults::cleanup()
 
 void TestFileFaults::failingDiskReported_data()
 {
-    // Each save writes the preferences first (file and folder: two syncs),
-    // then keeps the old file as a version before the new file's sync; the
-    // first save also records in the versions folder whose they are (one).
+    // Each save writes the preferences first (one file); the first save
+    // also records in the versions folder whose they are (one more), then
+    // writes the register. The versions folder's sync beside the new file's
+    // is a folder's, not counted here.
     QTest::addColumn<QByteArray>("failing");
     QTest::addColumn<QString>("reason");
-    QTest::newRow("register sync") << QByteArray("fsync:4:EIO") << QStringLiteral("Input/output error");
+    QTest::newRow("register sync") << QByteArray("filesync:3:EIO") << QStringLiteral("Input/output error");
     QTest::newRow("disk full after a short write")
-        << QByteArray("write:2:ENOSPC:short") << QStringLiteral("No space left on device");
+        << QByteArray("write:3:ENOSPC:short") << QStringLiteral("No space left on device");
 }
 
 void TestFileFaults::failingDiskReported()

@@ -12,7 +12,8 @@
  * exists, having written the call's name to FILE.waiting, then goes ahead:
  * another process may change files meanwhile). Only writes to regular
  * files count. Calls: write, fsync, fdatasync, setxattr, fsetxattr, rename,
- * link, linkat; "any" counts them all. Counting starts afresh whenever the
+ * link, linkat; "any" counts them all, "filesync" and "foldersync" the
+ * syncs of files and of folders. Counting starts afresh whenever the
  * setting changes.
  */
 #define _GNU_SOURCE
@@ -68,13 +69,14 @@ static void pause_for(const char *go, const char *call)
         nanosleep(&step, NULL);
 }
 
-static enum outcome decide_counted(const char *call, const char **pause_file);
+static enum outcome decide_counted(const char *call, const char *alias, const char **pause_file);
 
-static enum outcome decide(const char *call)
+/* `alias`, when not NULL, is a narrower name the call also counts under. */
+static enum outcome decide_as(const char *call, const char *alias)
 {
     const char *pause_file = NULL;
     pthread_mutex_lock(&counting);
-    const enum outcome outcome = decide_counted(call, &pause_file);
+    const enum outcome outcome = decide_counted(call, alias, &pause_file);
     pthread_mutex_unlock(&counting);
     /* Waited for outside the count: other calls go on meanwhile. */
     if (pause_file)
@@ -82,10 +84,15 @@ static enum outcome decide(const char *call)
     return outcome;
 }
 
+static enum outcome decide(const char *call)
+{
+    return decide_as(call, NULL);
+}
+
 /* The file a paused call waits for, copied out of the setting's words. */
 static char pause_word[128];
 
-static enum outcome decide_counted(const char *call, const char **pause_file)
+static enum outcome decide_counted(const char *call, const char *alias, const char **pause_file)
 {
     const char *setting = getenv("PINAFILE_FAIL");
     if (!setting || !*setting) {
@@ -104,7 +111,8 @@ static enum outcome decide_counted(const char *call, const char **pause_file)
     const char *nth = strtok_r(NULL, ":", &save);
     const char *error = strtok_r(NULL, ":", &save);
     const char *mode = strtok_r(NULL, ":", &save);
-    if (!name || !nth || !error || (strcmp(name, call) != 0 && strcmp(name, "any") != 0))
+    if (!name || !nth || !error
+        || (strcmp(name, call) != 0 && strcmp(name, "any") != 0 && (!alias || strcmp(name, alias) != 0)))
         return PASS;
     const long n = atol(nth);
     if (++calls < n)
@@ -165,7 +173,23 @@ ssize_t write(int fd, const void *buffer, size_t count)
         return REAL(call) args;                                                                      \
     }
 
-FAILABLE(fsync, (int fd), (fd))
+/* "filesync" counts only the syncs of regular files, "foldersync" only
+ * those of folders: a program may sync both kinds at once on two threads. */
+int fsync(int fd)
+{
+    const int saved = errno;
+    struct stat info;
+    const char *alias = NULL;
+    if (fstat(fd, &info) == 0)
+        alias = S_ISDIR(info.st_mode) ? "foldersync" : S_ISREG(info.st_mode) ? "filesync" : NULL;
+    const enum outcome outcome = decide_as("fsync", alias);
+    if (outcome == KILL)
+        raise(SIGKILL);
+    if (outcome != PASS)
+        return -1;
+    errno = saved;
+    return REAL(fsync)(fd);
+}
 FAILABLE(fdatasync, (int fd), (fd))
 FAILABLE(fsetxattr, (int fd, const char *name, const void *value, size_t size, int flags),
          (fd, name, value, size, flags))
