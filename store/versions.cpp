@@ -616,7 +616,7 @@ Result<> PreviousVersions::thinOut(const QString &registerPath, const QByteArray
 {
     // Whatever was handed to the other thread first: its listing is older.
     tidying().finish();
-    return thinFolder(registerPath, registerBytes, nullptr);
+    return thinFolder(folderFor(registerPath), registerBytes, nullptr);
 }
 
 Result<> PreviousVersions::thinOutBeside(const QString &registerPath, const QByteArray &registerBytes) const
@@ -648,8 +648,10 @@ Result<> PreviousVersions::thinOutBeside(const QString &registerPath, const QByt
         return thinned ? told : thinned;
     }
     const PreviousVersions self = *this;
-    tidying().post([self, registerPath, registerBytes, listed] {
-        const Result<> thinned = self.thinFolder(registerPath, registerBytes, listed.get());
+    // The folder is named now: the user's data folder is the application's
+    // to say, and the other thread's work may outlast it.
+    tidying().post([self, folder, registerBytes, listed] {
+        const Result<> thinned = self.thinFolder(folder, registerBytes, listed.get());
         if (thinned)
             return;
         Memory &remembered = *self.m_memory;
@@ -665,10 +667,8 @@ void PreviousVersions::finishTidying()
     tidying().finish();
 }
 
-Result<> PreviousVersions::thinFolder(const QString &registerPath, const QByteArray &registerBytes,
-                                      Listing *listed) const
+Result<> PreviousVersions::thinFolder(const QString &folder, const QByteArray &registerBytes, Listing *listed) const
 {
-    const QString folder = folderFor(registerPath);
     Memory &memory = *m_memory;
     const std::lock_guard thinning(memory.thinning);
     FolderListing listing;

@@ -121,7 +121,7 @@ private:
     // What a listing of the folder found, taken before the register's
     // file held `registerBytes`, or null to list it now.
     struct Listing;
-    Result<> thinFolder(const QString &registerPath, const QByteArray &registerBytes, Listing *listed) const;
+    Result<> thinFolder(const QString &folder, const QByteArray &registerBytes, Listing *listed) const;
     QString m_root; // empty: the user's data folder, as it is at each call
     std::function<QDateTime()> m_clock;
     qint64 m_sizeCap = SizeCap;

@@ -199,6 +199,8 @@ void TestVersionAttacks::killAtEachStep()
             ::_exit(1);
         qputenv("PINAFILE_FAIL", kill);
         (void)reg.write();
+        // As the program ends: the thinning the save handed over is done.
+        PreviousVersions::finishTidying();
         ::_exit(0);
     }
     int status = 0;
