@@ -289,9 +289,7 @@ Result<> saveAtomically(const QString &path, const QByteArray &bytes, const File
     const QByteArray targetName = QFile::encodeName(target);
     struct stat old {};
     const bool existing = ::stat(targetName.constData(), &old) == 0 && S_ISREG(old.st_mode);
-    Result<> result = steps.beforeWriting ? steps.beforeWriting() : Result<>::success();
-    if (result)
-        result = writeFully(temporary.fd(), bytes);
+    Result<> result = writeFully(temporary.fd(), bytes);
     if (result && existing)
         result = takeMode(temporary.fd(), old.st_mode);
     // Marked before the rename, so the file appears with both codes at once.

@@ -45,9 +45,6 @@ namespace files {
 // state Changed is the folder's sync after it: the file holds the new
 // bytes, but they may not survive a power cut.
 struct ReplaceSteps {
-    // Once the new file is made, before its bytes are written: work
-    // started here can go on beside the writing and the sync.
-    std::function<Result<>()> beforeWriting;
     // Once the new bytes are safe on disk, the last step before the rename.
     std::function<Result<>()> beforeReplacing;
 };

@@ -221,10 +221,19 @@ Result<> Register::write(WriteReport *report, MissingFolder missingFolder)
     out = {};
     if (m_path.isEmpty())
         return Result<>::failure(tr("The register has no file yet."));
+    // A file with a second name is rewritten in place too, so that every
+    // name sees the new cards: a rename would give this name a new file.
+    const bool inPlace = files::onlyWritableInPlace(m_path) || files::hasOtherNames(m_path);
+    // Otherwise what the file holds is kept on another thread while the
+    // new bytes are made, written and synced.
+    std::future<PreviousVersions::Kept> keeping;
+    if (!inPlace)
+        keeping = m_versions.keepFileBeside(m_path);
     const QByteArray bytes = registerfile::serialize(m_cards, &out.unmappable);
     if (!m_openProblem.isEmpty())
         out.versionsUntidy = std::exchange(m_openProblem, QString());
-    Result<> result = writeBytes(m_path, bytes, &out, missingFolder);
+    Result<> result = inPlace ? writeInPlace(m_path, bytes, &out)
+                              : writeBytes(m_path, bytes, &out, missingFolder, std::move(keeping));
     if (result) {
         rememberDisk(files::digest(bytes), &out);
     } else if (out.replaced) {
@@ -256,22 +265,17 @@ Result<> Register::writeTo(const QString &path, WriteReport *report)
 }
 
 Result<> Register::writeBytes(const QString &path, const QByteArray &bytes, WriteReport *report,
-                                MissingFolder missingFolder)
+                              MissingFolder missingFolder, std::future<PreviousVersions::Kept> keeping)
 {
-    // A file with a second name is rewritten in place too, so that every
-    // name sees the new cards: a rename would give this name a new file.
-    if (files::onlyWritableInPlace(path) || files::hasOtherNames(path))
-        return writeInPlace(path, bytes, report);
     // Whatever the file held goes aside before it is replaced: a second
     // name for the old inode, which the rename then frees. It is made on
-    // another thread while the new file is written and synced, and its
-    // folder synced there too, both before the rename: no crash leaves the register
+    // another thread (`keeping`) while the new file is made, written and
+    // synced, and its folder synced there too, both before the rename: no crash leaves the register
     // replaced and the version's name lost. A version that cannot be kept
     // does not stop the save: the cards in memory matter more than the
     // bytes they replace. The report says so.
     Result<> kept = Result<>::success();
     DiskStamp seen;
-    std::future<PreviousVersions::Kept> keeping;
     const auto takeKept = [&] {
         PreviousVersions::Kept done = keeping.get();
         kept = done.version ? Result<>::success() : Result<>(done.version.why());
@@ -281,19 +285,16 @@ Result<> Register::writeBytes(const QString &path, const QByteArray &bytes, Writ
         noteOtherChange(done.before, done.after, report->keptVersion, report);
     };
     files::ReplaceSteps steps;
-    steps.beforeWriting = [&] {
-        keeping = m_versions.keepFileBeside(path);
-        return Result<>::success();
-    };
     steps.beforeReplacing = [&] {
-        takeKept();
+        if (keeping.valid())
+            takeKept();
         if (Result<> ready = keptOrOverwriting(kept); !ready)
             return ready;
         return keepLateChanges(path, &seen, PreviousVersions::How::LinkOrCopy, report);
     };
     Result<> result = files::saveAtomically(path, bytes, RegisterCodes, missingFolder, steps);
-    // The new file's sync failed before the keep was looked at: what it
-    // kept is removed again below.
+    // The save failed before the keep was looked at: what it kept is
+    // removed again below.
     if (keeping.valid())
         takeKept();
     if (!kept)

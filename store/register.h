@@ -9,6 +9,7 @@
 #include <QByteArray>
 #include <QString>
 
+#include <future>
 #include <memory>
 
 // The card the editor shows, as the window hands it over.
@@ -193,8 +194,9 @@ public:
     const PreviousVersions &versions() const { return m_versions; }
 
 private:
+    // Replaces the file atomically; `keeping` is keeping what it holds.
     Result<> writeBytes(const QString &path, const QByteArray &bytes, WriteReport *report,
-                        MissingFolder missingFolder);
+                        MissingFolder missingFolder, std::future<PreviousVersions::Kept> keeping);
     Result<> writeInPlace(const QString &path, const QByteArray &bytes, WriteReport *report);
     // After a failed in-place write: puts the kept bytes back, and says
     // what the file holds now.
