@@ -88,7 +88,7 @@ public:
             if (!problem.isEmpty())
                 return QStringLiteral("step %1: %2").arg(step).arg(problem);
         }
-        return {};
+        return check();
     }
 
 private:
@@ -203,11 +203,17 @@ private:
         if (readAll(m_path) != expected)
             return QStringLiteral("the file does not hold the cards");
         m_written.unite(cardsIn(expected));
+        // Now and then the next step comes while this save's thinning still
+        // runs beside it.
+        if (m_random.bounded(2) == 0)
+            return {};
         return check();
     }
 
     QSet<CardBytes> inVersions() const
     {
+        // Versions on their way out count for nothing.
+        PreviousVersions::finishTidying();
         QSet<CardBytes> found;
         const QFileInfoList files = QDir(m_root).entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot);
         for (const QFileInfo &folder : files) {
@@ -219,8 +225,6 @@ private:
 
     QString check()
     {
-        // Versions on their way out count for nothing.
-        PreviousVersions::finishTidying();
         const QByteArray file = readAll(m_path);
         const QSet<CardBytes> found = cardsIn(file) + inVersions();
         qint64 size = 0;
