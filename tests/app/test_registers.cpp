@@ -1,7 +1,7 @@
 // Registers from the Pinafile menu: a new one, one chosen in the file
 // dialog or from the recent ones, and one saved under another name; what
 // each writes, read back as bytes.
-#include "store/versions.h"
+#include "support/failingcall.h"
 #include "menudriver.h"
 #include "support/scenario.h"
 #include "dialogs/namewin.h"
@@ -103,24 +103,6 @@ QStringList listedInOpenRecent(MainWin *main)
     return paths;
 }
 
-// Fails chosen system calls while it lives (tests/support/failcall.c).
-class FailingCall
-{
-public:
-    // The thinning a save hands to another thread is done before it is
-    // armed, and while it is, as if it were part of the save.
-    explicit FailingCall(const QByteArray &setting)
-    {
-        PreviousVersions::finishTidying();
-        qputenv("PINAFILE_FAIL", setting);
-    }
-    ~FailingCall()
-    {
-        PreviousVersions::finishTidying();
-        qunsetenv("PINAFILE_FAIL");
-    }
-    Q_DISABLE_COPY_MOVE(FailingCall)
-};
 } // namespace
 
 class TestRegisters : public QObject

@@ -2,7 +2,7 @@
 // the preloaded failing-call shim), folders that vanish, files changed by
 // another program, preferences that cannot be applied or held, and card
 // texts that are hard to lay out.
-#include "store/versions.h"
+#include "support/failingcall.h"
 #include "support/scenario.h"
 #include "dialogs/namewin.h"
 
@@ -23,21 +23,6 @@ using namespace scenario;
 namespace {
 const QString Delta(QChar(0x2206));
 
-// The thinning a save hands to another thread is done before it is armed,
-// and while it is, as if it were part of the save.
-struct FailingCall {
-    explicit FailingCall(const QByteArray &setting)
-    {
-        PreviousVersions::finishTidying();
-        qputenv("PINAFILE_FAIL", setting);
-    }
-    ~FailingCall()
-    {
-        PreviousVersions::finishTidying();
-        qunsetenv("PINAFILE_FAIL");
-    }
-    Q_DISABLE_COPY_MOVE(FailingCall)
-};
 
 // A new card typed into the editor, not yet saved.
 void typeNewCard(MainWin *main, const QString &headline, const QString &text)

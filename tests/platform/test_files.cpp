@@ -1,3 +1,4 @@
+#include "support/failingcall.h"
 #include "store/files.h"
 
 #include <QDateTime>
@@ -56,12 +57,6 @@ QByteArray attribute(const QString &path, const char *name)
     return size < 0 ? QByteArray() : QByteArray(value, size);
 }
 
-// Arms the preloaded failing-call shim for as long as the guard lives.
-struct FailingCall {
-    explicit FailingCall(const QByteArray &setting) { qputenv("PINAFILE_FAIL", setting); }
-    ~FailingCall() { qunsetenv("PINAFILE_FAIL"); }
-    Q_DISABLE_COPY_MOVE(FailingCall)
-};
 
 bool shimLoaded()
 {

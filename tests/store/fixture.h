@@ -5,6 +5,7 @@
 #include "store/cardstring.h"
 #include "store/macroman.h"
 #include "store/versions.h"
+#include "support/failingcall.h"
 
 #include <QByteArray>
 #include <QDir>
@@ -48,22 +49,7 @@ inline bool holds(const QByteArray &file, const QString &cardString)
 }
 
 // Arms the preloaded failing-call shim for as long as the guard lives.
-// The thinning a save hands to another thread is done before it is armed,
-// and while it is, as if it were part of the save.
-struct FailingCall {
-    explicit FailingCall(const QByteArray &setting)
-    {
-        PreviousVersions::finishTidying();
-        qputenv("PINAFILE_FAIL", setting);
-    }
-    ~FailingCall()
-    {
-        PreviousVersions::finishTidying();
-        qunsetenv("PINAFILE_FAIL");
-    }
-    FailingCall(const FailingCall &) = delete;
-    FailingCall &operator=(const FailingCall &) = delete;
-};
+using FailingCall = ::FailingCall;
 
 inline bool shimLoaded()
 {
